@@ -1,0 +1,46 @@
+#include "core/app.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "core/dbware.h"
+#include "core/env.h"
+#include "core/global.h"
+#include "core/main.h"
+
+namespace tarvo {
+
+void prepareApplication(QApplication& app) {
+    app.setApplicationName(QStringLiteral("tarvo"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* qt = new QTranslator(&app);
+    if (qt->load(QStringLiteral("qtbase_zh_CN"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qt);
+    QFont f = QApplication::font();
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), f.family()});
+    QApplication::setFont(f);
+    QFile style(QStringLiteral(":/tarvo/style.qss"));
+    if (style.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(style.readAll()));
+}
+
+int runProgram() {
+    Global = new TGlobal;
+    int code = 0;
+    {
+        TFormmain main;
+        dbhouse = new Tdbhouse;
+        main.showMaximized();
+        if (!Env::terminated()) code = QApplication::exec();
+        delete dbhouse;
+        dbhouse = nullptr;
+    }
+    delete Global;
+    Global = nullptr;
+    return code;
+}
+
+}  // namespace tarvo

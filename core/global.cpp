@@ -1,0 +1,147 @@
+#include "core/global.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include "core/env.h"
+#include "core/errors.h"
+
+namespace tarvo {
+
+TGlobal* Global = nullptr;
+
+namespace {
+
+const char* const kSectionRead = "judge";
+const char* const kSectionWrite = "Judge";
+
+struct Key {
+    const char* name;
+    QString TGlobal::*field;
+    QString fallback;
+};
+
+// Order of reading and writing.
+const std::vector<Key>& keys() {
+    static const std::vector<Key> k = {
+        {"server_name", &TGlobal::ServerName, QHostAddress(QHostAddress::LocalHost).toString()},
+        {"strfd", &TGlobal::FdSetting, QStringLiteral("01")},
+        {"strtmd", &TGlobal::TmdSetting, QStringLiteral("255")},
+        {"stryfje", &TGlobal::YfjeSetting, QStringLiteral("0")},
+        {"strtq", &TGlobal::TqSetting, QStringLiteral("1")},
+        {"strwq", &TGlobal::WqSetting, QStringLiteral("0")},
+        {"strmj", &TGlobal::MjSetting, QStringLiteral("0")},
+        {"strjffs", &TGlobal::JffsSetting, QStringLiteral("0")},
+        {"str_tqs", &TGlobal::ReminderDaysAhead, QStringLiteral("0")},
+        {"strautopath", &TGlobal::AutoBackupPath, QString()},
+        {"strjczy", &TGlobal::LastLoginCode, QStringLiteral("admin")},
+    };
+    return k;
+}
+
+// A small INI reader and writer of our own: QSettings would rewrite the file in its own
+// encoding and escape the Chinese folder names; the original profile functions keep text as is.
+struct IniLines {
+    QStringList lines;
+    int sectionStart = -1;  // index of the [section] line
+    int sectionEnd = -1;    // one past the last line of that section
+};
+
+IniLines readIni(const QString& path) {
+    IniLines ini;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QString all = QString::fromUtf8(f.readAll());
+        ini.lines = all.split('\n');
+        if (!ini.lines.isEmpty() && ini.lines.last().isEmpty()) ini.lines.removeLast();
+        for (QString& l : ini.lines)
+            if (l.endsWith('\r')) l.chop(1);
+    }
+    for (int i = 0; i < ini.lines.size(); ++i) {
+        const QString t = ini.lines[i].trimmed();
+        if (t.startsWith('[') && t.endsWith(']')) {
+            if (ini.sectionStart >= 0) {
+                ini.sectionEnd = i;
+                break;
+            }
+            if (t.mid(1, t.size() - 2)
+                    .trimmed()
+                    .compare(QLatin1String(kSectionRead), Qt::CaseInsensitive) == 0)
+                ini.sectionStart = i;
+        }
+    }
+    if (ini.sectionStart >= 0 && ini.sectionEnd < 0) ini.sectionEnd = ini.lines.size();
+    return ini;
+}
+
+int findKey(const IniLines& ini, const QString& key) {
+    if (ini.sectionStart < 0) return -1;
+    for (int i = ini.sectionStart + 1; i < ini.sectionEnd; ++i) {
+        const QString& l = ini.lines[i];
+        const int eq = l.indexOf('=');
+        if (eq > 0 && l.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TGlobal::TGlobal() {
+    // The program's own name with ".ini": tarvo -> tarvo.ini in the program folder.
+    IniFileName = Env::programPath(QStringLiteral("tarvo.ini"));
+    LoadSettings();
+}
+
+TGlobal::~TGlobal() {
+    try {
+        SaveSettings();
+    } catch (const Error&) {
+        // Nothing can be reported once the windows are gone.
+    }
+}
+
+void TGlobal::LoadSettings() {
+    const IniLines ini = readIni(IniFileName);
+    for (const Key& k : keys()) {
+        const int line = findKey(ini, QLatin1String(k.name));
+        if (line < 0) {
+            this->*k.field = k.fallback;
+        } else {
+            const QString& l = ini.lines[line];
+            this->*k.field = l.mid(l.indexOf('=') + 1).trimmed();
+        }
+    }
+}
+
+void TGlobal::SaveSettings() {
+    IniLines ini = readIni(IniFileName);
+    if (ini.sectionStart < 0) {
+        ini.lines << QStringLiteral("[%1]").arg(QLatin1String(kSectionWrite));
+        ini.sectionStart = ini.lines.size() - 1;
+        ini.sectionEnd = ini.lines.size();
+    } else {
+        ini.lines[ini.sectionStart] = QStringLiteral("[%1]").arg(QLatin1String(kSectionWrite));
+    }
+    for (const Key& k : keys()) {
+        const QString line = QStringLiteral("%1=%2").arg(QLatin1String(k.name), this->*k.field);
+        const int at = findKey(ini, QLatin1String(k.name));
+        if (at >= 0) {
+            ini.lines[at] = line;
+        } else {
+            ini.lines.insert(ini.sectionEnd, line);
+            ++ini.sectionEnd;
+        }
+    }
+    QSaveFile f(IniFileName);
+    bool ok = f.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (ok) {
+        f.write((ini.lines.join('\n') + '\n').toUtf8());
+        ok = f.commit();
+    }
+    if (!ok) throw Error(QStringLiteral("Unable to write to %1").arg(IniFileName));
+}
+
+}  // namespace tarvo

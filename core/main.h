@@ -1,0 +1,72 @@
+#pragma once
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+class QMdiArea;
+class QMenu;
+class QPushButton;
+
+namespace tarvo {
+
+// The main window: the menu tree, the button bar on the left, the child-window area and the
+// status bar. It opens the database when first shown, starts the login and copies the
+// database into the backup folder when it closes.
+class TFormmain : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TFormmain(QWidget* parent = nullptr);
+    ~TFormmain() override;
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    // A menu item (top-level menus by their menu action) by its Name; null when unknown.
+    QAction* menuItem(const QString& name) const;
+    // Top-level menu actions in display order, the help menu last.
+    QList<QAction*> topLevelItems() const;
+    void setPanelText(int panel, const QString& text);
+    QString panelText(int panel) const;
+
+    // Opens a screen as the menu does: closes the other windows, then creates the screen
+    // while its form variable is empty.
+    void openScreen(const QString& formClass);
+    // The button bar's gate: refuses while the named menu item is disabled.
+    void gate(const QString& itemName, const QString& formClass);
+
+    // Puts every menu item back to its state at design (before rights are applied).
+    void restoreDesignState();
+
+    QTimer* Timer1;
+    QTimer* tgb;
+
+    // Due-date pop-ups after login; set by the reminder module once it exists.
+    static std::function<void(TFormmain*)> dueReminders;
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    void buildMenu();
+    void buildButtonBar(QWidget* panel);
+    void FormShow();
+    void Timer1Timer();
+    void tgbTimer();
+    void FormClose();
+    void N9Click();
+    void recordLogin();
+
+    QMdiArea* mdi_ = nullptr;
+    QLabel* panels_[4] = {};
+    bool shown_ = false;
+    bool closed_ = false;
+    bool databaseFailed_ = false;
+};
+
+extern QPointer<TFormmain> Formmain;
+
+// Asks every open form but the main window to close; list screens free themselves then.
+void CloseOtherForms();
+
+}  // namespace tarvo

@@ -1,0 +1,156 @@
+#include "core/messages.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <deque>
+
+#include "core/env.h"
+
+namespace tarvo {
+
+namespace {
+Msg::Hook g_hook;
+std::deque<Modal::Handler> g_handlers;
+bool g_modalHooked = false;
+
+QWidget* parentWindow() {
+    return QApplication::activeWindow();
+}
+
+QVariant hookAnswer(MsgEvent::Kind kind, const QString& text, const QString& caption,
+                    const QString& initial = {}) {
+    return g_hook(MsgEvent{kind, text, caption, initial});
+}
+}  // namespace
+
+namespace Msg {
+
+void setHook(Hook hook) {
+    g_hook = std::move(hook);
+}
+bool hooked() {
+    return static_cast<bool>(g_hook);
+}
+
+void show(const QString& text) {
+    const QString caption = Env::kAppTitle;
+    if (g_hook) {
+        hookAnswer(MsgEvent::Message, text, caption);
+        return;
+    }
+    QMessageBox::information(parentWindow(), caption, text);
+}
+
+void info(const QString& text, const QString& caption) {
+    if (g_hook) {
+        hookAnswer(MsgEvent::Info, text, caption);
+        return;
+    }
+    QMessageBox::information(parentWindow(), caption, text);
+}
+
+void warning(const QString& text, const QString& caption) {
+    if (g_hook) {
+        hookAnswer(MsgEvent::Warning, text, caption);
+        return;
+    }
+    QMessageBox::warning(parentWindow(), caption, text);
+}
+
+void error(const QString& text, const QString& caption) {
+    if (g_hook) {
+        hookAnswer(MsgEvent::Error, text, caption);
+        return;
+    }
+    QMessageBox::critical(parentWindow(), caption, text);
+}
+
+bool ask(const QString& text, const QString& caption) {
+    if (g_hook) return hookAnswer(MsgEvent::Question, text, caption).toBool();
+    return QMessageBox::question(parentWindow(), caption, text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool confirm(const QString& text, const QString& caption) {
+    if (g_hook) return hookAnswer(MsgEvent::Question, text, caption).toBool();
+    return QMessageBox::question(parentWindow(), caption, text,
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool input(const QString& caption, const QString& prompt, QString& value) {
+    if (g_hook) {
+        const QVariant v = hookAnswer(MsgEvent::Input, prompt, caption, value);
+        if (!v.isValid()) return false;
+        value = v.toString();
+        return true;
+    }
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(parentWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) value = typed;
+    return ok;
+}
+
+QString openFile(const QString& caption, const QString& dir, const QString& filter) {
+    if (g_hook) return hookAnswer(MsgEvent::OpenFile, filter, caption, dir).toString();
+    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+}
+
+QString saveFile(const QString& caption, const QString& dir, const QString& filter,
+                 QString* selectedFilter) {
+    if (g_hook) {
+        const QVariant v = hookAnswer(MsgEvent::SaveFile, filter, caption, dir);
+        // A hook may answer "path|filter line" to choose a filter as well.
+        const QString answer = v.toString();
+        const int bar = answer.indexOf('|');
+        if (selectedFilter) *selectedFilter = bar >= 0 ? answer.mid(bar + 1) : QString();
+        return bar >= 0 ? answer.left(bar) : answer;
+    }
+    // Our own overwrite question follows, so the dialog must not ask as well.
+    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter, selectedFilter,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString folder(const QString& caption, const QString& dir) {
+    if (g_hook) return hookAnswer(MsgEvent::Folder, QString(), caption, dir).toString();
+    return QFileDialog::getExistingDirectory(parentWindow(), caption, dir);
+}
+
+}  // namespace Msg
+
+namespace Modal {
+void push(Handler handler) {
+    g_modalHooked = true;
+    g_handlers.push_back(std::move(handler));
+}
+void clear() {
+    g_handlers.clear();
+}
+bool hooked() {
+    return g_modalHooked;
+}
+void setHooked(bool on) {
+    g_modalHooked = on;
+    if (!on) g_handlers.clear();
+}
+}  // namespace Modal
+
+int execModal(QDialog* dialog) {
+    if (!g_modalHooked) return dialog->exec();
+    Modal::Handler handler;
+    if (!g_handlers.empty()) {
+        handler = std::move(g_handlers.front());
+        g_handlers.pop_front();
+    }
+    dialog->setResult(0);
+    dialog->show();
+    QApplication::processEvents();
+    if (handler) handler(dialog);
+    if (dialog->isVisible()) dialog->reject();
+    return dialog->result();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace tarvo {
+
+// Every message box, question, input box and file or folder dialog of the program goes through
+// here, so that tests can read each text and answer it without a blocking box.
+struct MsgEvent {
+    enum Kind { Message, Info, Warning, Error, Question, Input, OpenFile, SaveFile, Folder };
+    Kind kind = Message;
+    QString text;     // the message, prompt or file filter
+    QString caption;  // the box's caption or dialog title
+    QString initial;  // default text, folder or file name
+};
+
+namespace Msg {
+
+// A plain message with the program's title as caption.
+void show(const QString& text);
+// An OK box with its own caption.
+void info(const QString& text, const QString& caption);
+void warning(const QString& text, const QString& caption);
+// The box a failed statement or conversion shows.
+void error(const QString& text, const QString& caption = QStringLiteral("错误"));
+// A yes/no question; true for yes.
+bool ask(const QString& text, const QString& caption);
+// An OK/cancel question; true for OK.
+bool confirm(const QString& text, const QString& caption);
+// An input box; returns false when cancelled.
+bool input(const QString& caption, const QString& prompt, QString& value);
+
+// File and folder choosers; empty text when cancelled. `selectedFilter` receives the chosen
+// filter line, where given.
+QString openFile(const QString& caption, const QString& dir, const QString& filter);
+QString saveFile(const QString& caption, const QString& dir, const QString& filter,
+                 QString* selectedFilter = nullptr);
+QString folder(const QString& caption, const QString& dir);
+
+// The test hook: called for every event instead of showing a box. For questions the answer is
+// read as a bool, for inputs and file dialogs as text (an invalid QVariant means cancel).
+using Hook = std::function<QVariant(const MsgEvent&)>;
+void setHook(Hook hook);
+bool hooked();
+
+}  // namespace Msg
+
+// Shows a dialog modally and returns its modal result (1 OK, 2 cancel, 6 yes, 7 no as the
+// screens use them). Tests queue handlers that drive the dialog instead of blocking.
+int execModal(QDialog* dialog);
+
+namespace Modal {
+using Handler = std::function<void(QDialog*)>;
+// The next execModal calls these in turn; while the queue is set, a dialog left open by its
+// handler is rejected.
+void push(Handler handler);
+void clear();
+bool hooked();
+void setHooked(bool on);
+}  // namespace Modal
+
+}  // namespace tarvo

@@ -1,0 +1,197 @@
+#include "core/textfmt.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include "core/errors.h"
+
+namespace tarvo::Fmt {
+
+namespace {
+
+// y-M-d with one- or two-digit month and day, '-' or '/' between them.
+const QRegularExpression& dateRe() {
+    static const QRegularExpression re(QStringLiteral(R"(^(\d{1,4})[-/](\d{1,2})[-/](\d{1,2})$)"));
+    return re;
+}
+
+const QRegularExpression& timeRe() {
+    static const QRegularExpression re(QStringLiteral(R"(^(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?$)"));
+    return re;
+}
+
+bool readDate(const QString& text, QDate& out) {
+    const auto m = dateRe().match(text);
+    if (!m.hasMatch()) return false;
+    int y = m.captured(1).toInt();
+    // Two-digit years read as the nearest century, as the short format did.
+    if (m.captured(1).size() <= 2) y += 2000;
+    out = QDate(y, m.captured(2).toInt(), m.captured(3).toInt());
+    return out.isValid();
+}
+
+bool readTime(const QString& text, QTime& out) {
+    const auto m = timeRe().match(text);
+    if (!m.hasMatch()) return false;
+    out = QTime(m.captured(1).toInt(), m.captured(2).toInt(),
+                m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+    return out.isValid();
+}
+
+bool readDateTime(const QString& raw, QDateTime& out) {
+    const QString text = raw.trimmed();
+    const int blank = text.indexOf(' ');
+    QDate d;
+    QTime t(0, 0);
+    if (blank < 0) {
+        if (!readDate(text, d)) return false;
+    } else {
+        if (!readDate(text.left(blank), d)) return false;
+        if (!readTime(text.mid(blank + 1).trimmed(), t)) return false;
+    }
+    out = QDateTime(d, t);
+    return true;
+}
+
+[[noreturn]] void fail(const char* pattern, const QString& text) {
+    throw ConvertError(QString::fromLatin1(pattern).arg(text));
+}
+
+}  // namespace
+
+QString dbDateTime(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString dbDate(const QDate& d) {
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + " 00:00:00";
+}
+
+QDateTime fromDb(const QString& text) {
+    QDateTime t;
+    if (readDateTime(text, t)) return t;
+    return {};
+}
+
+QString showDate(const QDate& d) {
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString showTime(const QTime& t) {
+    return t.toString(QStringLiteral("H:mm:ss"));
+}
+
+QString showDateTime(const QDateTime& t) {
+    if (!t.isValid()) return {};
+    if (t.time() == QTime(0, 0)) return showDate(t.date());
+    return showDate(t.date()) + ' ' + showTime(t.time());
+}
+
+QString showFloat(double v) {
+    if (std::isnan(v) || std::isinf(v)) return QString::number(v);
+    if (v == 0) return QStringLiteral("0");
+    QString s = QString::number(v, 'g', 15);
+    // Large or small magnitudes keep plain digits where the 15 digits allow it.
+    if (s.contains('e')) {
+        const double a = std::fabs(v);
+        if (a >= 1e-5 && a < 1e15) {
+            s = QString::number(v, 'f', 15 - 1 - static_cast<int>(std::floor(std::log10(a))));
+            if (s.contains('.')) {
+                while (s.endsWith('0')) s.chop(1);
+                if (s.endsWith('.')) s.chop(1);
+            }
+        } else {
+            s.replace(QStringLiteral("e+"), QStringLiteral("E+")).replace('e', 'E');
+        }
+    }
+    return s;
+}
+
+QString showValue(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return showFloat(v.toDouble());
+        case QMetaType::QDateTime:
+            return showDateTime(v.toDateTime());
+        case QMetaType::QDate:
+            return showDate(v.toDate());
+        case QMetaType::QString: {
+            const QString s = v.toString();
+            // Stored date-times are exactly 19 characters; anything else is ordinary text.
+            static const QRegularExpression stored(
+                QStringLiteral(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$)"));
+            if (s.size() == 19 && stored.match(s).hasMatch()) {
+                const QDateTime t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                if (t.isValid()) return showDateTime(t);
+            }
+            return s;
+        }
+        default:
+            return v.toString();
+    }
+}
+
+QDate parseDate(const QString& text) {
+    QDateTime t;
+    if (!readDateTime(text, t)) fail("'%1' is not a valid date", text);
+    return t.date();
+}
+
+QDateTime parseDateTime(const QString& text) {
+    QDateTime t;
+    if (!readDateTime(text, t)) fail("'%1' is not a valid date and time", text);
+    return t;
+}
+
+QTime parseTime(const QString& text) {
+    QTime t;
+    if (!readTime(text.trimmed(), t)) fail("'%1' is not a valid time", text);
+    return t;
+}
+
+double parseFloat(const QString& text) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch()) fail("'%1' is not a valid floating point value", text);
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || std::isinf(v)) fail("'%1' is not a valid floating point value", text);
+    return v;
+}
+
+int parseInt(const QString& text) {
+    static const QRegularExpression re(QStringLiteral(R"(^[+-]?\d+$)"));
+    const QString t = text.trimmed();
+    bool ok = false;
+    const int v = re.match(t).hasMatch() ? t.toInt(&ok) : 0;
+    if (!ok) fail("'%1' is not a valid integer value", text);
+    return v;
+}
+
+bool isDate(const QString& text) {
+    QDateTime t;
+    return readDateTime(text, t);
+}
+
+bool isFloat(const QString& text) {
+    try {
+        parseFloat(text);
+        return true;
+    } catch (const ConvertError&) {
+        return false;
+    }
+}
+
+bool isInt(const QString& text) {
+    try {
+        parseInt(text);
+        return true;
+    } catch (const ConvertError&) {
+        return false;
+    }
+}
+
+}  // namespace tarvo::Fmt

@@ -1,0 +1,42 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace tarvo {
+
+// How dates, times and numbers are stored, shown and read back. Stored dates are text of one
+// fixed width so that they compare and sort as text; on screen they follow the short forms
+// "yyyy-MM-dd" and "H:mm:ss".
+namespace Fmt {
+
+// Stored forms.
+QString dbDateTime(const QDateTime& t);  // "yyyy-MM-dd HH:mm:ss"
+QString dbDate(const QDate& d);          // "yyyy-MM-dd 00:00:00"
+// Reads a stored date-time; invalid when the text is not one.
+QDateTime fromDb(const QString& text);
+
+// Screen forms.
+QString showDate(const QDate& d);          // "yyyy-MM-dd"
+QString showTime(const QTime& t);          // "H:mm:ss"
+QString showDateTime(const QDateTime& t);  // date alone at midnight, else date and time
+QString showFloat(double v);               // up to 15 significant digits, no grouping
+// A stored value as the screens show it: stored date-times in their screen form, reals as
+// showFloat, everything else as text; null as empty text.
+QString showValue(const QVariant& v);
+
+// Lenient parsing of typed text; throws ConvertError with the platform's texts on failure.
+QDate parseDate(const QString& text);          // "'%1' is not a valid date"
+QDateTime parseDateTime(const QString& text);  // "'%1' is not a valid date and time"
+QTime parseTime(const QString& text);          // "'%1' is not a valid time"
+double parseFloat(const QString& text);        // "'%1' is not a valid floating point value"
+int parseInt(const QString& text);             // "'%1' is not a valid integer value"
+
+// Non-throwing checks.
+bool isDate(const QString& text);
+bool isFloat(const QString& text);
+bool isInt(const QString& text);
+
+}  // namespace Fmt
+}  // namespace tarvo

@@ -1,0 +1,13 @@
+# Lays out the program folder: the live database only when it is missing, report templates always.
+if(NOT EXISTS "${DST}")
+    get_filename_component(dir "${DST}" DIRECTORY)
+    file(MAKE_DIRECTORY "${dir}")
+    file(COPY_FILE "${SRC}" "${DST}")
+endif()
+if(EXISTS "${REPORT_SRC}")
+    file(MAKE_DIRECTORY "${REPORT_DST}")
+    file(GLOB templates "${REPORT_SRC}/*")
+    foreach(t IN LISTS templates)
+        file(COPY "${t}" DESTINATION "${REPORT_DST}")
+    endforeach()
+endif()
