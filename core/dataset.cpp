@@ -121,6 +121,17 @@ int DataSet::recordCount() {
     return static_cast<int>(rows_.size());
 }
 
+qint64 DataSet::countRows() const {
+    if (!open_) return 0;
+    if (atEnd_) return rows_.size();
+    QSqlQuery q(QSqlDatabase::database());
+    if (!q.prepare(QStringLiteral("select count(*) from (%1)").arg(sql_))) raise(q);
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+        q.bindValue(':' + it.key(), it.value());
+    if (!q.exec() || !q.next()) raise(q);
+    return q.value(0).toLongLong();
+}
+
 bool DataSet::isEmpty() {
     return !hasRow(0);
 }

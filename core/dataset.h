@@ -31,6 +31,7 @@ class DataSet : public QObject {
     // QDate and QDateTime values are turned into that text here as well.
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const { return params_.value(name); }
+    const QHash<QString, QVariant>& params() const { return params_; }
 
     void open();  // runs a select; throws DbError
     void exec();  // runs any other statement; throws DbError
@@ -44,6 +45,8 @@ class DataSet : public QObject {
     void fetchMore(int count = 256);
     void fetchAll();
     int recordCount();  // fetches all
+    // Counts the rows of the open statement in the database, without fetching them.
+    qint64 countRows() const;
     bool isEmpty();
     bool hasRow(int row);  // fetches up to row
 

@@ -1,0 +1,215 @@
+#include "core/dialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "core/helpers.h"
+#include "core/messages.h"
+#include "core/pickdate.h"
+#include "core/textfmt.h"
+
+namespace tarvo {
+
+RecordDialog::RecordDialog(QWidget* owner, const QString& caption) : QDialog(owner) {
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    grid_ = new QGridLayout;
+    grid_->setHorizontalSpacing(6);
+    grid_->setVerticalSpacing(8);
+    save_ = new QPushButton(QStringLiteral("保存"), this);
+    save_->setObjectName(QStringLiteral("spSkinButton2"));
+    back_ = new QPushButton(QStringLiteral("返回"), this);
+    back_->setObjectName(QStringLiteral("spSkinButton1"));
+    BitBtn1 = new QPushButton(this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setVisible(false);
+    for (QPushButton* b : {save_, back_, BitBtn1}) b->setAutoDefault(false);
+    connect(save_, &QPushButton::clicked, BitBtn1, &QPushButton::click);
+    connect(back_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, guard([this] { BitBtn1Click(); }));
+}
+
+QLineEdit* RecordDialog::makeField(const QString& label, FieldKind kind, int row, int column) {
+    const int n = static_cast<int>(fields_.size()) + 1;
+    auto* l = new QLabel(label, this);
+    l->setObjectName(QStringLiteral("Label%1").arg(n));
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QStringLiteral("Edit%1").arg(n));
+    e->setMinimumWidth(160);
+    l->setBuddy(e);
+    grid_->addWidget(l, row, column * 3, Qt::AlignRight);
+    grid_->addWidget(e, row, column * 3 + 1);
+    fields_ << e;
+    kinds_ << kind;
+    if (kind == Number) installNumericFilter(e);
+    e->installEventFilter(this);
+    return e;
+}
+
+QLineEdit* RecordDialog::addField(const QString& label, FieldKind kind) {
+    return makeField(label, kind, nextRow_++, 0);
+}
+
+QLineEdit* RecordDialog::addFieldBeside(const QString& label, FieldKind kind) {
+    return makeField(label, kind, std::max(0, nextRow_ - 1), 1);
+}
+
+QPushButton* RecordDialog::addPickButton(int n, const QString& buttonName,
+                                         std::function<void()> fn) {
+    QLineEdit* e = field(n);
+    auto* b = new QPushButton(QStringLiteral(">>>"), this);
+    b->setObjectName(buttonName);
+    b->setAutoDefault(false);
+    b->setFixedWidth(36);
+    b->setVisible(false);
+    int idx = grid_->indexOf(e), row = 0, col = 0, rs = 0, cs = 0;
+    grid_->getItemPosition(idx, &row, &col, &rs, &cs);
+    grid_->addWidget(b, row, col + 1);
+    buttons_[e] = b;
+    b->installEventFilter(this);
+    connect(b, &QPushButton::clicked, this, guard(fn));
+    return b;
+}
+
+QPushButton* RecordDialog::addDateButton(int n, const QString& buttonName, int next) {
+    return addPickButton(n, buttonName, [this, n, next] {
+        QPushButton* self = buttons_.value(field(n));
+        // The button hides itself however the pick ends.
+        struct Hide {
+            QPushButton* b;
+            ~Hide() {
+                if (b) b->setVisible(false);
+            }
+        } hide{self};
+        if (pickDateInto(this, field(n)) && next > 0) field(next)->setFocus();
+    });
+}
+
+void RecordDialog::setEnterTo(int n, int to) {
+    enterTo_[n] = to;
+}
+
+void RecordDialog::onExit(int n, std::function<void()> fn) {
+    onExit_[n] = std::move(fn);
+}
+
+void RecordDialog::answerOnly(const QString& saveCaption, int saveResult, int returnResult) {
+    save_->setText(saveCaption);
+    saveResult_ = saveResult;
+    disconnect(back_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(back_, &QPushButton::clicked, this, [this, returnResult] { done(returnResult); });
+}
+
+QLineEdit* RecordDialog::field(int n) const {
+    if (n < 1 || n > fields_.size()) return nullptr;
+    return fields_[n - 1];
+}
+
+QString RecordDialog::text(int n) const {
+    return field(n) ? field(n)->text() : QString();
+}
+
+void RecordDialog::setText(int n, const QString& t) {
+    if (field(n)) field(n)->setText(t);
+}
+
+void RecordDialog::clearFields(int count) {
+    const int last = count > 0 ? std::min(count, fieldCount()) : fieldCount();
+    for (int i = 1; i <= last; ++i) field(i)->clear();
+}
+
+bool RecordDialog::required(int n, const QString& message, bool focus) {
+    if (!text(n).isEmpty()) return true;
+    Msg::show(message);
+    if (focus) field(n)->setFocus();
+    return false;
+}
+
+std::optional<QDateTime> RecordDialog::dateOf(int n, const QString& message, bool focus) {
+    const QString t = text(n);
+    if (t.isEmpty()) return QDateTime();
+    if (!Fmt::isDate(t)) {
+        Msg::show(message);
+        if (focus) field(n)->setFocus();
+        return std::nullopt;
+    }
+    return Fmt::parseDateTime(t);
+}
+
+double RecordDialog::numberOf(int n) {
+    if (text(n).isEmpty()) setText(n, QStringLiteral("0"));
+    return Fmt::parseFloat(text(n));
+}
+
+void RecordDialog::finishLayout() {
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(grid_);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(save_);
+    row->addWidget(back_);
+    outer->addSpacing(6);
+    outer->addLayout(row);
+    // The first field's own name is its text at design; the dialog starts with them empty.
+    if (!fields_.isEmpty()) fields_.first()->setFocus();
+}
+
+bool RecordDialog::eventFilter(QObject* o, QEvent* e) {
+    auto* edit = qobject_cast<QLineEdit*>(o);
+    if (edit && fields_.contains(edit)) {
+        QPushButton* b = buttons_.value(edit);
+        if (e->type() == QEvent::FocusIn && b) b->setVisible(true);
+        if (e->type() == QEvent::FocusOut && b && !b->hasFocus()) {
+            // The focus may be on its way to the button: check once it has arrived.
+            QMetaObject::invokeMethod(
+                this,
+                [b] {
+                    if (!b->hasFocus()) b->setVisible(false);
+                },
+                Qt::QueuedConnection);
+        }
+        if (e->type() == QEvent::FocusOut) {
+            const int n = static_cast<int>(fields_.indexOf(edit)) + 1;
+            if (auto it = onExit_.constFind(n); it != onExit_.cend()) runGuarded(it.value());
+        }
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                const int n = static_cast<int>(fields_.indexOf(edit)) + 1;
+                auto it = enterTo_.constFind(n);
+                if (it != enterTo_.cend()) {
+                    if (it.value() == 0)
+                        BitBtn1->click();
+                    else if (field(it.value()))
+                        field(it.value())->setFocus();
+                } else if (n < fieldCount()) {
+                    field(n + 1)->setFocus();
+                }
+                return true;
+            }
+        }
+    }
+    auto* button = qobject_cast<QPushButton*>(o);
+    if (button && e->type() == QEvent::FocusOut && buttons_.values().contains(button)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, button] {
+                QLineEdit* owner = buttons_.key(button);
+                if (!button->hasFocus() && !(owner && owner->hasFocus())) button->setVisible(false);
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+bool pickDateInto(QWidget* owner, QLineEdit* field) {
+    return GetPickedDate(owner, field);
+}
+
+}  // namespace tarvo

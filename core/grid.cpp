@@ -1,0 +1,399 @@
+#include "core/grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include "core/messages.h"
+#include "core/textfmt.h"
+
+namespace tarvo {
+
+// ---- model ----------------------------------------------------------------------------------
+
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void DataSetModel::setDataSet(DataSet* ds) {
+    disconnect(resetConn_);
+    disconnect(fetchConn_);
+    ds_ = ds;
+    if (ds_) {
+        resetConn_ = connect(ds_, &DataSet::reset, this, [this] { reload(); });
+        fetchConn_ = connect(ds_, &DataSet::rowsFetched, this, [this](int, int last) {
+            if (last + 1 <= rows_) return;
+            beginInsertRows({}, rows_, last);
+            rows_ = last + 1;
+            endInsertRows();
+        });
+    }
+    reload();
+}
+
+void DataSetModel::setColumns(const QVector<GridColumn>& columns) {
+    beginResetModel();
+    columns_ = columns;
+    endResetModel();
+    reload();
+}
+
+void DataSetModel::setSortMarkers(const QVector<QPair<int, bool>>& markers) {
+    markers_ = markers;
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+}
+
+void DataSetModel::reload() {
+    beginResetModel();
+    fieldIndex_.clear();
+    for (const GridColumn& c : columns_) fieldIndex_ << (ds_ ? ds_->fieldIndex(c.field) : -1);
+    rows_ = ds_ ? ds_->fetchedCount() : 0;
+    markers_.clear();
+    endResetModel();
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QString DataSetModel::cellText(int row, int column) const {
+    if (!ds_ || column < 0 || column >= columns_.size()) return {};
+    const QVariant v = ds_->valueAt(row, fieldIndex_[column]);
+    const QString& fmt = columns_[column].format;
+    if (!fmt.isEmpty() && !v.isNull()) {
+        const int dot = fmt.indexOf('.');
+        const int decimals = dot < 0 ? 0 : static_cast<int>(fmt.size()) - dot - 1;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok) return QString::number(d, 'f', decimals);
+    }
+    return Fmt::showValue(v);
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole) {
+        const QVariant v =
+            ds_ ? ds_->valueAt(index.row(), fieldIndex_[index.column()]) : QVariant();
+        const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
+                            v.typeId() == QMetaType::Int;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    return {};
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o == Qt::Vertical) {
+        if (role == Qt::DisplayRole) return section + 1;  // the record number
+        return {};
+    }
+    if (section < 0 || section >= columns_.size()) return {};
+    if (role == Qt::DisplayRole) return columns_[section].title;
+    if (role == Qt::DecorationRole) {
+        for (int i = 0; i < markers_.size(); ++i) {
+            if (markers_[i].first != section) continue;
+            return QApplication::style()->standardIcon(markers_[i].second ? QStyle::SP_ArrowUp
+                                                                          : QStyle::SP_ArrowDown);
+        }
+    }
+    return {};
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && ds_ && ds_->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent)) ds_->fetchMore(256);
+}
+
+// ---- footer ---------------------------------------------------------------------------------
+
+class GridFooter : public QWidget {
+  public:
+    explicit GridFooter(DBGridEh* grid) : QWidget(grid), grid_(grid) {
+        setObjectName(QStringLiteral("footer"));
+        setAutoFillBackground(true);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        QHeaderView* h = grid_->horizontalHeader();
+        const int offset =
+            grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0;
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().color(QPalette::ButtonText));
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        for (int c = 0; c < grid_->dataModel()->columnCount(); ++c) {
+            if (grid_->isColumnHidden(c)) continue;
+            const QString text = grid_->footerText(c);
+            if (text.isEmpty()) continue;
+            const int x = offset + h->sectionViewportPosition(c);
+            const QRect cell(x + 3, 0, h->sectionSize(c) - 6, height());
+            p.drawText(cell, Qt::AlignVCenter | (c == 0 ? Qt::AlignLeft : Qt::AlignRight), text);
+        }
+    }
+
+  private:
+    DBGridEh* grid_;
+};
+
+// ---- grid -----------------------------------------------------------------------------------
+
+DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent), model_(new DataSetModel(this)) {
+    setObjectName(QStringLiteral("dbgrid1"));
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGridEh::titleClicked);
+    connect(this, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { emit cellClicked(i.row(), i.column()); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        sortOrder_.clear();
+        if (model_->rowCount() > 0) {
+            const QModelIndex first = model_->index(0, 0);
+            selectionModel()->setCurrentIndex(
+                first, QItemSelectionModel::ClearAndSelect |
+                           (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
+                                                              : QItemSelectionModel::NoUpdate));
+        }
+    });
+    auto* findKey = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        QString text;
+        if (Msg::input(QStringLiteral("查找"), QStringLiteral("查找内容："), text) &&
+            !text.isEmpty())
+            if (!find(text)) Msg::show(QStringLiteral("没有找到“%1”。").arg(text));
+    });
+}
+
+void DBGridEh::setDataSet(DataSet* ds) {
+    model_->setDataSet(ds);
+}
+
+void DBGridEh::setColumns(const QVector<GridColumn>& columns) {
+    model_->setColumns(columns);
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].width > 0)
+            setColumnWidth(c, columns[c].width);
+        else
+            setColumnWidth(c, std::max(80, fontMetrics().horizontalAdvance(columns[c].title) + 40));
+    }
+}
+
+void DBGridEh::setRowSelect(bool on) {
+    setSelectionBehavior(on ? SelectRows : SelectItems);
+}
+
+void DBGridEh::setFooterVisible(bool on) {
+    if (on && !footer_) {
+        footer_ = new GridFooter(this);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, footer_,
+                [this] { footer_->update(); });
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_,
+                [this] { footer_->update(); });
+    }
+    if (footer_) footer_->setVisible(on);
+    updateGeometries();
+}
+
+bool DBGridEh::footerVisible() const {
+    return footer_ && !footer_->isHidden();
+}
+
+void DBGridEh::setSumsActive(bool on) {
+    sumsActive_ = on;
+    refreshSums();
+}
+
+QString DBGridEh::footerText(int column) const {
+    if (!footerVisible()) return {};
+    if (column == 0) return QStringLiteral("合计：");
+    if (!sumsActive_ || column >= sums_.size()) return {};
+    return sums_[column];
+}
+
+void DBGridEh::refreshSums() {
+    sums_.clear();
+    DataSet* ds = dataSet();
+    const auto& cols = model_->columns();
+    if (sumsActive_ && footer_ && ds && ds->isOpen()) {
+        // The database sums over the grid's own statement, so a long list is never walked here.
+        QStringList exprs;
+        for (int c = 0; c < cols.size(); ++c)
+            if (cols[c].sum) exprs << QStringLiteral("sum(%1)").arg(cols[c].field);
+        if (!exprs.isEmpty()) {
+            QString inner = ds->sql().trimmed();
+            QSqlQuery q;
+            q.prepare(QStringLiteral("select %1 from (%2)").arg(exprs.join(','), inner));
+            for (auto it = ds->params().cbegin(); it != ds->params().cend(); ++it)
+                q.bindValue(':' + it.key(), it.value());
+            if (q.exec() && q.next()) {
+                sums_.resize(cols.size());
+                int k = 0;
+                for (int c = 0; c < cols.size(); ++c) {
+                    if (!cols[c].sum) continue;
+                    const double v = q.value(k++).toDouble();  // a sum over no rows reads 0
+                    sums_[c] =
+                        cols[c].format.isEmpty()
+                            ? Fmt::showFloat(v)
+                            : QString::number(
+                                  v, 'f', cols[c].format.size() - cols[c].format.indexOf('.') - 1);
+                }
+            }
+        }
+    }
+    if (footer_) footer_->update();
+}
+
+void DBGridEh::updateGeometries() {
+    QTableView::updateGeometries();
+    if (!footer_ || footer_->isHidden()) {
+        setViewportMargins(verticalHeader()->isVisible() ? verticalHeader()->width() : 0,
+                           horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0, 0,
+                           0);
+        return;
+    }
+    const int h = verticalHeader()->defaultSectionSize();
+    setViewportMargins(verticalHeader()->isVisible() ? verticalHeader()->width() : 0,
+                       horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0, 0, h);
+    const QRect vp = viewport()->geometry();
+    footer_->setGeometry(frameWidth(), vp.bottom() + 1, vp.right() + 1 - frameWidth(), h);
+}
+
+void DBGridEh::resizeEvent(QResizeEvent* e) {
+    QTableView::resizeEvent(e);
+    updateGeometries();
+}
+
+void DBGridEh::setCurrentRow(int row) {
+    DataSet* ds = dataSet();
+    if (ds) ds->hasRow(row);
+    if (row < 0 || row >= model_->rowCount()) return;
+    const int col = std::max(0, currentIndex().column());
+    setCurrentIndex(model_->index(row, col));
+    scrollTo(model_->index(row, col));
+}
+
+int DBGridEh::currentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void DBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && dataSet() && current.row() != dataSet()->current())
+        dataSet()->setCurrent(current.row());
+}
+
+bool DBGridEh::find(const QString& text) {
+    DataSet* ds = dataSet();
+    if (!ds) return false;
+    const int cols = model_->columnCount();
+    const int start = currentRow() + 1;
+    for (int r = start; ds->hasRow(r); ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (model_->cellText(r, c).contains(text, Qt::CaseInsensitive)) {
+                while (model_->rowCount() <= r && model_->canFetchMore({})) model_->fetchMore({});
+                setCurrentIndex(model_->index(r, c));
+                scrollTo(model_->index(r, c));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void DBGridEh::titleClicked(int section) {
+    if (!dataSet() || !dataSet()->isOpen()) return;
+    const bool adding = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    QVector<QPair<int, bool>> order = adding ? sortOrder_ : QVector<QPair<int, bool>>{};
+    bool found = false;
+    for (auto& [col, asc] : order)
+        if (col == section) {
+            asc = !asc;
+            found = true;
+        }
+    if (!found) {
+        bool asc = true;
+        for (const auto& [col, a] : sortOrder_)
+            if (col == section) asc = !a;
+        order.push_back({section, asc});
+    }
+    sortBy(order);
+}
+
+void DBGridEh::sortBy(const QVector<QPair<int, bool>>& columnsAscending) {
+    DataSet* ds = dataSet();
+    if (!ds) return;
+    QVector<QPair<int, bool>> byField;
+    for (const auto& [col, asc] : columnsAscending) {
+        const int f = ds->fieldIndex(model_->columns().value(col).field);
+        if (f >= 0) byField.push_back({f, asc});
+    }
+    ds->sortRows(byField);  // resets the model, which clears the markers
+    sortOrder_ = columnsAscending;
+    model_->setSortMarkers(columnsAscending);
+}
+
+void DBGridEh::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        e->modifiers() == Qt::NoModifier) {
+        emit enterPressed();
+        if (!enterNextCell_ || !currentIndex().isValid()) return;
+        // Enter walks the cells like Tab, row by row.
+        QModelIndex i = currentIndex();
+        int r = i.row(), c = i.column() + 1;
+        while (c < model_->columnCount() && isColumnHidden(c)) ++c;
+        if (c >= model_->columnCount()) {
+            c = 0;
+            ++r;
+            if (r >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
+            if (r >= model_->rowCount()) return;
+        }
+        setCurrentIndex(model_->index(r, c));
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void DBGridEh::wheelEvent(QWheelEvent* e) {
+    if (!wheelMovesRow_) {
+        QTableView::wheelEvent(e);
+        return;
+    }
+    // One notch, one row, whatever the wheel's step.
+    const int delta = e->angleDelta().y();
+    QKeyEvent key(QEvent::KeyPress, delta <= 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+    QTableView::keyPressEvent(&key);
+    e->accept();
+}
+
+void DBGridEh::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTableView::mouseDoubleClickEvent(e);
+    emit doubleClickedRow(currentRow());
+}
+
+}  // namespace tarvo

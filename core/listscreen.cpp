@@ -1,0 +1,357 @@
+#include "core/listscreen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/dbware.h"
+#include "core/dialogs.h"
+#include "core/env.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/textfmt.h"
+
+namespace tarvo {
+
+ListScreen::ListScreen(QWidget* parent, ListSpec spec)
+    : QWidget(parent), spec_(std::move(spec)), query_(dbhouse->query(spec_.query)) {
+    setWindowTitle(spec_.caption);
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto* top = new QVBoxLayout(panel);
+    top->setContentsMargins(6, 6, 6, 6);
+    auto* fields = new QHBoxLayout;
+    int n = 0;
+    auto addEdit = [&](const QString& label) {
+        ++n;
+        auto* l = new QLabel(label, panel);
+        l->setObjectName(QStringLiteral("Label%1").arg(n));
+        auto* e = new QLineEdit(panel);
+        e->setObjectName(QStringLiteral("Edit%1").arg(n));
+        e->setMaximumWidth(150);
+        l->setBuddy(e);
+        fields->addWidget(l);
+        fields->addWidget(e);
+        edits_ << e;
+        return e;
+    };
+    for (const TextFilter& f : spec_.filters) addEdit(f.label);
+    if (spec_.dates) {
+        // The date fields carry their ">>>" buttons, shown while the field has the focus.
+        const int firstDate = n + 1;
+        addEdit(spec_.dates->labelFrom);
+        auto* b1 = new QPushButton(QStringLiteral(">>>"), panel);
+        b1->setObjectName(QStringLiteral("BitBtn1"));
+        fields->addWidget(b1);
+        addEdit(spec_.dates->labelTo);
+        auto* b2 = new QPushButton(QStringLiteral(">>>"), panel);
+        b2->setObjectName(QStringLiteral("BitBtn2"));
+        fields->addWidget(b2);
+        for (auto [b, idx] : {std::pair{b1, firstDate}, std::pair{b2, firstDate + 1}}) {
+            b->setVisible(false);
+            b->setFixedWidth(36);
+            b->setAutoDefault(false);
+            QLineEdit* e = edits_[idx - 1];
+            connect(b, &QPushButton::clicked, this, guard([this, b, idx, firstDate] {
+                        struct Hide {
+                            QPushButton* b;
+                            ~Hide() { b->setVisible(false); }
+                        } hide{b};
+                        if (pickDateInto(this, edits_[idx - 1]) && idx == firstDate)
+                            edits_[idx]->setFocus();
+                    }));
+            connect(qApp, &QApplication::focusChanged, b,
+                    [b, e](QWidget*, QWidget* now) { b->setVisible(now == e || now == b); });
+        }
+    }
+    fields->addStretch();
+    top->addLayout(fields);
+
+    buttons_ = new QHBoxLayout;
+    auto make = [&](const char* name, const QString& caption, bool exists) -> QPushButton* {
+        if (!exists) return nullptr;
+        auto* b = new QPushButton(caption, panel);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        buttons_->addWidget(b);
+        return b;
+    };
+    spSkinButton1 = make("spSkinButton1", QStringLiteral("查询"), true);
+    spSkinButton3 = make("spSkinButton3", QStringLiteral("新增"), spec_.canAdd);
+    spSkinButton4 = make("spSkinButton4", QStringLiteral("修改"), spec_.canEdit);
+    spSkinButton5 = make("spSkinButton5", QStringLiteral("删除"), spec_.canDelete);
+    spSkinButton6 = make("spSkinButton6", QStringLiteral("导出Excel"), spec_.canExport);
+    spSkinButton2 = make("spSkinButton2", spec_.returnCaption, true);
+    buttons_->addStretch();
+    top->addLayout(buttons_);
+    BitBtn3 = new QPushButton(panel);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setVisible(false);
+
+    dbgrid1 = new DBGridEh(this);
+    dbgrid1->setObjectName(spec_.gridName);
+    dbgrid1->setRowSelect(spec_.rowSelect);
+    dbgrid1->setWheelMovesRow(spec_.wheel);
+    dbgrid1->setDataSet(query_);
+    dbgrid1->setColumns(spec_.columns);
+    dbgrid1->setFooterVisible(spec_.footer);
+
+    statusBar_ = new QWidget(this);
+    statusBar_->setObjectName(QStringLiteral("sb1"));
+    auto* sb = new QHBoxLayout(statusBar_);
+    sb->setContentsMargins(2, 2, 2, 2);
+    auto* p0 = new QLabel(QStringLiteral("记录数："), statusBar_);
+    p0->setObjectName(QStringLiteral("sb1_panel0"));
+    p0->setFrameShape(QFrame::Panel);
+    p0->setFrameShadow(QFrame::Raised);
+    countPanel_ = new QLabel(statusBar_);
+    countPanel_->setObjectName(QStringLiteral("sb1_panel1"));
+    countPanel_->setFrameShape(QFrame::Panel);
+    countPanel_->setFrameShadow(QFrame::Sunken);
+    for (QLabel* l : {p0, countPanel_}) {
+        l->setFixedWidth(200);
+        l->setAlignment(Qt::AlignCenter);
+        sb->addWidget(l);
+    }
+    sb->addStretch();
+    statusBar_->setVisible(spec_.counted);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(panel);
+    outer->addWidget(dbgrid1, 1);
+    outer->addWidget(statusBar_);
+
+    connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { search(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, guard([this] { search(); }));
+    connect(spSkinButton2, &QPushButton::clicked, this, [this] { close(); });
+    if (spSkinButton3)
+        connect(spSkinButton3, &QPushButton::clicked, this, guard([this] { addRecord(); }));
+    if (spSkinButton4)
+        connect(spSkinButton4, &QPushButton::clicked, this, guard([this] { editRecord(); }));
+    if (spSkinButton5)
+        connect(spSkinButton5, &QPushButton::clicked, this, guard([this] { deleteRecord(); }));
+    if (spSkinButton6)
+        connect(spSkinButton6, &QPushButton::clicked, this, guard([this] { exportGrid(); }));
+    connect(dbgrid1, &DBGridEh::cellClicked, this, guard([this] {
+                if (!spec_.cellClickSelects || !hasRows()) return;
+                SelectedRecordId = query_->asInteger(QStringLiteral("iid"));
+            }));
+}
+
+ListScreen::~ListScreen() = default;
+
+std::function<void(DBGridEh*, bool)> ListScreen::exportHook;
+
+QLineEdit* ListScreen::edit(int n) const {
+    return n >= 1 && n <= edits_.size() ? edits_[n - 1] : nullptr;
+}
+
+QPushButton* ListScreen::addButton(const QString& name, const QString& caption,
+                                   std::function<void()> fn) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    buttons_->insertWidget(buttons_->count() - 1, b);
+    connect(b, &QPushButton::clicked, this, guard(fn));
+    return b;
+}
+
+bool ListScreen::hasRows() const {
+    return query_->isOpen() && query_->hasRow(0);
+}
+
+void ListScreen::sumsOff() {
+    if (spec_.footer) dbgrid1->setSumsActive(false);
+}
+
+void ListScreen::sumsOn() {
+    if (spec_.footer) dbgrid1->setSumsActive(true);
+}
+
+void ListScreen::showCount() {
+    if (spec_.counted) countPanel_->setText(QString::number(query_->countRows()));
+}
+
+void ListScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    runGuarded([this] { FormShow(); });
+}
+
+void ListScreen::FormShow() {
+    if (spec_.dates && spec_.defaultDays >= 0 && spec_.fillDateFields) {
+        const int from = static_cast<int>(spec_.filters.size()) + 1;
+        edit(from)->setText(Fmt::showDate(Env::today().addDays(-spec_.defaultDays)));
+        edit(from + 1)->setText(Fmt::showDate(Env::today()));
+    }
+    sumsOff();
+    openDefault();
+    showCount();
+    sumsOn();
+}
+
+void ListScreen::openDefault() {
+    query_->close();
+    query_->setSql(spec_.openingSql);
+    if (spec_.defaultDays >= 0) {
+        // The window runs from the start of the day N days ago to the end of today.
+        query_->setParam(QStringLiteral("rq0"), Env::today().addDays(-spec_.defaultDays));
+        query_->setParam(QStringLiteral("rq1"), Fmt::dbDate(Env::today()).left(10) + " 23:59:59");
+    }
+    query_->open();
+}
+
+void ListScreen::reopen(const QString& queryName, const QString& sql, int days) {
+    DataSet* q = dbhouse->query(queryName);
+    q->close();
+    q->setSql(sql);
+    if (days >= 0) {
+        q->setParam(QStringLiteral("rq0"), Env::today().addDays(-days));
+        q->setParam(QStringLiteral("rq1"), Fmt::dbDate(Env::today()).left(10) + " 23:59:59");
+    }
+    q->open();
+}
+
+void ListScreen::buildSearch() {
+    query_->close();
+    query_->clearSql();
+    query_->addSql(spec_.searchBase);
+    for (int i = 0; i < spec_.filters.size(); ++i) {
+        const TextFilter& f = spec_.filters[i];
+        const QString text = edits_[i]->text();
+        if (text.isEmpty() && !f.bindWhenEmpty) continue;
+        query_->addSql(QStringLiteral(" and %1 like :%1 ").arg(f.column));
+        query_->setParam(f.column, f.contains ? '%' + text + '%' : text + '%');
+    }
+    if (spec_.dates) {
+        const int from = static_cast<int>(spec_.filters.size());
+        const QString a = edits_[from]->text();
+        const QString b = edits_[from + 1]->text();
+        if (!a.isEmpty()) {
+            query_->addSql(QStringLiteral(" and %1>= :rq0 ").arg(spec_.dates->column));
+            query_->setParam(QStringLiteral("rq0"), Fmt::parseDateTime(a));
+        }
+        if (!b.isEmpty()) {
+            const QDateTime to = Fmt::parseDateTime(b);
+            query_->addSql(QStringLiteral(" and %1<= :rq1 ").arg(spec_.dates->column));
+            // A date typed alone means the whole of that day.
+            query_->setParam(QStringLiteral("rq1"), to.time() == QTime(0, 0)
+                                                        ? QDateTime(to.date(), QTime(23, 59, 59))
+                                                        : to);
+        }
+    }
+    query_->addSql(spec_.orderBy);
+}
+
+void ListScreen::search() {
+    sumsOff();
+    buildSearch();
+    query_->open();
+    if (!spec_.noRowsMessage.isEmpty() && query_->isEmpty()) {
+        Msg::show(spec_.noRowsMessage);
+        if (spec_.counted) countPanel_->clear();
+        return;
+    }
+    if (spec_.searchCounts) showCount();
+    sumsOn();
+}
+
+void ListScreen::reopenQuery() {
+    sumsOff();
+    const QString sql = query_->sql();
+    const auto params = query_->params();
+    query_->close();
+    query_->setSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query_->setParam(it.key(), it.value());
+    query_->open();
+    sumsOn();
+}
+
+void ListScreen::addRecord() {
+    if (!spec_.addDialog) return;
+    {
+        std::unique_ptr<QDialog> dlg(spec_.addDialog(this));
+        execModal(dlg.get());
+    }
+    BitBtn3->click();
+}
+
+void ListScreen::fillEditDialog(QDialog* dialog) {
+    for (auto it = spec_.editFill.cbegin(); it != spec_.editFill.cend(); ++it) {
+        auto* e = dialog->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(it.key()));
+        if (e) e->setText(query_->asString(it.value()));
+    }
+}
+
+void ListScreen::editRecord() {
+    if (!hasRows() || !spec_.editDialog) return;
+    {
+        std::unique_ptr<QDialog> dlg(spec_.editDialog(this));
+        fillEditDialog(dlg.get());
+        execModal(dlg.get());
+    }
+    BitBtn3->click();
+    if (query_->locate(QStringLiteral("iid"), SelectedRecordId))
+        dbgrid1->setCurrentRow(query_->current());
+}
+
+void ListScreen::deleteRecord() {
+    if (!hasRows()) return;
+    if (!Msg::ask(QStringLiteral("您确定要删除") + query_->asString(spec_.deleteKey) +
+                      QStringLiteral("记录吗？"),
+                  QStringLiteral("询问")))
+        return;
+    // The row's fields feed the statements' parameters by name.
+    QHash<QString, QVariant> row;
+    for (const QString& f : query_->fieldNames()) row.insert(f.toLower(), query_->value(f));
+    row.insert(QStringLiteral("riid"), query_->value(QStringLiteral("iid")));
+    {
+        Transaction t;
+        DataSet* up = dbhouse->qup;
+        for (const DeleteStatement& d : spec_.deletes) {
+            up->close();
+            up->setSql(d.sql);
+            static const QRegularExpression param(QStringLiteral(":(\\w+)"));
+            for (auto m = param.globalMatch(d.sql); m.hasNext();) {
+                const QString name = m.next().captured(1);
+                up->setParam(name, row.value(name.toLower()));
+            }
+            if (d.swallow) {
+                try {
+                    up->exec();
+                } catch (const DbError&) {
+                }
+            } else {
+                up->exec();
+            }
+        }
+        t.commit();
+    }
+    BitBtn3->click();
+}
+
+void ListScreen::exportGrid() {
+    if (!hasRows()) return;
+    if (exportHook) exportHook(dbgrid1, spec_.exportToExcel);
+}
+
+void ListScreen::closeEvent(QCloseEvent* e) {
+    sumsOff();
+    query_->close();
+    QWidget::closeEvent(e);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,159 @@
+#pragma once
+#include <QDialog>
+#include <QLabel>
+#include <QMap>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+#include "core/grid.h"
+
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvo {
+
+// A text filter of a list screen: its field is matched with like against one column.
+struct TextFilter {
+    TextFilter(QString l, QString c, bool contains_ = false, bool bindWhenEmpty_ = false)
+        : label(std::move(l)),
+          column(std::move(c)),
+          contains(contains_),
+          bindWhenEmpty(bindWhenEmpty_) {}
+    QString label;
+    QString column;
+    bool contains = false;       // "%text%" instead of "text%"
+    bool bindWhenEmpty = false;  // an empty field still adds its clause (matching everything)
+};
+
+// A date range filter "from"/"to" over one date column, with its date buttons.
+struct DateFilter {
+    QString labelFrom;
+    QString labelTo;
+    QString column;
+};
+
+// A statement of a delete; its parameters take the current row's fields of the same names.
+struct DeleteStatement {
+    DeleteStatement(QString s, bool sw = false) : sql(std::move(s)), swallow(sw) {}
+    QString sql;
+    bool swallow = false;  // an error of this statement is ignored
+};
+
+// What one list screen is: a screen states these and only codes what goes beyond them.
+struct ListSpec {
+    QString caption;
+    QString query;  // the data module's query behind the grid
+    QString gridName = QStringLiteral("dbgrid1");
+    QVector<GridColumn> columns;
+
+    // Filters: text fields first (Edit1, Edit2, …), then the two date fields.
+    QVector<TextFilter> filters;
+    std::optional<DateFilter> dates;
+
+    // The opening: the last `defaultDays` days of the date filter's column (date fields
+    // filled), or every row when negative; `openingSql` is the statement (with :rq0/:rq1 for a
+    // window).
+    int defaultDays = -1;
+    bool fillDateFields = true;
+    QString openingSql;
+
+    // The search: base statement (ending in a where clause), the filter clauses, the order.
+    QString searchBase;
+    QString orderBy = QStringLiteral(" order by iid ");
+    QString noRowsMessage;      // shown by a search without rows; empty: none
+    bool searchCounts = false;  // the search updates the count
+
+    bool counted = true;  // the status bar shows "记录数：" and the count
+    bool footer = false;  // totals under the summed columns
+    bool wheel = true;
+    bool rowSelect = false;
+    bool cellClickSelects = true;  // a click stores the row's key in SelectedRecordId
+
+    // Buttons that exist.
+    bool canAdd = true;
+    bool canEdit = true;
+    bool canDelete = true;
+    bool canExport = true;
+    bool exportToExcel = false;  // workbook export instead of the file export
+    QString returnCaption = QStringLiteral("返回");
+
+    // Dialogs: made with the screen as owner. The edit dialog's fields get the current row's
+    // fields by this map (field number → column).
+    std::function<QDialog*(QWidget*)> addDialog;
+    std::function<QDialog*(QWidget*)> editDialog;
+    QMap<int, QString> editFill;
+
+    // Delete: the question names this field of the row; the statements run in one unit.
+    QString deleteKey;
+    QVector<DeleteStatement> deletes;
+};
+
+// The list screen every module is entered through.
+class ListScreen : public QWidget {
+    Q_OBJECT
+  public:
+    ListScreen(QWidget* parent, ListSpec spec);
+    ~ListScreen() override;
+
+    DataSet* query() const { return query_; }
+    DBGridEh* grid() const { return dbgrid1; }
+    const ListSpec& spec() const { return spec_; }
+    QLineEdit* edit(int n) const;
+    QString countText() const { return countPanel_->text(); }
+    void setCountText(const QString& t) { countPanel_->setText(t); }
+
+    // The opening statement with the default window, as dialogs re-run it after a save.
+    void openDefault();
+    // Re-runs the default window of a screen's query from a dialog, whether or not the screen
+    // is open (the query lives in the data module).
+    static void reopen(const QString& queryName, const QString& sql, int days = -1);
+
+    static std::function<void(DBGridEh*, bool)> exportHook;
+
+    DBGridEh* dbgrid1;
+    QPushButton* spSkinButton1 = nullptr;  // 查询
+    QPushButton* spSkinButton2 = nullptr;  // 返回
+    QPushButton* spSkinButton3 = nullptr;  // 新增
+    QPushButton* spSkinButton4 = nullptr;  // 修改
+    QPushButton* spSkinButton5 = nullptr;  // 删除
+    QPushButton* spSkinButton6 = nullptr;  // 导出Excel
+    QPushButton* BitBtn3 = nullptr;        // hidden refresh
+
+  protected:
+    // The steps of the pattern; a screen overrides those where it differs.
+    virtual void FormShow();
+    virtual void search();
+    virtual void addRecord();
+    virtual void editRecord();
+    virtual void deleteRecord();
+    virtual void exportGrid();
+    // Fills the edit dialog from the current row (by editFill).
+    virtual void fillEditDialog(QDialog* dialog);
+
+    // Extra buttons of a screen, placed after the pattern's own.
+    QPushButton* addButton(const QString& name, const QString& caption, std::function<void()> fn);
+    QHBoxLayout* topRow() const { return buttons_; }
+    // Runs the statements of the search over the filter fields (without opening).
+    void buildSearch();
+    void reopenQuery();
+    bool hasRows() const;
+    void sumsOff();
+    void sumsOn();
+    void showCount();
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    ListSpec spec_;
+    DataSet* query_;
+    QVector<QLineEdit*> edits_;
+    QHBoxLayout* buttons_ = nullptr;
+    QLabel* countPanel_;
+    QWidget* statusBar_;
+    bool shown_ = false;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,118 @@
+#include "core/pickdialog.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/dbware.h"
+#include "core/errors.h"
+#include "core/messages.h"
+
+namespace tarvo {
+
+PickDialog::PickDialog(QWidget* owner, PickSpec spec)
+    : QDialog(owner), spec_(std::move(spec)), buffer_(dbhouse->query(spec_.buffer)) {
+    setWindowTitle(spec_.caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    resize(spec_.width, spec_.height);
+
+    auto* box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto* row = new QHBoxLayout(box);
+    if (!spec_.labelBefore.isEmpty()) row->addWidget(new QLabel(spec_.labelBefore, box));
+    Edit1 = new QLineEdit(box);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    row->addWidget(Edit1, 1);
+    if (!spec_.labelAfter.isEmpty()) row->addWidget(new QLabel(spec_.labelAfter, box));
+    spSkinButton1 = new QPushButton(QStringLiteral("查询"), box);
+    spSkinButton1->setObjectName(QStringLiteral("spSkinButton1"));
+    BitBtn1 = new QPushButton(QStringLiteral("选择"), box);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("返回"), box);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("新增"), box);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setVisible(static_cast<bool>(spec_.addDialog));
+    for (QPushButton* b : {spSkinButton1, BitBtn1, BitBtn2, BitBtn3}) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+
+    DBGrid1 = new DBGridEh(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setRowSelect(spec_.rowSelect);
+    DBGrid1->setWheelMovesRow(true);
+    DBGrid1->setDataSet(buffer_);
+    DBGrid1->setColumns(spec_.columns);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(box);
+    outer->addWidget(DBGrid1, 1);
+
+    connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { search(); }));
+    connect(Edit1, &QLineEdit::returnPressed, this, guard([this] { search(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, guard([this] { choose(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { done(7); });
+    connect(BitBtn3, &QPushButton::clicked, this, guard([this] { BitBtn3Click(); }));
+    auto chooseIfRows = [this] {
+        if (spec_.emptyGuard && (!buffer_->isOpen() || buffer_->isEmpty())) return;
+        BitBtn1->click();
+    };
+    connect(DBGrid1, &DBGridEh::doubleClickedRow, this, guard(chooseIfRows));
+    connect(DBGrid1, &DBGridEh::enterPressed, this, guard(chooseIfRows));
+}
+
+void PickDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    DBGrid1->setFocus();
+}
+
+void PickDialog::choose() {
+    done(6);
+}
+
+void PickDialog::search() {
+    buffer_->close();
+    buffer_->setSql(spec_.searchSql);
+    const QString value = spec_.containsMatch ? '%' + Edit1->text() + '%' : Edit1->text() + '%';
+    for (const QString& p : spec_.searchParams) buffer_->setParam(p, value);
+    buffer_->open();
+}
+
+void PickDialog::BitBtn3Click() {
+    if (!spec_.addDialog) return;
+    {
+        std::unique_ptr<QDialog> add(spec_.addDialog(this));
+        execModal(add.get());
+    }
+    if (spec_.reloadSql.isEmpty()) {
+        search();
+    } else {
+        buffer_->close();
+        buffer_->setSql(spec_.reloadSql);
+        buffer_->open();
+    }
+    if (spec_.lastRowAfterAdd) {
+        buffer_->fetchAll();
+        DBGrid1->setCurrentRow(buffer_->fetchedCount() - 1);
+    }
+}
+
+bool runPick(QDialog* dialog, const QString& bufferName, const QString& preload,
+             const std::function<void(DataSet&)>& copy) {
+    DataSet* buffer = dbhouse->query(bufferName);
+    struct Release {
+        DataSet* b;
+        ~Release() { b->close(); }
+    } release{buffer};
+    buffer->close();
+    buffer->setSql(preload);
+    buffer->open();
+    if (execModal(dialog) != 6) return false;
+    copy(*buffer);
+    return true;
+}
+
+}  // namespace tarvo
