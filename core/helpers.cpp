@@ -1,0 +1,214 @@
+#include "core/helpers.h"
+
+#include <QEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "core/dbware.h"
+#include "core/env.h"
+#include "core/errors.h"
+
+namespace tarvo {
+
+namespace {
+
+// Digit strings compared and counted as numbers of any length, so a hand-typed tail of twenty
+// digits neither overflows nor wraps to a small value.
+QString withoutLeadingZeros(const QString& digits) {
+    qsizetype i = 0;
+    while (i < digits.size() - 1 && digits[i] == u'0') ++i;
+    return digits.mid(i);
+}
+
+bool numericallyLess(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+QString plusOne(QString digits) {
+    qsizetype i = digits.size() - 1;
+    for (; i >= 0; --i) {
+        if (digits[i] != u'9') {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return digits;
+        }
+        digits[i] = u'0';
+    }
+    return u'1' + digits;
+}
+
+bool allDigits(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+bool isEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+class NumericKeyFilter : public QObject {
+  public:
+    NumericKeyFilter(QLineEdit* edit, std::function<void()> onEnter)
+        : QObject(edit), onEnter_(std::move(onEnter)) {
+        setObjectName(QStringLiteral("numericKeyFilter"));
+    }
+    void setOnEnter(std::function<void()> onEnter) { onEnter_ = std::move(onEnter); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (isEnter(key->key())) {
+                if (onEnter_) runGuarded(onEnter_);
+                return true;
+            }
+            return dropsNumericKey(key);
+        }
+        if (event->type() == QEvent::InputMethod) {
+            // Composed text (a Chinese character, say) must pass the same filter as a key.
+            const QString text = static_cast<QInputMethodEvent*>(event)->commitString();
+            for (QChar c : text) {
+                QChar k = c;
+                FilterNumericKey(k);
+                if (k.isNull()) return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> onEnter_;
+};
+
+}  // namespace
+
+QString NextDocumentNo(const DocumentKind& kind) {
+    const QString column = QString::fromLatin1(kind.column);
+    const QString base =
+        QString::fromLatin1(kind.prefix) + Env::today().toString(u"yyMMdd") + CurrentUserId;
+
+    DataSet* q = dbhouse->qlsh;
+    q->close();
+    q->setSql(QStringLiteral("select %1 from %2 where %1 like :%1")
+                  .arg(column, QString::fromLatin1(kind.table)));
+    q->setParam(column, base + u'%');
+    q->open();
+    q->fetchAll();
+    // The highest serial by value, not by text: "10000" sorts below "9999" as text.
+    QString highest;
+    for (int row = 0; row < q->fetchedCount(); ++row) {
+        const QString stored = q->valueAt(row, 0).toString();
+        // LIKE lets '_' or '%' in the operator id match other characters; keep true matches.
+        if (!stored.startsWith(base, Qt::CaseInsensitive)) continue;
+        const QString tail = stored.mid(base.size());
+        if (!allDigits(tail)) continue;
+        const QString serial = withoutLeadingZeros(tail);
+        if (highest.isEmpty() || numericallyLess(highest, serial)) highest = serial;
+    }
+    q->close();
+
+    const QString next = highest.isEmpty() ? QStringLiteral("1") : plusOne(highest);
+    return base + next.rightJustified(kind.width, u'0');
+}
+
+QString NextDispatchNo() {
+    return NextDocumentNo(kDispatchNo);
+}
+QString NextTopUpNo() {
+    return NextDocumentNo(kTopUpNo);
+}
+QString NextFuelNo() {
+    return NextDocumentNo(kFuelNo);
+}
+QString NextRepairOrderNo() {
+    return NextDocumentNo(kRepairOrderNo);
+}
+QString NextInspectionNo() {
+    return NextDocumentNo(kInspectionNo);
+}
+QString NextRepaymentNo() {
+    return NextDocumentNo(kRepaymentNo);
+}
+QString NextDebtNo() {
+    return NextDocumentNo(kDebtNo);
+}
+
+double RoundToDigits(int digits, double value) {
+    if (!std::isfinite(value) || value == 0) return value == 0 ? 0.0 : value;
+    if (digits < 0) digits = 0;
+
+    // The shortest text that reads back as this double: the decimal an operator typed or a
+    // sum printed. Rounding that text avoids judging ties on binary noise.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (res.ec != std::errc()) return value;
+    std::string text(buf, res.ptr);
+    const bool negative = text.front() == '-';
+    if (negative) text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    const std::string whole = point == std::string::npos ? text : text.substr(0, point);
+    const std::string frac = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (frac.size() <= static_cast<std::size_t>(digits)) return value;
+
+    std::string kept = whole + frac.substr(0, digits);
+    const std::string dropped = frac.substr(digits);
+    bool up = dropped[0] > '5';
+    if (dropped[0] == '5') {
+        const bool beyondHalf = dropped.find_first_not_of('0', 1) != std::string::npos;
+        up = beyondHalf || (kept.back() - '0') % 2 == 1;
+    }
+    if (up) {
+        int i = static_cast<int>(kept.size()) - 1;
+        for (; i >= 0 && kept[i] == '9'; --i) kept[i] = '0';
+        if (i >= 0)
+            ++kept[i];
+        else
+            kept.insert(kept.begin(), '1');
+    }
+    if (digits > 0) kept.insert(kept.size() - digits, ".");
+
+    double result = 0;
+    std::from_chars(kept.data(), kept.data() + kept.size(), result);
+    // A value rounded to nothing is plain zero, never "-0".
+    if (result == 0) return 0.0;
+    return negative ? -result : result;
+}
+
+void FilterNumericKey(QChar& key) {
+    const char16_t c = key.unicode();
+    if (c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 8 || c == 27) return;
+    key = QChar(0);
+}
+
+bool dropsNumericKey(const QKeyEvent* event) {
+    if (isEnter(event->key())) return true;
+    // Shortcuts (select all, copy, undo) are no typed characters.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+    for (QChar c : event->text()) {
+        // Control characters come from keys the field handles itself (Backspace, Esc, Tab);
+        // only typed characters are filtered.
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) continue;
+        QChar k = c;
+        FilterNumericKey(k);
+        if (k.isNull()) return true;
+    }
+    return false;
+}
+
+void installNumericFilter(QLineEdit* edit, std::function<void()> onEnter) {
+    for (QObject* c : edit->children()) {
+        if (auto* f = dynamic_cast<NumericKeyFilter*>(c)) {
+            f->setOnEnter(std::move(onEnter));
+            return;
+        }
+    }
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    edit->installEventFilter(new NumericKeyFilter(edit, std::move(onEnter)));
+}
+
+}  // namespace tarvo

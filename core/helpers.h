@@ -1,0 +1,62 @@
+#pragma once
+#include <QChar>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+
+namespace tarvo {
+
+// A kind of document number: prefix + today as YYMMDD + CurrentUserId + serial. The serial is
+// zero-padded to `width` and grows wider once a day's numbers outrun it.
+struct DocumentKind {
+    const char* prefix;
+    const char* table;
+    const char* column;
+    int width;
+};
+
+inline constexpr DocumentKind kDispatchNo{"PC", "x_pcdjb", "djh", 4};
+inline constexpr DocumentKind kTopUpNo{"CZ", "cl_ykczb", "djh", 4};
+inline constexpr DocumentKind kFuelNo{"JY", "cl_jyjlb", "djh", 4};
+inline constexpr DocumentKind kRepairOrderNo{"WB", "s_yprkhzb", "djh", 4};
+inline constexpr DocumentKind kInspectionNo{"NJ", "cl_yjjlb", "njh", 5};
+inline constexpr DocumentKind kRepaymentNo{"HK", "x_hkb", "zddh", 5};
+inline constexpr DocumentKind kDebtNo{"QK", "x_khqkmxb", "zddh", 5};
+
+// Proposes the next number of a kind for today and the logged-in operator: one more than the
+// numerically highest serial stored with the same prefix, day and operator. Stored numbers
+// whose tail is not all digits (typed by hand) are skipped. Reads only, on dbhouse->qlsh; the
+// caller stores the number with its record. Throws DbError.
+QString NextDocumentNo(const DocumentKind& kind);
+
+QString NextDispatchNo();
+QString NextTopUpNo();
+QString NextFuelNo();
+QString NextRepairOrderNo();
+QString NextInspectionNo();
+QString NextRepaymentNo();
+QString NextDebtNo();
+
+// Rounds to `digits` decimals (none when digits <= 0), ties to even. The tie is judged on the
+// shortest decimal text of the value, so 2.675 as typed is a tie (-> 2.68) although its binary
+// double lies just below it.
+double RoundToDigits(int digits, double value);
+
+// The key filter of number fields: anything but '-', '.', '0'..'9', Backspace (8) and Esc (27)
+// becomes character 0, which the field ignores. Enter (13) is dropped as well; callers move
+// the focus on Enter first. Position and count of signs and points are not checked.
+void FilterNumericKey(QChar& key);
+
+// True when a key press must not reach a number field: a typed character that the filter
+// drops, or Enter. Keys without typed text (arrows, Delete, Tab, Ctrl shortcuts) pass.
+bool dropsNumericKey(const QKeyEvent* event);
+
+// Makes `edit` a number field: typed characters go through FilterNumericKey, and input
+// methods are off. On Enter, `onEnter` runs (the dialog's move to the next field) and the key
+// is then swallowed, so it never reaches the field or the dialog's default button.
+void installNumericFilter(QLineEdit* edit, std::function<void()> onEnter = {});
+
+}  // namespace tarvo
