@@ -1,0 +1,257 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/dbware.h"
+#include "core/dialogs.h"
+#include "core/env.h"
+#include "core/listscreen.h"
+#include "core/pickdialog.h"
+#include "core/textfmt.h"
+#include "support/fixture.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+// An edit dialog that only answers, so the pattern's own steps can be observed.
+class EditProbe : public RecordDialog {
+    Q_OBJECT
+  public:
+    explicit EditProbe(QWidget* owner) : RecordDialog(owner, QStringLiteral("probe")) {
+        addField(QStringLiteral("车牌号"));
+        addField(QStringLiteral("年检日期"));
+        answerOnly(QStringLiteral("保存"), 1, 2);
+        finishLayout();
+    }
+};
+
+// The inspection list as a plain instance of the pattern: a 360-day window over njrq.
+ListSpec inspections() {
+    ListSpec s;
+    s.caption = QStringLiteral("年检查询");
+    s.query = QStringLiteral("qnjcx");
+    s.columns = {{QStringLiteral("车牌号"), QStringLiteral("cphm")},
+                 {QStringLiteral("年检日期"), QStringLiteral("njrq")},
+                 GridColumn(QStringLiteral("年检费用"), QStringLiteral("njfy")).summed()};
+    s.filters = {TextFilter(QStringLiteral("车牌号"), QStringLiteral("cphm"), false, true)};
+    s.dates =
+        DateFilter{QStringLiteral("年检日期从"), QStringLiteral("到"), QStringLiteral("njrq")};
+    s.defaultDays = 360;
+    s.openingSql =
+        QStringLiteral("select * from cl_yjjlb where njrq>= :rq0 and njrq<= :rq1  order by iid ");
+    s.searchBase = QStringLiteral("select * from cl_yjjlb where 1=1 ");
+    s.footer = true;
+    s.editDialog = [](QWidget* o) { return new EditProbe(o); };
+    s.editFill = {{1, QStringLiteral("cphm")}, {2, QStringLiteral("njrq")}};
+    s.deleteKey = QStringLiteral("cphm");
+    s.deletes = {
+        DeleteStatement(QStringLiteral("delete from cl_yjjlb where iid= :iid ")),
+        DeleteStatement(
+            QStringLiteral("delete from cl_xhmxb where riid= :riid and fylb='年检费用'")),
+        DeleteStatement(QStringLiteral("delete from no_such_table where riid= :riid "), true)};
+    return s;
+}
+
+void addInspection(const QString& plate, const QDate& day, double fee) {
+    Fixture::exec(QStringLiteral("insert into cl_yjjlb(cphm, njrq, njfy) values(?,?,?)"),
+                  {plate, Fmt::dbDate(day), fee});
+    const qint64 iid =
+        Fixture::scalar(QStringLiteral("select max(iid) from cl_yjjlb")).toLongLong();
+    Fixture::exec(QStringLiteral("insert into cl_xhmxb(riid, fylb, je) values(?, '年检费用', ?)"),
+                  {iid, fee});
+}
+
+QStringList plates(DataSet* q) {
+    QStringList out;
+    q->fetchAll();
+    for (int r = 0; r < q->fetchedCount(); ++r)
+        out << q->valueAt(r, QStringLiteral("cphm")).toString();
+    return out;
+}
+
+}  // namespace
+
+class ListScreenTest : public QObject {
+    Q_OBJECT
+  private slots:
+
+    void openingWindow() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        const QDate today(2024, 3, 5);
+        addInspection(QStringLiteral("A1"), today.addDays(-360), 10);  // first day of the window
+        addInspection(QStringLiteral("A2"), today.addDays(-361), 20);  // one day too old
+        addInspection(QStringLiteral("A3"), today, 30);
+        ListScreen s(nullptr, inspections());
+        s.show();
+        QCOMPARE(s.edit(2)->text(), QStringLiteral("2023-03-11"));
+        QCOMPARE(s.edit(3)->text(), QStringLiteral("2024-03-05"));
+        QCOMPARE(plates(s.query()), (QStringList{"A1", "A3"}));
+        QCOMPARE(s.countText(), QStringLiteral("2"));
+        QCOMPARE(s.grid()->footerText(0), QStringLiteral("合计："));
+        QCOMPARE(s.grid()->footerText(2), QStringLiteral("40"));
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty key, window") << ""
+                                           << "2024-01-01"
+                                           << "2024-03-05" << QStringList{"B1", "C1"};
+        QTest::newRow("dates cleared") << ""
+                                       << ""
+                                       << "" << QStringList{"B0", "B1", "C1"};
+        QTest::newRow("key prefix") << "B"
+                                    << ""
+                                    << "" << QStringList{"B0", "B1"};
+        QTest::newRow("key in other case") << "c"
+                                           << ""
+                                           << "" << QStringList{"C1"};
+        QTest::newRow("only from") << ""
+                                   << "2024-03-05"
+                                   << "" << QStringList{"C1"};
+    }
+    void search() {
+        QFETCH(QString, key);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspection(QStringLiteral("B0"), QDate(2020, 1, 1), 1);
+        addInspection(QStringLiteral("B1"), QDate(2024, 1, 1), 2);
+        addInspection(QStringLiteral("C1"), QDate(2024, 3, 5), 3);
+        ListScreen s(nullptr, inspections());
+        s.show();
+        const QString countAtOpening = s.countText();
+        s.edit(1)->setText(key);
+        s.edit(2)->setText(from);
+        s.edit(3)->setText(to);
+        s.spSkinButton1->click();
+        QCOMPARE(plates(s.query()), expected);
+        QCOMPARE(s.countText(), countAtOpening);  // the search leaves the count of the opening
+    }
+
+    void badDateStopsWithConversionError() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        ListScreen s(nullptr, inspections());
+        s.show();
+        s.edit(2)->setText(QStringLiteral("2024-13-01"));
+        s.spSkinButton1->click();
+        QCOMPARE(f.msgs.last(), QStringLiteral("'2024-13-01' is not a valid date and time"));
+        QVERIFY(!s.query()->isOpen());
+        QVERIFY(!s.grid()->sumsActive());
+    }
+
+    void editReturnsToClickedRow() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        for (int i = 0; i < 5; ++i)
+            addInspection(QStringLiteral("E%1").arg(i), QDate(2024, 3, 1), i);
+        ListScreen s(nullptr, inspections());
+        s.show();
+        s.grid()->setCurrentRow(3);
+        QTest::mouseClick(s.grid()->viewport(), Qt::LeftButton, {},
+                          s.grid()->visualRect(s.grid()->model()->index(3, 0)).center());
+        const qint64 clicked = SelectedRecordId;
+        QCOMPARE(s.query()->asString(QStringLiteral("cphm")), QStringLiteral("E3"));
+        s.grid()->setCurrentRow(1);  // the keyboard moved on since the click
+        QString seen;
+        onModal<EditProbe>([&](EditProbe* d) { seen = d->text(1) + '|' + d->text(2); });
+        s.spSkinButton4->click();
+        QCOMPARE(seen, QStringLiteral("E1|2024-03-01"));
+        QCOMPARE(s.query()->asInteger(QStringLiteral("iid")), clicked);
+        QCOMPARE(s.grid()->currentRow(), 3);
+    }
+
+    void deleteTakesDependentRowsAndStopsWhenEmpty() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspection(QStringLiteral("D1"), QDate(2024, 3, 1), 5);
+        ListScreen s(nullptr, inspections());
+        s.show();
+        f.msgs.answers.push_back(false);
+        s.spSkinButton5->click();  // answered no
+        QCOMPARE(Fixture::count(QStringLiteral("cl_yjjlb")), 1);
+        QCOMPARE(f.msgs.events.last().text, QStringLiteral("您确定要删除D1记录吗？"));
+        QCOMPARE(f.msgs.events.last().caption, QStringLiteral("询问"));
+        s.spSkinButton5->click();  // yes; the failing third statement is swallowed
+        QCOMPARE(Fixture::count(QStringLiteral("cl_yjjlb")), 0);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb")), 0);
+        QVERIFY(s.query()->isEmpty());
+        const int before = static_cast<int>(f.msgs.events.size());
+        s.spSkinButton5->click();  // nothing left: silent
+        QCOMPARE(f.msgs.events.size(), before);
+    }
+
+    void sortAndFind() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspection(QStringLiteral("S2"), QDate(2024, 3, 1), 1);
+        addInspection(QStringLiteral("S1"), QDate(2024, 3, 2), 2);
+        addInspection(QStringLiteral("S1"), QDate(2024, 3, 1), 3);
+        ListScreen s(nullptr, inspections());
+        s.show();
+        s.grid()->sortBy({{0, true}, {1, false}});
+        QCOMPARE(plates(s.query()), (QStringList{"S1", "S1", "S2"}));
+        QCOMPARE(s.grid()->dataModel()->cellText(0, 1), QStringLiteral("2024-03-02"));
+        s.grid()->setCurrentRow(0);
+        QVERIFY(s.grid()->find(QStringLiteral("s2")));
+        QCOMPARE(s.grid()->currentRow(), 2);
+        QVERIFY(!s.grid()->find(QStringLiteral("zz")));
+    }
+
+    void pickProtocol_data() {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("chosen") << 6 << "P2";
+        QTest::newRow("returned") << 7 << "old";
+    }
+    void pickProtocol() {
+        QFETCH(int, result);
+        QFETCH(QString, field);
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspection(QStringLiteral("P1"), QDate(2024, 3, 1), 1);
+        addInspection(QStringLiteral("P2"), QDate(2024, 3, 1), 1);
+        PickSpec spec;
+        spec.columns = {{QStringLiteral("车牌号"), QStringLiteral("cphm")}};
+        QString target = QStringLiteral("old");
+        PickDialog dlg(nullptr, spec);
+        Modal::push([result](QDialog* d) {
+            auto* p = static_cast<PickDialog*>(d);
+            p->grid()->setCurrentRow(1);
+            d->done(result);
+        });
+        runPick(&dlg, QStringLiteral("qty"), QStringLiteral("select * from cl_yjjlb order by iid"),
+                [&](DataSet& q) { target = q.asString(QStringLiteral("cphm")); });
+        QCOMPARE(target, field);
+        QVERIFY(!dbhouse->qty->isOpen());
+    }
+
+    void emptyPickGridDoubleClickDoesNothing() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        PickSpec spec;
+        spec.columns = {{QStringLiteral("车牌号"), QStringLiteral("cphm")}};
+        PickDialog dlg(nullptr, spec);
+        bool chosen = false;
+        Modal::push([&](QDialog* d) {
+            auto* p = static_cast<PickDialog*>(d);
+            QTest::mouseDClick(p->grid()->viewport(), Qt::LeftButton);
+            QTest::keyClick(p->grid(), Qt::Key_Return);
+            chosen = d->result() == 6;
+        });
+        runPick(&dlg, QStringLiteral("qty"), QStringLiteral("select * from cl_yjjlb"),
+                [](DataSet&) {});
+        QVERIFY(!chosen);
+    }
+};
+
+QTEST_MAIN(ListScreenTest)
+#include "tst_listscreen.moc"
