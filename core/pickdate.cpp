@@ -55,6 +55,8 @@ TBrDateForm::TBrDateForm(QWidget* owner) : QDialog(owner) {
     // Months and years move through the buttons below, as on the original calendar grid.
     Calendar->setNavigationBarVisible(false);
     Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Digits typed on the calendar would open Qt's inline date editor, which has no place here.
+    Calendar->setDateEditEnabled(false);
     Calendar->setSelectedDate(Env::today());
 
     prioryear = stepButton(QStringLiteral("prioryear"), QStringLiteral("上年&P"), this);
