@@ -198,9 +198,9 @@ void TFormmain::buildMenu() {
                 a->setShortcutContext(Qt::ApplicationShortcut);
                 a->setVisible(false);
                 addAction(a);  // a hidden item still answers F1 through the window
-                connect(a, &QAction::triggered, this, [this] { N9Click(); });
+                connect(a, &QAction::triggered, this, guard([this] { N9Click(); }));
             } else if (!opens.isEmpty()) {
-                connect(a, &QAction::triggered, this, [this, opens] { openScreen(opens); });
+                connect(a, &QAction::triggered, this, guard([this, opens] { openScreen(opens); }));
             }
         }
         a->setObjectName(name);
@@ -304,6 +304,9 @@ void TFormmain::openScreen(const QString& formClass) {
         execModal(dlg);
         return;
     }
+    // A screen that CloseOtherForms has just closed is only freed later; its variable counts
+    // as empty already, so that the screen opens afresh. One that refused to close stays.
+    if (var && var->isHidden()) var = nullptr;
     if (var) return;
     QWidget* w = Screens::create(formClass, nullptr);
     if (!w) return;
