@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 #include "core/dbware.h"
@@ -33,6 +34,9 @@ int runProgram() {
     {
         TFormmain main;
         dbhouse = new Tdbhouse;
+        // Without a window manager a maximise request is not honoured; start at screen size.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            main.setGeometry(screen->availableGeometry());
         main.showMaximized();
         if (!Env::terminated()) code = QApplication::exec();
         delete dbhouse;

@@ -138,10 +138,12 @@ TFormmain::TFormmain(QWidget* parent) : QMainWindow(parent) {
     auto* panel = new QWidget(central);
     panel->setObjectName(QStringLiteral("spSkinPanel1"));
     panel->setFixedWidth(140);
+    panel->setMinimumHeight(660);  // the whole bar stays reachable
     buildButtonBar(panel);
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("sbimg"));
     mdi_->setCursor(Qt::PointingHandCursor);
+    mdi_->setBackground(QColor(0xdf, 0xe8, 0xf1));
     row->addWidget(panel);
     row->addWidget(mdi_, 1);
     setCentralWidget(central);
