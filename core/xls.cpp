@@ -1,0 +1,269 @@
+#include "core/xls.h"
+
+#include <iconv.h>
+#include <QIODevice>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace tarvo {
+
+namespace {
+
+constexpr quint16 kBof = 0x0009;
+constexpr quint16 kEof = 0x000A;
+constexpr quint16 kInteger = 0x0002;
+constexpr quint16 kNumber = 0x0003;
+constexpr quint16 kLabel = 0x0004;
+constexpr quint16 kFormat = 0x001E;
+constexpr quint16 kFormatCount = 0x001F;
+constexpr quint16 kCodePage = 0x0042;
+
+// Labels are GBK; a reader that is not told so would take them for its own code page.
+constexpr quint16 kCodePageGbk = 936;
+constexpr int kMaxText = 255;  // the length of a label or format is one byte
+constexpr int kMaxIndex = 0xFFFF;
+
+// The built-in number formats every file carries, byte for byte as Excel 2.x programs expect
+// them from this system.
+const std::array<const char*, 21> kBuiltInFormats = {
+    "General",
+    "0",
+    "0.00",
+    "#,##0",
+    "#,##0.00",
+    R"x(/"$/"#,##0_);//(/"$/"#,##0//))x",
+    R"x(/"$/"#,##0_);[Red]//(/"$/"#,##0//))x",
+    R"x(/"$/"#,##0.00_);//(/"$/"#,##0.00//))x",
+    R"x(/"$/"#,##0.00_);[Red]//(/"$/"#,##0.00//))x",
+    "0%",
+    "0.00%",
+    "0.00E+00",
+    "m/d/yy",
+    "d//-mmm//-yy",
+    "d//-mmm",
+    "mmm//-yy",
+    "h:mm// AM/PM",
+    "h:mm:ss// AM/PM",
+    "h:mm",
+    "h:mm:ss",
+    "m/d/yy// h:mm",
+};
+
+// The attribute bytes of the cells written next.
+std::array<quint8, 3> g_attributes = {0, 0, 0};
+
+// Builds one record in place so that each cell costs a single write. The largest record, a
+// label of 255 bytes, takes 4 + 8 + 255 bytes.
+class Record {
+  public:
+    Record(quint16 type, int length) {
+        word(type);
+        word(static_cast<quint16>(length));
+    }
+    void word(quint16 v) {
+        byte(static_cast<quint8>(v & 0xFF));
+        byte(static_cast<quint8>(v >> 8));
+    }
+    void byte(quint8 v) { buf_[n_++] = static_cast<char>(v); }
+    void chars(const char* p, int n) {
+        std::memcpy(buf_.data() + n_, p, static_cast<size_t>(n));
+        n_ += n;
+    }
+    void number(double v) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 8; ++i) byte(static_cast<quint8>(bits >> (8 * i)));
+    }
+    void cell(int row, int col) {
+        word(static_cast<quint16>(row));
+        word(static_cast<quint16>(col));
+        for (quint8 a : g_attributes) byte(a);
+    }
+    void write(QIODevice* h) const { h->write(buf_.data(), n_); }
+
+  private:
+    std::array<char, 4 + 8 + kMaxText> buf_;
+    int n_ = 0;
+};
+
+bool inRange(int row, int col) {
+    return row >= 0 && row <= kMaxIndex && col >= 0 && col <= kMaxIndex;
+}
+
+// The longest head of GBK text that fits in n bytes without splitting a two-byte character.
+QByteArray cutGbk(const QByteArray& gbk, int n) {
+    if (gbk.size() <= n) return gbk;
+    int end = 0;
+    while (end < gbk.size()) {
+        const int step = static_cast<quint8>(gbk[end]) >= 0x81 ? 2 : 1;
+        if (end + step > n) break;
+        end += step;
+    }
+    return gbk.left(end);
+}
+
+// Text to GBK through the C library; a character GBK lacks becomes '?'.
+QByteArray toGbk(const QString& text) {
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return text.toLatin1();
+
+    static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
+    QByteArray in = text.toUtf8();
+    if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray(text.size(), '?');
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+
+    QByteArray out(in.size() * 2 + 4, Qt::Uninitialized);
+    char* src = in.data();
+    size_t srcLeft = static_cast<size_t>(in.size());
+    char* dst = out.data();
+    size_t dstLeft = static_cast<size_t>(out.size());
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+        if (errno != EILSEQ && errno != EINVAL) break;  // the output is sized for every input
+        // Skip the whole UTF-8 sequence of the character GBK cannot hold.
+        const auto lead = static_cast<quint8>(*src);
+        size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        len = std::min(len, srcLeft);
+        src += len;
+        srcLeft -= len;
+        *dst++ = '?';
+        --dstLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.truncate(static_cast<int>(dst - out.data()));
+    return out;
+}
+
+}  // namespace
+
+XlsHandle XlsCreate(const QString& fileName, QString* error) {
+    auto file = std::make_unique<QSaveFile>(fileName);
+    if (!file->open(QIODevice::WriteOnly)) {
+        if (error) *error = file->errorString();
+        return nullptr;
+    }
+    XlsWriteBOF(file.get(), 5, 0x0010);
+    g_attributes = {0, 0, 0};
+    XlsWriteCodePage(file.get(), kCodePageGbk);
+    XlsWriteFormatCount(file.get(), static_cast<quint16>(kBuiltInFormats.size()));
+    for (const char* f : kBuiltInFormats) XlsWriteFormat(file.get(), QByteArray(f));
+    return file;
+}
+
+bool XlsClose(XlsHandle& handle, QString* error) {
+    if (!handle) return false;
+    XlsWriteEOF(handle.get());
+    const bool ok = handle->commit();
+    if (!ok && error) *error = handle->errorString();
+    handle.reset();
+    return ok;
+}
+
+void XlsSetProtection(bool hidden, bool locked) {
+    g_attributes[0] = static_cast<quint8>((hidden ? 0x80 : 0) | (locked ? 0x40 : 0));
+}
+
+void XlsSetFontFormat(int font, int format) {
+    g_attributes[1] = static_cast<quint8>(((font & 0x03) << 6) | (format & 0x3F));
+}
+
+void XlsSetCellStyle(bool shaded, bool bottomBorder, bool topBorder, bool rightBorder,
+                     bool leftBorder, int alignment) {
+    g_attributes[2] = static_cast<quint8>((alignment & 0x07) | (shaded ? 0x80 : 0) |
+                                          (bottomBorder ? 0x40 : 0) | (topBorder ? 0x20 : 0) |
+                                          (rightBorder ? 0x10 : 0) | (leftBorder ? 0x08 : 0));
+}
+
+void XlsWriteInteger(QIODevice* h, int row, int col, qint64 value) {
+    if (value < 0 || value > 0xFFFF) {
+        XlsWriteNumber(h, row, col, static_cast<double>(value));
+        return;
+    }
+    if (!inRange(row, col)) return;
+    Record r(kInteger, 9);
+    r.cell(row, col);
+    r.word(static_cast<quint16>(value));
+    r.write(h);
+}
+
+void XlsWriteNumber(QIODevice* h, int row, int col, double value) {
+    if (!inRange(row, col)) return;
+    Record r(kNumber, 15);
+    r.cell(row, col);
+    r.number(value);
+    r.write(h);
+}
+
+void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
+    if (!inRange(row, col)) return;
+    const QByteArray bytes = cutGbk(toGbk(text), kMaxText);
+    const int n = static_cast<int>(bytes.size());
+    Record r(kLabel, 8 + n);
+    r.cell(row, col);
+    r.byte(static_cast<quint8>(n));
+    r.chars(bytes.constData(), n);
+    r.write(h);
+}
+
+void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind) {
+    XlsWriteRecordHeader(h, kBof, 4);
+    XlsWriteWord(h, version);
+    XlsWriteWord(h, kind);
+}
+
+void XlsWriteEOF(QIODevice* h) {
+    XlsWriteRecordHeader(h, kEof, 0);
+}
+
+void XlsWriteCodePage(QIODevice* h, quint16 codePage) {
+    XlsWriteRecordHeader(h, kCodePage, 2);
+    XlsWriteWord(h, codePage);
+}
+
+void XlsWriteFormatCount(QIODevice* h, quint16 count) {
+    XlsWriteRecordHeader(h, kFormatCount, 2);
+    XlsWriteWord(h, count);
+}
+
+void XlsWriteFormat(QIODevice* h, const QByteArray& text) {
+    const QByteArray bytes = text.left(kMaxText);
+    XlsWriteRecordHeader(h, kFormat, static_cast<quint16>(1 + bytes.size()));
+    XlsWriteByte(h, static_cast<quint8>(bytes.size()));
+    XlsWriteChars(h, bytes);
+}
+
+void XlsWriteRecordHeader(QIODevice* h, quint16 type, quint16 length) {
+    XlsWriteWord(h, type);
+    XlsWriteWord(h, length);
+}
+
+void XlsWriteWord(QIODevice* h, quint16 value) {
+    const char b[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    h->write(b, 2);
+}
+
+void XlsWriteByte(QIODevice* h, quint8 value) {
+    const char b = static_cast<char>(value);
+    h->write(&b, 1);
+}
+
+void XlsWriteDouble(QIODevice* h, double value) {
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(bits >> (8 * i));
+    h->write(b, 8);
+}
+
+void XlsWriteChars(QIODevice* h, const QByteArray& bytes) {
+    h->write(bytes);
+}
+
+}  // namespace tarvo

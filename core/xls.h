@@ -1,0 +1,56 @@
+#pragma once
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <memory>
+
+class QIODevice;
+
+namespace tarvo {
+
+// A writer of single-sheet Excel 2.x (BIFF2) worksheet files. A file is a sequence of records,
+// each a type word and a body-length word followed by the body, all little-endian. Rows and
+// columns count from 0.
+//
+// The writer never produces a record its fields cannot hold: a text longer than 255 bytes is cut
+// on a character boundary, an integer outside 0..65535 becomes a NUMBER record, and a cell
+// beyond row or column 65535 is not written.
+
+// An open worksheet file. It replaces the file of its name only when closed without error, so a
+// failed export never leaves half a file behind.
+using XlsHandle = std::unique_ptr<QSaveFile>;
+
+// Creates (or replaces) the file: BOF, the code page, the format count and the 21 built-in
+// formats; resets the cell attributes. Returns null when the file cannot be created, with the
+// reason in `error`.
+XlsHandle XlsCreate(const QString& fileName, QString* error = nullptr);
+// Writes EOF and puts the file in place; false when anything could not be written, with the
+// reason in `error`. The handle is empty afterwards.
+bool XlsClose(XlsHandle& handle, QString* error = nullptr);
+
+// The three attribute bytes written into every cell; XlsCreate sets all to 0.
+void XlsSetProtection(bool hidden, bool locked);
+void XlsSetFontFormat(int font, int format);
+void XlsSetCellStyle(bool shaded, bool bottomBorder, bool topBorder, bool rightBorder,
+                     bool leftBorder, int alignment);
+
+// Cells. The device is an XlsHandle's file or any other open device.
+void XlsWriteInteger(QIODevice* h, int row, int col, qint64 value);
+void XlsWriteNumber(QIODevice* h, int row, int col, double value);
+void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text);  // as GBK bytes
+
+// Other records.
+void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind);
+void XlsWriteEOF(QIODevice* h);
+void XlsWriteCodePage(QIODevice* h, quint16 codePage);
+void XlsWriteFormatCount(QIODevice* h, quint16 count);
+void XlsWriteFormat(QIODevice* h, const QByteArray& text);
+
+// Primitives.
+void XlsWriteRecordHeader(QIODevice* h, quint16 type, quint16 length);
+void XlsWriteWord(QIODevice* h, quint16 value);
+void XlsWriteByte(QIODevice* h, quint8 value);
+void XlsWriteDouble(QIODevice* h, double value);
+void XlsWriteChars(QIODevice* h, const QByteArray& bytes);
+
+}  // namespace tarvo
