@@ -247,11 +247,14 @@ void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
 }
 
 Transaction::Transaction() {
-    if (g_transactionDepth++ == 0) {
-        owner_ = true;
+    // Counted only once begun: a unit that failed to begin must not make every later unit
+    // think it is nested (and so run without one).
+    if (g_transactionDepth == 0) {
         if (!QSqlDatabase::database().transaction())
             throw DbError(QSqlDatabase::database().lastError().text());
+        owner_ = true;
     }
+    ++g_transactionDepth;
 }
 
 Transaction::~Transaction() {
