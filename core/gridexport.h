@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+
+class QPagedPaintDevice;
+class QTableView;
+class QWidget;
+
+namespace tarvo {
+
+// Three ways out of a grid for what it shows: all its rows, its visible columns in their screen
+// order under their titles, each cell as the grid shows it.
+
+// Saves the grid to a file the operator chooses, as an Excel 2.x worksheet (xls), tab-separated
+// text (txt), comma-separated values (csv), an HTML table (htm) or an RTF table (rtf), the
+// format being the filter chosen in the save dialog; then opens the file's folder.
+void ExportGridToFile(QTableView* grid);
+
+// Writes the grid into a new workbook (.xlsx) the operator names, at most 65535 rows below the
+// title row, and opens it with the desktop's spreadsheet program. False when the operator
+// declined or the workbook could not be written.
+bool ExportGridToExcel(QTableView* grid);
+
+// Shows the grid in a print preview, from which the operator prints or saves a PDF. The title
+// is centred in the page header, a line break starting a new line; `lineType` draws no (0), a
+// single (1) or a double (2) line below it; `orientation` "s" is portrait, anything else
+// landscape.
+void PrintGridPreview(QTableView* grid, QWidget* owner, const QString& title, int lineType,
+                      const QString& orientation);
+
+// The pages of that preview, painted onto any paged device (a printer, a PDF writer): the
+// header on every page, then the title row and the rows, the columns scaled to the page width.
+void PaintGridPages(QTableView* grid, QPagedPaintDevice* device, const QString& title,
+                    int lineType);
+
+}  // namespace tarvo

@@ -1,0 +1,502 @@
+#include <freexl.h>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+#include "core/env.h"
+#include "core/gridexport.h"
+#include "support/fixture.h"
+
+using namespace tarvo;
+using tarvo::test::Fixture;
+
+namespace {
+
+const QString kXls = QStringLiteral("Excel 文档 (*.xls)");
+const QString kTxt = QStringLiteral("Text files (*.txt)");
+const QString kCsv = QStringLiteral("Comma separated values (*.csv)");
+const QString kHtm = QStringLiteral("HTML file (*.htm)");
+const QString kRtf = QStringLiteral("Word 文档 (*.rtf)");
+const QString kDone = QStringLiteral("导出成功  ");
+
+// A list grid as the screens show one: a hidden column whose text must never leave the grid,
+// a column moved to the front, a remark that holds a comma, quotes and a line break.
+struct Grid {
+    QStandardItemModel model;
+    QTableView view;
+    explicit Grid(int rows = 2) {
+        model.setHorizontalHeaderLabels({QStringLiteral("车牌号码"), QStringLiteral("备注"),
+                                         QStringLiteral("隐藏"), QStringLiteral("金额")});
+        const QVariantList first{QStringLiteral("粤A12345"),
+                                 QStringLiteral("油费,\"加满\"\n第二行"), QStringLiteral("SECRET"),
+                                 12.5};
+        const QVariantList second{QStringLiteral("京B0001"), QStringLiteral("普通"),
+                                  QStringLiteral("SECRET"), 3};
+        for (int r = 0; r < rows; ++r) {
+            QList<QStandardItem*> items;
+            for (const QVariant& v : r == 0 ? first : second) {
+                auto* item = new QStandardItem;
+                item->setData(v, Qt::DisplayRole);
+                items << item;
+            }
+            model.appendRow(items);
+        }
+        view.setModel(&model);
+        view.setColumnHidden(2, true);
+        view.horizontalHeader()->moveSection(3, 0);
+    }
+};
+
+// What every format must carry, in screen order.
+const QStringList kTitles{QStringLiteral("金额"), QStringLiteral("车牌号码"),
+                          QStringLiteral("备注")};
+const QStringList kFirst{QStringLiteral("12.5"), QStringLiteral("粤A12345"),
+                         QStringLiteral("油费,\"加满\"\n第二行")};
+const QStringList kSecond{QStringLiteral("3"), QStringLiteral("京B0001"), QStringLiteral("普通")};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+QList<QStringList> parseCsv(const QString& s) {
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row << field;
+            field.clear();
+        } else if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) rows << (row << field);
+    return rows;
+}
+
+QString rtfEscaped(const QString& s) {
+    QString out;
+    for (QChar c : s)
+        out += c.unicode() < 0x80 ? QString(c)
+                                  : QStringLiteral("\\u%1?").arg(static_cast<qint16>(c.unicode()));
+    return out;
+}
+
+// Texts of a worksheet read by a spreadsheet reader, row by row.
+QList<QStringList> readXls(const QString& path) {
+    QList<QStringList> out;
+    const void* h = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &h) != FREEXL_OK) return out;
+    auto closer = qScopeGuard([&] { freexl_close(h); });
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    freexl_select_active_worksheet(h, 0);
+    freexl_worksheet_dimensions(h, &rows, &cols);
+    for (unsigned r = 0; r < rows; ++r) {
+        QStringList line;
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            freexl_get_cell_value(h, r, c, &v);
+            if (v.type == FREEXL_CELL_TEXT)
+                line << QString::fromUtf8(v.value.text_value);
+            else if (v.type == FREEXL_CELL_INT)
+                line << QString::number(v.value.int_value);
+            else if (v.type == FREEXL_CELL_DOUBLE)
+                line << QString::number(v.value.double_value);
+            else
+                line << QString();
+        }
+        out << line;
+    }
+    return out;
+}
+
+// An entry of a zip file, or a null array when there is no unzip to read it with.
+QByteArray zipEntry(const QString& zip, const QString& entry) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) return {};
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+QString pdfText(const QString& pdf) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return {};
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct OpenedUrls {
+    QList<QUrl> urls;
+    OpenedUrls() {
+        Env::setOpenUrlHook([this](const QUrl& u) {
+            urls << u;
+            return true;
+        });
+    }
+};
+
+}  // namespace
+
+class GridExportTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // The chosen name gets the format's extension unless its last three letters are it.
+    void fileName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("extension added") << "list" << kTxt << "list.txt";
+        QTest::newRow("upper-case extension kept") << "list.TXT" << kTxt << "list.TXT";
+        QTest::newRow("other extension kept, ours added") << "a.txt" << kXls << "a.txt.xls";
+        QTest::newRow("xls in capitals") << "a.XLS" << kXls << "a.XLS";
+        QTest::newRow("first filter when none named") << "a" << QString() << "a.xls";
+        QTest::newRow("rtf") << "a" << kRtf << "a.rtf";
+    }
+    void fileName() {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        Fixture f;
+        OpenedUrls opened;
+        Grid grid;
+        const QStringList before = QDir(f.dir()).entryList(QDir::Files | QDir::Hidden);
+        f.msgs.answers = {f.dir() + typed + (filter.isEmpty() ? QString() : '|' + filter)};
+        ExportGridToFile(&grid.view);
+        QStringList added = QDir(f.dir()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : before) added.removeOne(name);
+        QCOMPARE(added, QStringList{written});
+        QCOMPARE(f.msgs.last(), kDone);
+        QCOMPARE(f.msgs.events.last().caption, QStringLiteral("提示"));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(f.dir().chopped(1))});
+        const MsgEvent dialog = f.msgs.events.first();
+        QCOMPARE(dialog.kind, MsgEvent::SaveFile);
+        QCOMPARE(dialog.text, QStringList({kXls, kTxt, kCsv, kHtm, kRtf}).join(";;"));
+    }
+
+    // The question before replacing a file, and what each answer leaves behind. A cancelled
+    // dialog still opens the file manager; a declined overwrite does nothing more.
+    void overwriteAndCancel_data() {
+        QTest::addColumn<QString>("typed");  // "" cancels the dialog
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("folder");  // "" none opened, "home", "test"
+        QTest::newRow("overwrite OK")
+            << "old.csv" << true << QStringList{"文件名已存在，是否覆盖   ", kDone} << "test";
+        QTest::newRow("overwrite cancelled")
+            << "old.csv" << false << QStringList{"文件名已存在，是否覆盖   "} << "";
+        QTest::newRow("dialog cancelled") << "" << true << QStringList{} << "home";
+        QTest::newRow("blank name") << "   " << true << QStringList{} << "home";
+    }
+    void overwriteAndCancel() {
+        QFETCH(QString, typed);
+        QFETCH(bool, overwrite);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, folder);
+        Fixture f;
+        OpenedUrls opened;
+        writeFile(f.dir() + QStringLiteral("old.csv"), "old");
+        Grid grid;
+        const QString answer = typed.trimmed().isEmpty() ? typed : f.dir() + typed + '|' + kCsv;
+        f.msgs.answers = {typed.isEmpty() ? QVariant() : QVariant(answer), overwrite};
+        ExportGridToFile(&grid.view);
+
+        QStringList texts = f.msgs.texts().mid(1);
+        QCOMPARE(texts, shown);
+        for (const MsgEvent& e : f.msgs.events.mid(1)) QCOMPARE(e.caption, QStringLiteral("提示"));
+        const bool replaced = shown.contains(kDone);
+        QCOMPARE(readAll(f.dir() + QStringLiteral("old.csv")) == "old", !replaced);
+        QList<QUrl> expected;
+        if (folder == "home") expected << QUrl::fromLocalFile(QDir::homePath());
+        if (folder == "test") expected << QUrl::fromLocalFile(f.dir().chopped(1));
+        QCOMPARE(opened.urls, expected);
+    }
+
+    // Each format read back as the programs that open it would: all rows, the visible columns
+    // in screen order under their titles, Chinese intact, awkward characters surviving.
+    void formats_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("xls") << kXls << "xls";
+        QTest::newRow("txt") << kTxt << "txt";
+        QTest::newRow("csv") << kCsv << "csv";
+        QTest::newRow("htm") << kHtm << "htm";
+        QTest::newRow("rtf") << kRtf << "rtf";
+    }
+    void formats() {
+        QFETCH(QString, filter);
+        QFETCH(QString, extension);
+        Fixture f;
+        Grid grid;
+        const QString path = f.dir() + QStringLiteral("list.") + extension;
+        f.msgs.answers = {path + '|' + filter};
+        ExportGridToFile(&grid.view);
+        QCOMPARE(f.msgs.last(), kDone);
+
+        const QByteArray bytes = readAll(path);
+        QVERIFY(!bytes.contains("SECRET"));
+        const QString text =
+            QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+        if (extension == "xls") {
+            QList<QStringList> second = {kTitles, kFirst, kSecond};
+            QCOMPARE(readXls(path), second);
+        } else if (extension == "txt") {
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+            QCOMPARE(
+                text.split(QStringLiteral("\r\n")),
+                QStringList({kTitles.join('\t'), QStringList(kFirst).join('\t').replace('\n', ' '),
+                             kSecond.join('\t'), QString()}));
+        } else if (extension == "csv") {
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+            QCOMPARE(parseCsv(text), (QList<QStringList>{kTitles, kFirst, kSecond}));
+        } else if (extension == "htm") {
+            QVERIFY(text.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+            const QString rows = QStringLiteral(
+                "<tr><th>金额</th><th>车牌号码</th><th>备注</th></tr>\n"
+                "<tr><td>12.5</td><td>粤A12345</td><td>油费,&quot;加满&quot;<br>第二行</td></tr>\n"
+                "<tr><td>3</td><td>京B0001</td><td>普通</td></tr>\n");
+            QVERIFY2(text.contains(rows), qPrintable(text));
+        } else {
+            QVERIFY(bytes.startsWith("{\\rtf1"));
+            for (char c : bytes) QVERIFY(static_cast<quint8>(c) < 0x80);
+            QCOMPARE(bytes.count('{'), bytes.count('}'));
+            QCOMPARE(text.count(QStringLiteral("\\row")), 3);
+            for (const QString& s : kTitles + kSecond)
+                QVERIFY2(text.contains(rtfEscaped(s)), qPrintable(s));
+            QVERIFY(text.contains(rtfEscaped(QStringLiteral("油费,\"加满\"")) + "\\line " +
+                                  rtfEscaped(QStringLiteral("第二行"))));
+        }
+    }
+
+    void emptyGrid() {
+        Fixture f;
+        OpenedUrls opened;
+        Grid grid(0);
+        ExportGridToFile(&grid.view);
+        QCOMPARE(f.msgs.events.size(), 1);
+        QCOMPARE(f.msgs.last(), QStringLiteral("没有可导出的数据"));
+        QCOMPARE(f.msgs.events.last().caption, QStringLiteral("提示"));
+        QVERIFY(opened.urls.isEmpty());
+    }
+
+    // A file that cannot be written says so, claims no success and opens nothing.
+    void unwritableTarget_data() {
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("file") << false;
+        QTest::newRow("workbook") << true;
+    }
+    void unwritableTarget() {
+        QFETCH(bool, workbook);
+        Fixture f;
+        OpenedUrls opened;
+        Grid grid;
+        const QString path =
+            f.dir() + QStringLiteral("missing/list.") + (workbook ? "xlsx" : "csv");
+        f.msgs.answers = {path + (workbook ? QString() : '|' + kCsv)};
+        bool result = false;
+        if (workbook)
+            result = ExportGridToExcel(&grid.view);
+        else
+            ExportGridToFile(&grid.view);
+        QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
+        QCOMPARE(f.msgs.events.last().caption, QStringLiteral("错误"));
+        QVERIFY2(f.msgs.last().startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
+                 qPrintable(f.msgs.last()));
+        QVERIFY(!f.msgs.saw(kDone));
+        QVERIFY(opened.urls.isEmpty());
+        QVERIFY(!result);
+        QVERIFY(QDir(f.dir()).entryList(QDir::Files | QDir::Hidden).filter("list").isEmpty());
+    }
+
+    // The sheet holds 65535 records below the title row; more than 65536 are asked about.
+    void workbookRecords_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("lastRow");  // 0: nothing written
+        QTest::newRow("65536 not asked") << 65536 << true << false << 65536;
+        QTest::newRow("65537 asked, yes") << 65537 << true << true << 65536;
+        QTest::newRow("65537 asked, no") << 65537 << false << true << 0;
+        QTest::newRow("no records, title row") << 0 << true << false << 1;
+    }
+    void workbookRecords() {
+        QFETCH(int, records);
+        QFETCH(bool, goOn);
+        QFETCH(bool, asked);
+        QFETCH(int, lastRow);
+        Fixture f;
+        QStandardItemModel model(records, 1);
+        model.setHorizontalHeaderLabels({QStringLiteral("号")});
+        for (int r = 0; r < records; ++r) model.setData(model.index(r, 0), r + 1);
+        QTableView view;
+        view.setModel(&model);
+        const QString path = f.dir() + QStringLiteral("big.xlsx");
+        f.msgs.answers = {goOn, path};
+        if (!asked) f.msgs.answers.pop_front();
+        QCOMPARE(ExportGridToExcel(&view), goOn);
+
+        const QString question =
+            QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？");
+        QCOMPARE(f.msgs.saw(question), asked);
+        if (asked) QCOMPARE(f.msgs.events.first().caption, QStringLiteral("询问"));
+        QCOMPARE(QFile::exists(path), lastRow > 0);
+        if (lastRow == 0) return;
+        QVERIFY(readAll(path).startsWith("PK\x03\x04"));
+        const QByteArray sheet = zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        if (sheet.isNull()) return;
+        QCOMPARE(sheet.count("<row "), lastRow);
+        QVERIFY(sheet.contains(QStringLiteral("<row r=\"%1\"").arg(lastRow).toUtf8()));
+        if (lastRow > 1)
+            QVERIFY(sheet.contains(QStringLiteral("<v>%1</v>").arg(lastRow - 1).toUtf8()));
+    }
+
+    // The name rule (".xlsx" compared with case), the overwrite question, what the workbook
+    // holds and that it is opened.
+    void workbook_data() {
+        QTest::addColumn<QString>("typed");       // "" cancels
+        QTest::addColumn<QVariant>("overwrite");  // answer to the question, invalid: not asked
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("suffix added") << "list" << QVariant() << "list.xlsx" << true;
+        QTest::newRow("suffix compared with case")
+            << "a.XLSX" << QVariant() << "a.XLSX.xlsx" << true;
+        QTest::newRow("suffix kept") << "a.xlsx" << QVariant() << "a.xlsx" << true;
+        QTest::newRow("overwrite yes") << "old" << QVariant(true) << "old.xlsx" << true;
+        QTest::newRow("overwrite no") << "old" << QVariant(false) << "" << false;
+        QTest::newRow("dialog cancelled") << "" << QVariant() << "" << true;
+    }
+    void workbook() {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, overwrite);
+        QFETCH(QString, written);
+        QFETCH(bool, result);
+        Fixture f;
+        OpenedUrls opened;
+        writeFile(f.dir() + QStringLiteral("old.xlsx"), "old");
+        Grid grid;
+        f.msgs.answers = {typed.isEmpty() ? QVariant() : QVariant(f.dir() + typed)};
+        if (overwrite.isValid()) f.msgs.answers.push_back(overwrite);
+        QCOMPARE(ExportGridToExcel(&grid.view), result);
+
+        QCOMPARE(f.msgs.saw(QStringLiteral("该文件已经存在，要覆盖吗？")), overwrite.isValid());
+        QCOMPARE(f.msgs.events.first().text, QStringLiteral("Excel文件(*.xlsx)"));
+        if (!written.endsWith("old.xlsx"))
+            QCOMPARE(readAll(f.dir() + QStringLiteral("old.xlsx")), QByteArray("old"));
+        QCOMPARE(QDir(f.dir()).entryList(QDir::Files | QDir::Hidden).filter(".xlsx").size(),
+                 written.isEmpty() || written == "old.xlsx" ? 1 : 2);
+        if (written.isEmpty()) {
+            QVERIFY(opened.urls.isEmpty());
+            return;
+        }
+        const QString path = f.dir() + written;
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(readAll(path).startsWith("PK\x03\x04"));
+        const QByteArray strings = zipEntry(path, QStringLiteral("xl/sharedStrings.xml"));
+        if (strings.isNull()) return;
+        const QByteArray sheet = zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        for (const QString& s : kTitles + QStringList{QStringLiteral("粤A12345")})
+            QVERIFY2(strings.contains(s.toUtf8()), qPrintable(s));
+        QVERIFY(!strings.contains("SECRET"));
+        // Titles in A1, B1, C1 without a gap for the hidden column; the amount is a number.
+        QVERIFY(sheet.contains("<c r=\"A1\"") && sheet.contains("<c r=\"C1\""));
+        QVERIFY(!sheet.contains("<c r=\"D1\""));
+        QVERIFY(sheet.contains("<c r=\"A2\"><v>12.5</v></c>"));
+    }
+
+    // The preview's pages on PDF: the header's lines on every page, the visible columns only.
+    void printedPages() {
+        Fixture f;
+        Grid grid(120);
+        const QString pdf = qEnvironmentVariable("KEEP_PDF", f.dir() + QStringLiteral("grid.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        PaintGridPages(&grid.view, &printer,
+                       QStringLiteral("油耗统计表\r\n\r\n时间段：2024-01-01 到 2024-01-31"), 0);
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+        const QString text = pdfText(pdf);
+        if (text.isEmpty()) QSKIP("no pdftotext to read the PDF with");
+        const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
+        QVERIFY2(pages.size() >= 2, qPrintable(text));
+        for (const QString& page : pages) {
+            QVERIFY(page.contains(QStringLiteral("油耗统计表")));
+            QVERIFY(page.contains(QStringLiteral("时间段：2024-01-01 到 2024-01-31")));
+            QVERIFY(page.contains(QStringLiteral("备注")));  // the title row
+        }
+        QVERIFY(text.contains(QStringLiteral("粤A12345")));
+        QCOMPARE(text.count(QStringLiteral("京B0001")), 119);
+        QVERIFY(!text.contains(QStringLiteral("SECRET")));
+    }
+
+    // The preview dialog, its orientation, and none for an empty grid.
+    void preview_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<int>("expected");  // -1: no preview
+        QTest::newRow("portrait") << 2 << "s" << int(QPageLayout::Portrait);
+        QTest::newRow("landscape") << 2 << "h" << int(QPageLayout::Landscape);
+        QTest::newRow("empty grid") << 0 << "s" << -1;
+    }
+    void preview() {
+        QFETCH(int, rows);
+        QFETCH(QString, orientation);
+        QFETCH(int, expected);
+        Fixture f;
+        Grid grid(rows);
+        QWidget owner;
+        int seen = -1;
+        int pages = 0;
+        test::onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+            auto* w = d->findChild<QPrintPreviewWidget*>();
+            seen = int(w->orientation());
+            pages = w->pageCount();
+            QCOMPARE(d->parentWidget(), &owner);
+        });
+        PrintGridPreview(&grid.view, &owner, QStringLiteral("油耗统计表"), 0, orientation);
+        Modal::clear();
+        QCOMPARE(seen, expected);
+        QCOMPARE(pages > 0, expected >= 0);
+    }
+};
+
+QTEST_MAIN(GridExportTest)
+#include "tst_gridexport.moc"
