@@ -247,10 +247,8 @@ void Tloginfm::closeEvent(QCloseEvent* e) {
 }
 
 void Tloginfm::FormClose() {
-    if (!LoginAttempted && Formmain) {
-        // Closing without an attempt ends the program; the main window does that once this
-        // dialog is gone, since LoginSucceeded is false.
-    }
+    // Closing without an attempt ends the program: LoginSucceeded is still false, so the main
+    // window closes itself once this dialog is gone.
     dbhouse->userk->close();
 }
 
