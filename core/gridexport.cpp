@@ -198,25 +198,28 @@ void writeDelimited(const GridTable& t, QSaveFile& out, QChar separator,
     }
 }
 
-QString htmlCell(const QString& s) {
+void appendHtmlCell(QString& html, const char* tag, const QString& s) {
+    html += QLatin1Char('<') + QLatin1String(tag) + QLatin1Char('>');
     QString e = s.toHtmlEscaped();
-    e.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    e.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    return e;
+    if (e.contains(QLatin1Char('\n')) || e.contains(QLatin1Char('\r'))) {
+        e.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+        e.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+        e.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    }
+    html += e;
+    html += QLatin1String("</") + QLatin1String(tag) + QLatin1Char('>');
 }
 
 void writeHtm(const GridTable& t, QSaveFile& out) {
     QString html = QStringLiteral(
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
-    for (const QString& title : t.titles())
-        html += QLatin1String("<th>") + htmlCell(title) + "</th>";
+    for (const QString& title : t.titles()) appendHtmlCell(html, "th", title);
     html += QLatin1String("</tr>\n");
     out.write(html.toUtf8());
     for (int r = 0; r < t.rows(); ++r) {
         html = QStringLiteral("<tr>");
-        for (int c = 0; c < t.columns(); ++c)
-            html += QLatin1String("<td>") + htmlCell(t.text(r, c)) + "</td>";
+        for (int c = 0; c < t.columns(); ++c) appendHtmlCell(html, "td", t.text(r, c));
         html += QLatin1String("</tr>\n");
         out.write(html.toUtf8());
     }
@@ -244,7 +247,9 @@ QByteArray rtfText(const QString& s) {
         } else if (u < 0x80) {
             out += static_cast<char>(u);
         } else {
-            out += "\\u" + QByteArray::number(static_cast<qint16>(u)) + '?';
+            out += "\\u";
+            out += QByteArray::number(static_cast<qint16>(u));
+            out += '?';
         }
     }
     return out;

@@ -1,0 +1,146 @@
+// How fast the grid exports write, beside how fast the same rows come out of SQLite.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "core/dataset.h"
+#include "core/env.h"
+#include "core/gridexport.h"
+#include "core/messages.h"
+#include "core/myclass.h"
+
+using namespace tarvo;
+
+namespace {
+
+constexpr int kRows = 65535;
+
+// The answer the save dialogs get; every question is answered yes.
+QString g_saveAs;
+
+struct Data {
+    QTemporaryDir dir;
+    DataSet set{QStringLiteral("bench")};
+    QStandardItemModel model;
+    QTableView grid;
+};
+Data* g_data = nullptr;
+
+// A fuel list of 65,535 rows and 12 columns in an in-memory database, and a grid showing it.
+void makeData() {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    db.open();
+    QSqlQuery q;
+    q.exec(QStringLiteral(
+        "create table cl_jyjl (iid integer primary key autoincrement, djh text, cphm text, "
+        "ygxm text, sscd text, jyrq text, yl real, dj real, je real, lc integer, fkfs text, bz "
+        "text)"));
+    db.transaction();
+    q.prepare(
+        QStringLiteral("insert into cl_jyjl (djh, cphm, ygxm, sscd, jyrq, yl, dj, je, lc, "
+                       "fkfs, bz) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < kRows; ++i) {
+        q.addBindValue(QStringLiteral("JY240305001%1").arg(i, 5, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("粤A%1").arg(10000 + i % 500));
+        q.addBindValue(QStringLiteral("驾驶员%1").arg(i % 40));
+        q.addBindValue(QStringLiteral("第%1车队").arg(i % 5));
+        q.addBindValue(
+            QStringLiteral("2024-03-%1 08:30:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        q.addBindValue(40.0 + i % 17);
+        q.addBindValue(7.85);
+        q.addBindValue((40.0 + i % 17) * 7.85);
+        q.addBindValue(120000 + i * 13);
+        q.addBindValue(i % 3 ? QStringLiteral("油卡") : QStringLiteral("现金"));
+        q.addBindValue(i % 7 ? QString() : QStringLiteral("加满,含\"税\""));
+        q.exec();
+    }
+    db.commit();
+
+    g_data = new Data;
+    g_data->set.setSql(QStringLiteral("select * from cl_jyjl order by iid"));
+    g_data->set.open();
+    g_data->set.fetchAll();
+    const int cols = static_cast<int>(g_data->set.fieldNames().size());
+    g_data->model.setColumnCount(cols);
+    g_data->model.setHorizontalHeaderLabels(g_data->set.fieldNames());
+    for (int r = 0; r < kRows; ++r) {
+        QList<QStandardItem*> items;
+        for (int c = 0; c < cols; ++c) {
+            auto* item = new QStandardItem;
+            item->setData(g_data->set.valueAt(r, c), Qt::DisplayRole);
+            items << item;
+        }
+        g_data->model.appendRow(items);
+    }
+    g_data->grid.setModel(&g_data->model);
+}
+
+void readSqlite(benchmark::State& state) {
+    for (auto _ : state) {
+        DataSet set(QStringLiteral("read"));
+        set.setSql(QStringLiteral("select * from cl_jyjl order by iid"));
+        set.open();
+        set.fetchAll();
+        benchmark::DoNotOptimize(set.fetchedCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(readSqlite)->Unit(benchmark::kMillisecond);
+
+const char* const kFilters[] = {"Excel 文档 (*.xls)", "Text files (*.txt)",
+                                "Comma separated values (*.csv)", "HTML file (*.htm)",
+                                "Word 文档 (*.rtf)"};
+const char* const kExtensions[] = {"xls", "txt", "csv", "htm", "rtf"};
+
+void exportGridToFile(benchmark::State& state) {
+    const auto format = static_cast<size_t>(state.range(0));
+    g_saveAs = g_data->dir.filePath(QStringLiteral("list.")) + kExtensions[format] + '|' +
+               QString::fromUtf8(kFilters[format]);
+    for (auto _ : state) ExportGridToFile(&g_data->grid);
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetLabel(kExtensions[format]);
+}
+BENCHMARK(exportGridToFile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+void exportGridToExcel(benchmark::State& state) {
+    g_saveAs = g_data->dir.filePath(QStringLiteral("list.xlsx"));
+    for (auto _ : state) ExportGridToExcel(&g_data->grid);
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetLabel("xlsx");
+}
+BENCHMARK(exportGridToExcel)->Unit(benchmark::kMillisecond);
+
+void exportDataSetToXls(benchmark::State& state) {
+    g_saveAs = g_data->dir.filePath(QStringLiteral("set.xls"));
+    for (auto _ : state) ExportGridEhToXls(&g_data->set, &g_data->grid);
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetLabel("BIFF2 from the data set");
+}
+BENCHMARK(exportDataSetToXls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Msg::setHook([](const MsgEvent& e) -> QVariant {
+        if (e.kind == MsgEvent::SaveFile) return g_saveAs;
+        if (e.kind == MsgEvent::Question) return true;
+        return {};
+    });
+    Env::setOpenUrlHook([](const QUrl&) { return true; });
+    makeData();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_data;
+    return 0;
+}
