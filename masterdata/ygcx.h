@@ -1,0 +1,19 @@
+#pragma once
+#include "core/listscreen.h"
+
+namespace tarvo {
+
+// Employees, who are also the drivers, handlers and payers the other screens name.
+class TFormygcx : public ListScreen {
+    Q_OBJECT
+  public:
+    explicit TFormygcx(QWidget* parent = nullptr);
+
+  protected:
+    void search() override;
+    void addRecord() override;
+    void editRecord() override;
+    void fillEditDialog(QDialog* dialog) override;
+};
+
+}  // namespace tarvo
