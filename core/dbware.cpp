@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include "core/env.h"
 #include "core/errors.h"
@@ -15,7 +16,7 @@ Tdbhouse* dbhouse = nullptr;
 int ChildFormTop = 1;
 int ChildFormLeft = 1;
 // Non-empty until a login names the operator, so that no grant row can match by accident.
-QString CurrentUserCode = QStringLiteral("\x01nobody");
+QString CurrentUserCode = QStringLiteral("（尚未登录）");
 QString OperatorCode;
 QString OperatorCodeCopy;
 QString CurrentUserId = QStringLiteral("001");
@@ -36,7 +37,7 @@ bool LoginAttempted = false;
 void resetSharedState() {
     ChildFormTop = 1;
     ChildFormLeft = 1;
-    CurrentUserCode = QStringLiteral("\x01nobody");
+    CurrentUserCode = QStringLiteral("（尚未登录）");
     OperatorCode.clear();
     OperatorCodeCopy.clear();
     CurrentUserId = QStringLiteral("001");
@@ -114,8 +115,11 @@ void Tdbhouse::connectDatabase() {
         QSqlDatabase db = QSqlDatabase::contains(QLatin1String(kConnection))
                               ? QSqlDatabase::database(QLatin1String(kConnection), false)
                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        // Opened read-write without create: a file that vanished must never be replaced by an
+        // empty database (the exit copy would then overwrite the day's good backup with it).
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"));
         if (!db.open()) throw DbError(db.lastError().text());
         QSqlQuery check(db);
         // A file that is not a database of ours fails here rather than on the first screen.

@@ -15,6 +15,7 @@
 #include "core/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/gridexport.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
 
@@ -345,7 +346,14 @@ void ListScreen::deleteRecord() {
 
 void ListScreen::exportGrid() {
     if (!hasRows()) return;
-    if (exportHook) exportHook(dbgrid1, spec_.exportToExcel);
+    if (exportHook) {
+        exportHook(dbgrid1, spec_.exportToExcel);
+        return;
+    }
+    if (spec_.exportToExcel)
+        ExportGridToExcel(dbgrid1);
+    else
+        ExportGridToFile(dbgrid1);
 }
 
 void ListScreen::closeEvent(QCloseEvent* e) {

@@ -110,6 +110,7 @@ class ListScreen : public QWidget {
     // is open (the query lives in the data module).
     static void reopen(const QString& queryName, const QString& sql, int days = -1);
 
+    // Tests may take the export over; empty runs the real one.
     static std::function<void(DBGridEh*, bool)> exportHook;
 
     DBGridEh* dbgrid1;
