@@ -8,6 +8,7 @@
 #include "core/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/myclass.h"
 #include "core/screens.h"
 #include "masterdata/xgyg.h"
 #include "masterdata/xzyg.h"
@@ -107,6 +108,12 @@ void TFormygcx::fillEditDialog(QDialog* dialog) {
     d->ComboBox1->setEditText(query()->asString(QStringLiteral("xb")));
     d->cb1->setChecked(query()->asString(QStringLiteral("sfty")) == QStringLiteral("是"));
     d->recordId = query()->asInteger(QStringLiteral("iid"));
+}
+
+// The plain grid goes out through the worksheet writer of its data set.
+void TFormygcx::exportGrid() {
+    if (!hasRows()) return;
+    ExportDBGridToXls(query(), grid());
 }
 
 }  // namespace tarvo

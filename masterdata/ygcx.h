@@ -14,6 +14,7 @@ class TFormygcx : public ListScreen {
     void addRecord() override;
     void editRecord() override;
     void fillEditDialog(QDialog* dialog) override;
+    void exportGrid() override;
 };
 
 }  // namespace tarvo

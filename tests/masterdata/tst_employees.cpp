@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -440,6 +441,21 @@ class EmployeesTest : public QObject {
         child<QPushButton>(&s, "spSkinButton5")->click();
         child<QPushButton>(&s, "spSkinButton4")->click();
         QVERIFY(f.msgs.events.isEmpty());
+    }
+
+    void exportOnlyWithRows() {
+        Fixture f;
+        TFormygcx s;
+        s.show();
+        child<QPushButton>(&s, "spSkinButton6")->click();
+        QVERIFY(f.msgs.events.isEmpty());
+        seedStaff();
+        child<QPushButton>(&s, "spSkinButton1")->click();
+        f.msgs.answers.push_back(f.dir() + QStringLiteral("yg.xls"));
+        child<QPushButton>(&s, "spSkinButton6")->click();
+        QCOMPARE(f.msgs.events.first().kind, MsgEvent::SaveFile);
+        QVERIFY(f.msgs.saw(QStringLiteral("数据导出完毕！")));
+        QVERIFY(QFileInfo(f.dir() + QStringLiteral("yg.xls")).size() > 0);
     }
 
     void pick_data() {
