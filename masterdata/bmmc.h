@@ -6,10 +6,10 @@ namespace tarvo {
 // The code list: names offered by the pick dialogs of the record screens.
 class TFormbmmc : public ListScreen {
     Q_OBJECT
-public:
+  public:
     explicit TFormbmmc(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void addRecord() override;
     void editRecord() override;
     void deleteRecord() override;

@@ -6,7 +6,7 @@ namespace tarvo {
 // Picks a code of the code list; callers copy its name `bmmc`.
 class TFormdcpub : public PickDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFormdcpub(QWidget* owner);
     // The preload every caller uses.
     static QString preload() { return QStringLiteral("select * from cl_xtbmb order by iid "); }

@@ -6,7 +6,7 @@ namespace tarvo {
 // Shows a code for change; the list screen writes it.
 class TFormxgbm : public RecordDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFormxgbm(QWidget* owner);
 };
 

@@ -4,8 +4,8 @@
 
 #include "core/dbware.h"
 #include "core/hzspell.h"
-#include "core/messages.h"
 #include "core/listscreen.h"
+#include "core/messages.h"
 
 namespace tarvo {
 

@@ -6,10 +6,10 @@ namespace tarvo {
 // Adds codes; stays open for the next one.
 class TFormxzbm : public RecordDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFormxzbm(QWidget* owner);
 
-protected:
+  protected:
     void BitBtn1Click() override;
 };
 
