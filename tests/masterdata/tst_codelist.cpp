@@ -65,8 +65,7 @@ class CodeListTest : public QObject {
                                      << "红" << 1;
         QTest::newRow("both") << "h"
                               << "黑" << 1;
-        QTest::newRow("wildcard typed") << "%s"
-                                        << "" << 2;
+        QTest::newRow("wildcard typed") << "%o" << "" << 1;
         QTest::newRow("nothing") << "zz"
                                  << "" << 0;
     }
