@@ -1,0 +1,16 @@
+#pragma once
+#include "core/listscreen.h"
+
+namespace tarvo {
+
+// The departments: the units that employees and vehicles belong to.
+class TFormgsbmcx : public ListScreen {
+    Q_OBJECT
+  public:
+    explicit TFormgsbmcx(QWidget* parent = nullptr);
+
+  protected:
+    void addRecord() override;
+};
+
+}  // namespace tarvo
