@@ -25,6 +25,7 @@
 
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/grid.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
 #include "core/xls.h"
@@ -40,6 +41,7 @@ class GridTable {
         if (!grid || !grid->model()) return;
         model_ = grid->model();
         while (model_->canFetchMore({})) model_->fetchMore({});
+        dataModel_ = qobject_cast<DataSetModel*>(model_);
         const QHeaderView* header = grid->horizontalHeader();
         for (int v = 0; v < header->count(); ++v) {
             const int logical = header->logicalIndex(v);
@@ -47,6 +49,11 @@ class GridTable {
             columns_ << logical;
             titles_ << model_->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
             widths_ << std::max(grid->columnWidth(logical), 1);
+            fields_ << (dataModel_ && dataModel_->dataSet() &&
+                                logical < dataModel_->columns().size()
+                            ? dataModel_->dataSet()->fieldIndex(
+                                  dataModel_->columns()[logical].field)
+                            : -1);
         }
         rows_ = model_->rowCount();
     }
@@ -61,9 +68,11 @@ class GridTable {
         const QVariant v = model_->index(r, columns_[c]).data(Qt::DisplayRole);
         return v.typeId() == QMetaType::QString ? v.toString() : Fmt::showValue(v);
     }
-    // A number when the cell holds one, for the spreadsheet formats; invalid otherwise.
+    // A number when the cell holds one, for the spreadsheet formats; invalid otherwise. The
+    // program's grids show formatted text, so their numbers come from the query itself.
     QVariant number(int r, int c) const {
-        const QVariant v = model_->index(r, columns_[c]).data(Qt::EditRole);
+        const QVariant v = fields_[c] >= 0 ? dataModel_->dataSet()->valueAt(r, fields_[c])
+                                           : model_->index(r, columns_[c]).data(Qt::EditRole);
         switch (v.typeId()) {
             case QMetaType::Int:
             case QMetaType::UInt:
@@ -83,7 +92,9 @@ class GridTable {
 
   private:
     QAbstractItemModel* model_ = nullptr;
+    DataSetModel* dataModel_ = nullptr;
     QVector<int> columns_;
+    QVector<int> fields_;  // the query's field of each column, -1 when not known
     QStringList titles_;
     QVector<int> widths_;
     int rows_ = 0;

@@ -13,6 +13,7 @@
 
 #include "core/dataset.h"
 #include "core/env.h"
+#include "core/grid.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
 #include "core/xls.h"
@@ -65,8 +66,11 @@ Kind fieldKind(const DataSet& ds, int field, int rows) {
     return real ? Kind::Real : Kind::Integer;
 }
 
-// The field a grid column shows: named in its header, else the one at its own index.
+// The field a grid column shows: the program's grids name it in their columns, other models in
+// their header; failing both, the field at the column's own index.
 int columnField(const DataSet& ds, const QAbstractItemModel& model, int logical) {
+    if (const auto* m = qobject_cast<const DataSetModel*>(&model))
+        return logical < m->columns().size() ? ds.fieldIndex(m->columns()[logical].field) : -1;
     const QVariant name = model.headerData(logical, Qt::Horizontal, kFieldNameRole);
     if (name.isValid() && !name.toString().isEmpty()) return ds.fieldIndex(name.toString());
     return logical < ds.fieldNames().size() ? logical : -1;

@@ -7,8 +7,8 @@ namespace tarvo {
 
 class DataSet;
 
-// The header role under which a grid names the data set field a column shows. A column without
-// it shows the field with the column's own (logical) index.
+// The header role under which a model other than the program's grid model names the data set
+// field a column shows. A column named nowhere shows the field at its own (logical) index.
 inline constexpr int kFieldNameRole = Qt::UserRole;
 
 // Saves the rows of a data set shown in a grid as an Excel 2.x worksheet (core/xls.h) in a file

@@ -13,7 +13,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include "core/dataset.h"
 #include "core/env.h"
+#include "core/grid.h"
 #include "core/gridexport.h"
 #include "support/fixture.h"
 
@@ -439,6 +441,34 @@ class GridExportTest : public QObject {
         QVERIFY(sheet.contains("<c r=\"A1\"") && sheet.contains("<c r=\"C1\""));
         QVERIFY(!sheet.contains("<c r=\"D1\""));
         QVERIFY(sheet.contains("<c r=\"A2\"><v>12.5</v></c>"));
+    }
+
+    // The program's own grid: its formatted texts go to the text formats, the query's numbers to
+    // the workbook, and only the columns it shows.
+    void programGrid() {
+        Fixture f;
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("select 'SECRET' as mm, '粤A12345' as cphm, 12.345 as je"));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("金额"), QStringLiteral("je")).shownAs("0.00"),
+                         GridColumn(QStringLiteral("车牌号码"), QStringLiteral("cphm")),
+                         GridColumn(QStringLiteral("隐藏"), QStringLiteral("mm"))});
+        grid.setColumnHidden(2, true);
+        const QString csv = f.dir() + QStringLiteral("list.csv");
+        const QString xlsx = f.dir() + QStringLiteral("list.xlsx");
+        f.msgs.answers = {csv + '|' + kCsv, xlsx};
+        ExportGridToFile(&grid);
+        QVERIFY(ExportGridToExcel(&grid));
+
+        QCOMPARE(parseCsv(QString::fromUtf8(readAll(csv).mid(3))),
+                 (QList<QStringList>{{QStringLiteral("金额"), QStringLiteral("车牌号码")},
+                                     {QStringLiteral("12.35"), QStringLiteral("粤A12345")}}));
+        const QByteArray sheet = zipEntry(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+        if (sheet.isNull()) return;
+        QVERIFY2(sheet.contains("<c r=\"A2\"><v>12.345</v></c>"), sheet.constData());
+        QVERIFY(!sheet.contains("<c r=\"C1\""));
     }
 
     // The preview's pages on PDF: the header's lines on every page, the visible columns only.

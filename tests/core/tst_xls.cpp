@@ -10,6 +10,7 @@
 
 #include "core/dataset.h"
 #include "core/env.h"
+#include "core/grid.h"
 #include "core/myclass.h"
 #include "core/xls.h"
 #include "support/fixture.h"
@@ -222,6 +223,22 @@ class XlsTest : public QObject {
                  (QStringList{"0,0 L #bac5", "0,1 L #cec4b1be", "1,0 I 1", "1,1 L r1"}));
         QCOMPARE(got.mid(got.size() - 2), (QStringList{"65535,0 I 65535", "65535,1 L r65535"}));
         QCOMPARE(ds.current(), 0);
+    }
+
+    // The program's grid names the field of each column; the title row shows its titles.
+    void programGrid() {
+        Fixture f;
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("select 't1' as t, 5 as n"));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("N"), QStringLiteral("n")),
+                         GridColumn(QStringLiteral("T"), QStringLiteral("t"))});
+        const QString path = f.dir() + QStringLiteral("grid.xls");
+        f.msgs.answers = {path};
+        ExportGridEhToXls(&ds, &grid);
+        QCOMPARE(cells(readAll(path)), (QStringList{"0,0 L N", "0,1 L T", "1,0 I 5", "1,1 L t1"}));
     }
 
     // A spreadsheet reader finds the Chinese texts and the numbers as written.
