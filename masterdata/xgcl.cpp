@@ -1,0 +1,167 @@
+#include "masterdata/xgcl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/dbware.h"
+#include "core/errors.h"
+#include "core/helpers.h"
+#include "core/messages.h"
+#include "masterdata/vehiclephoto.h"
+
+namespace tarvo {
+
+TFormxgcl::TFormxgcl(QWidget* owner)
+    : VehicleDialog(owner, QStringLiteral("修改车辆"), QStringLiteral("油车编号")) {
+    for (int n : {8, 9, 13}) installNumericFilter(field(n));
+    spSkinButton4 = new QPushButton(QStringLiteral("保存图片"), photoBox());
+    spSkinButton4->setObjectName(QStringLiteral("spSkinButton4"));
+    spSkinButton4->setAutoDefault(false);
+    if (auto* row = photoBox()->findChild<QHBoxLayout*>(QStringLiteral("photoButtons")))
+        row->insertWidget(1, spSkinButton4);
+    // The path's ">>>" shows only while the path field (or the button itself) has the focus.
+    picButton->setVisible(false);
+    connect(qApp, &QApplication::focusChanged, picButton, [this](QWidget*, QWidget* now) {
+        picButton->setVisible(now == Edit23 || now == picButton);
+    });
+    connect(spSkinButton4, &QPushButton::clicked, this, guard([this] { spSkinButton4Click(); }));
+    connect(spSkinButton3, &QPushButton::clicked, this, guard([this] { spSkinButton3Click(); }));
+    finishLayout();
+}
+
+bool TFormxgcl::eventFilter(QObject* o, QEvent* e) {
+    // No Enter chain in this dialog.
+    if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(o)) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return VehicleDialog::eventFilter(o, e);
+}
+
+void TFormxgcl::fill(const DataSet& row) {
+    fillFleets();
+    const char* columns[] = {"cphm", "clpp", "clxh", "cllx",  "clys", "zzd",  "zws",   "clyh",
+                             "cslc", "fdjh", "cjh",  "gysmc", "gmjg", "gmrq", "jsyxm", "ssbm"};
+    for (int n = 1; n <= 16; ++n) setText(n, row.asString(QLatin1String(columns[n - 1])));
+    ComboBox1->setEditText(row.asString(QStringLiteral("dqzt")));
+    setText(18, row.asString(QStringLiteral("sscz")));
+    setText(19, row.asString(QStringLiteral("Czsjhm")));
+    edit20->setEditText(row.asString(QStringLiteral("sscd")));
+    setText(21, row.asString(QStringLiteral("ykbh")));
+    setText(22, row.asString(QStringLiteral("bz")));
+    Edit23->clear();
+    cb1->setChecked(row.asString(QStringLiteral("sfty")) == QStringLiteral("是"));
+    iid_ = row.asInteger(QStringLiteral("iid"));
+    // A missing or damaged photo shows as an empty picture, without a message.
+    QImage picture;
+    try {
+        picture = Photo::decode(VehiclePhoto::read(row.asString(QStringLiteral("cphm")).trimmed()));
+    } catch (const Error&) {
+    }
+    showPicture(picture);
+}
+
+QString TFormxgcl::storedPlate() const {
+    DataSet* q = dbhouse->qcx;
+    q->close();
+    q->setSql(QStringLiteral("select cphm from cl_cldab where iid= :iid"));
+    q->setParam(QStringLiteral("iid"), iid_);
+    q->open();
+    const QString plate = q->asString(QStringLiteral("cphm"));
+    q->close();
+    return plate;
+}
+
+void TFormxgcl::BitBtn1Click() {
+    if (!checkFields()) return;
+    normaliseFields();
+    // The row is addressed by its key. A changed plate must not become another vehicle's.
+    const QString before = storedPlate();
+    if (text(1).compare(before, Qt::CaseInsensitive) != 0) {
+        DataSet* cx = dbhouse->qcx;
+        cx->close();
+        cx->setSql(QStringLiteral(
+            "select count(*) as expr1001 from cl_cldab where cphm= :cphm and iid<> :iid"));
+        cx->setParam(QStringLiteral("cphm"), text(1));
+        cx->setParam(QStringLiteral("iid"), iid_);
+        cx->open();
+        const qint64 same = cx->asInteger(QStringLiteral("expr1001"));
+        cx->close();
+        if (same != 0) {
+            Msg::show(QStringLiteral("存在相同的车牌号码不能保存！"));
+            field(1)->setFocus();
+            return;
+        }
+    }
+    const Values v = readValues();
+    {
+        Transaction t;
+        DataSet* q = dbhouse->qins;
+        // The last odometer reading belongs to the fuel records once there are any; until then
+        // it follows the initial mileage.
+        q->setSql(QStringLiteral(
+            "update cl_cldab set Cphm= :cphm,Clpp= :clpp,Clxh= :clxh,Cllx= :cllx,Clys= :clys,"
+            "Zzd= :zzd,Zws= :zws,Clyh= :clyh,Cslc= :cslc,Fdjh= :fdjh,Cjh= :cjh,Gysmc= :gysmc,"
+            "Gmjg= :gmjg,Gmrq= :gmrq,Jsyxm= :jsyxm,Ssbm= :ssbm,Dqzt= :dqzt,Sscz= :sscz,"
+            "Czsjhm= :czsjhm,Sscd= :sscd,Ykbh= :ykbh,Bz= :bz,Sfty= :sfty,"
+            "sclc= case when exists(select 1 from cl_jyjlb where cl_jyjlb.Cphm=cl_cldab.Cphm) "
+            "then sclc else :sclc end where iid= :iid"));
+        q->setParam(QStringLiteral("cphm"), v.cphm);
+        bindValues(q, v);
+        q->setParam(QStringLiteral("sclc"), v.cslc);
+        q->setParam(QStringLiteral("iid"), iid_);
+        q->exec();
+        if (v.cphm != before) {
+            // The photo follows its vehicle to the new plate.
+            DataSet* up = dbhouse->qup;
+            up->setSql(QStringLiteral("update cl_cltpb set cphm= :cphm where cphm= :oldcphm"));
+            up->setParam(QStringLiteral("cphm"), v.cphm);
+            up->setParam(QStringLiteral("oldcphm"), before);
+            up->exec();
+        }
+        t.commit();
+    }
+    // The list keeps its filter: its statement runs again as it stands.
+    DataSet* list = dbhouse->query(QStringLiteral("qcldacx"));
+    if (!list->sql().isEmpty()) {
+        const QString sql = list->sql();
+        const auto params = list->params();
+        list->close();
+        list->setSql(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            list->setParam(it.key(), it.value());
+        list->open();
+    }
+    Msg::show(QStringLiteral("修改成功！"));
+    accept();
+}
+
+void TFormxgcl::spSkinButton4Click() {
+    const QString path = Edit23->text();
+    if (path.isEmpty()) {
+        Msg::show(QStringLiteral("请先选择图片位置！"));
+        return;
+    }
+    if (!QFileInfo(path).isFile()) return;
+    const QByteArray photo = Photo::jpegFromFile(path);
+    {
+        Transaction t;
+        VehiclePhoto::write(storedPlate(), photo);
+        t.commit();
+    }
+    Msg::show(QStringLiteral("车辆图片保存成功！"));
+}
+
+void TFormxgcl::spSkinButton3Click() {
+    clearPhoto();
+    VehiclePhoto::remove(storedPlate());
+}
+
+}  // namespace tarvo
