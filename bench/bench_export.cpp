@@ -4,13 +4,12 @@
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "core/dataset.h"
 #include "core/env.h"
+#include "core/grid.h"
 #include "core/gridexport.h"
 #include "core/messages.h"
 #include "core/myclass.h"
@@ -27,12 +26,12 @@ QString g_saveAs;
 struct Data {
     QTemporaryDir dir;
     DataSet set{QStringLiteral("bench")};
-    QStandardItemModel model;
-    QTableView grid;
+    DBGridEh grid;
 };
 Data* g_data = nullptr;
 
-// A fuel list of 65,535 rows and 12 columns in an in-memory database, and a grid showing it.
+// A fuel list of 65,535 rows and 12 columns in an in-memory database, and the program's grid
+// showing it.
 void makeData() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(QStringLiteral(":memory:"));
@@ -67,19 +66,10 @@ void makeData() {
     g_data->set.setSql(QStringLiteral("select * from cl_jyjl order by iid"));
     g_data->set.open();
     g_data->set.fetchAll();
-    const int cols = static_cast<int>(g_data->set.fieldNames().size());
-    g_data->model.setColumnCount(cols);
-    g_data->model.setHorizontalHeaderLabels(g_data->set.fieldNames());
-    for (int r = 0; r < kRows; ++r) {
-        QList<QStandardItem*> items;
-        for (int c = 0; c < cols; ++c) {
-            auto* item = new QStandardItem;
-            item->setData(g_data->set.valueAt(r, c), Qt::DisplayRole);
-            items << item;
-        }
-        g_data->model.appendRow(items);
-    }
-    g_data->grid.setModel(&g_data->model);
+    QVector<GridColumn> columns;
+    for (const QString& field : g_data->set.fieldNames()) columns << GridColumn(field, field);
+    g_data->grid.setDataSet(&g_data->set);
+    g_data->grid.setColumns(columns);
 }
 
 void readSqlite(benchmark::State& state) {
