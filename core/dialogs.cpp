@@ -1,5 +1,6 @@
 #include "core/dialogs.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,11 +46,36 @@ QLineEdit* RecordDialog::makeField(const QString& label, FieldKind kind, int row
     l->setBuddy(e);
     grid_->addWidget(l, row, column * 3, Qt::AlignRight);
     grid_->addWidget(e, row, column * 3 + 1);
+    registerField(e, kind);
+    return e;
+}
+
+void RecordDialog::setSaveButtonName(const QString& name) {
+    BitBtn1->setObjectName(name);
+}
+
+void RecordDialog::registerField(QLineEdit* e, FieldKind kind) {
     fields_ << e;
     kinds_ << kind;
     if (kind == Number) installNumericFilter(e);
     e->installEventFilter(this);
-    return e;
+}
+
+QComboBox* RecordDialog::addComboField(const QString& label, const QString& name, bool beside) {
+    const int n = static_cast<int>(fields_.size()) + 1;
+    const int row = beside ? std::max(0, nextRow_ - 1) : nextRow_++;
+    const int column = beside ? 1 : 0;
+    auto* l = new QLabel(label, this);
+    l->setObjectName(QStringLiteral("Label%1").arg(n));
+    auto* c = new QComboBox(this);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    l->setBuddy(c);
+    grid_->addWidget(l, row, column * 3, Qt::AlignRight);
+    grid_->addWidget(c, row, column * 3 + 1);
+    registerField(c->lineEdit(), Text);
+    return c;
 }
 
 QLineEdit* RecordDialog::addField(const QString& label, FieldKind kind) {
@@ -72,6 +98,11 @@ QPushButton* RecordDialog::addPickButton(int n, const QString& buttonName,
     grid_->getItemPosition(idx, &row, &col, &rs, &cs);
     grid_->addWidget(b, row, col + 1);
     buttons_[e] = b;
+    // Tab goes from the field onto its button, which then stays visible.
+    if (QWidget* after = e->nextInFocusChain()) {
+        setTabOrder(e, b);
+        if (after != b) setTabOrder(b, after);
+    }
     b->installEventFilter(this);
     connect(b, &QPushButton::clicked, this, guard(fn));
     return b;
@@ -184,6 +215,7 @@ bool RecordDialog::eventFilter(QObject* o, QEvent* e) {
                 const int n = static_cast<int>(fields_.indexOf(edit)) + 1;
                 auto it = enterTo_.constFind(n);
                 if (it != enterTo_.cend()) {
+                    if (it.value() < 0) return true;
                     if (it.value() == 0)
                         BitBtn1->click();
                     else if (field(it.value()))

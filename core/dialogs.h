@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,13 @@ class RecordDialog : public QDialog {
     QPushButton* addDateButton(int n, const QString& buttonName, int next = 0);
     // Enter in field n moves to field `to`; to = 0 runs the save instead.
     void setEnterTo(int n, int to);
+    // Enter in field n does nothing.
+    void noEnter(int n) { enterTo_[n] = -1; }
+    // A drop-down list that takes the next field number: text(n)/setText(n) and Enter work
+    // on it as on a line edit.
+    QComboBox* addComboField(const QString& label, const QString& name, bool beside = false);
+    // The hidden button that holds the save, where a screen names it otherwise.
+    void setSaveButtonName(const QString& name);
     // Runs fn when field n loses the focus (its exit handler).
     void onExit(int n, std::function<void()> fn);
     // Dialogs whose buttons only answer (no save of their own): "保存" ends with `saveResult`,
@@ -74,6 +82,7 @@ class RecordDialog : public QDialog {
 
   private:
     QLineEdit* makeField(const QString& label, FieldKind kind, int row, int column);
+    void registerField(QLineEdit* e, FieldKind kind);
 
     QGridLayout* grid_;
     QVector<QLineEdit*> fields_;

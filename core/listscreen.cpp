@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/gridexport.h"
 #include "core/messages.h"
+#include "core/myclass.h"
 #include "core/textfmt.h"
 
 namespace tarvo {
@@ -86,7 +87,7 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
         buttons_->addWidget(b);
         return b;
     };
-    spSkinButton1 = make("spSkinButton1", QStringLiteral("查询"), true);
+    spSkinButton1 = make("spSkinButton1", QStringLiteral("查询"), spec_.canSearch);
     spSkinButton3 = make("spSkinButton3", QStringLiteral("新增"), spec_.canAdd);
     spSkinButton4 = make("spSkinButton4", QStringLiteral("修改"), spec_.canEdit);
     spSkinButton5 = make("spSkinButton5", QStringLiteral("删除"), spec_.canDelete);
@@ -110,7 +111,7 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     statusBar_->setObjectName(QStringLiteral("sb1"));
     auto* sb = new QHBoxLayout(statusBar_);
     sb->setContentsMargins(2, 2, 2, 2);
-    auto* p0 = new QLabel(QStringLiteral("记录数："), statusBar_);
+    auto* p0 = new QLabel(spec_.countLabel, statusBar_);
     p0->setObjectName(QStringLiteral("sb1_panel0"));
     p0->setFrameShape(QFrame::Panel);
     p0->setFrameShadow(QFrame::Raised);
@@ -133,8 +134,16 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     outer->addWidget(dbgrid1, 1);
     outer->addWidget(statusBar_);
 
-    connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { search(); }));
-    connect(BitBtn3, &QPushButton::clicked, this, guard([this] { search(); }));
+    if (spSkinButton1)
+        connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { search(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, guard([this] {
+                if (spec_.refreshRequeries)
+                    reopenQuery();
+                else if (spec_.searchBase.isEmpty())
+                    openDefault();
+                else
+                    search();
+            }));
     connect(spSkinButton2, &QPushButton::clicked, this, [this] { close(); });
     if (spSkinButton3)
         connect(spSkinButton3, &QPushButton::clicked, this, guard([this] { addRecord(); }));
@@ -233,8 +242,15 @@ void ListScreen::buildSearch() {
         const TextFilter& f = spec_.filters[i];
         const QString text = edits_[i]->text();
         if (text.isEmpty() && !f.bindWhenEmpty) continue;
-        query_->addSql(QStringLiteral(" and %1 like :%1 ").arg(f.column));
-        query_->setParam(f.column, f.contains ? '%' + text + '%' : text + '%');
+        const QString value = f.contains ? '%' + text + '%' : text + '%';
+        if (f.orColumn.isEmpty()) {
+            query_->addSql(QStringLiteral(" and %1 like :%1 ").arg(f.column));
+        } else {
+            query_->addSql(
+                QStringLiteral(" and (%1 like :%1 or %2 like :%2) ").arg(f.column, f.orColumn));
+            query_->setParam(f.orColumn, value);
+        }
+        query_->setParam(f.column, value);
     }
     if (spec_.dates) {
         const int from = static_cast<int>(spec_.filters.size());
@@ -350,10 +366,21 @@ void ListScreen::exportGrid() {
         exportHook(dbgrid1, spec_.exportToExcel);
         return;
     }
-    if (spec_.exportToExcel)
-        ExportGridToExcel(dbgrid1);
-    else
-        ExportGridToFile(dbgrid1);
+    using E = ListSpec::Exporter;
+    switch (spec_.exportToExcel ? E::Excel : spec_.exporter) {
+        case E::File:
+            ExportGridToFile(dbgrid1);
+            break;
+        case E::Excel:
+            ExportGridToExcel(dbgrid1);
+            break;
+        case E::DataSetXls:
+            ExportDBGridToXls(query_, dbgrid1);
+            break;
+        case E::GridXls:
+            ExportGridEhToXls(query_, dbgrid1);
+            break;
+    }
 }
 
 void ListScreen::closeEvent(QCloseEvent* e) {

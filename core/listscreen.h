@@ -21,10 +21,17 @@ struct TextFilter {
           column(std::move(c)),
           contains(contains_),
           bindWhenEmpty(bindWhenEmpty_) {}
+    // One field matched against either of two columns: "(a like :a or b like :b)".
+    static TextFilter either(QString l, QString a, QString b, bool contains = false) {
+        TextFilter f(std::move(l), std::move(a), contains);
+        f.orColumn = std::move(b);
+        return f;
+    }
     QString label;
     QString column;
     bool contains = false;       // "%text%" instead of "text%"
     bool bindWhenEmpty = false;  // an empty field still adds its clause (matching everything)
+    QString orColumn;
 };
 
 // A date range filter "from"/"to" over one date column, with its date buttons.
@@ -64,9 +71,13 @@ struct ListSpec {
     QString orderBy = QStringLiteral(" order by iid ");
     QString noRowsMessage;      // shown by a search without rows; empty: none
     bool searchCounts = false;  // the search updates the count
+    // The hidden refresh runs the statement the query holds instead of a new search.
+    bool refreshRequeries = false;
 
-    bool counted = true;  // the status bar shows "记录数：" and the count
-    bool footer = false;  // totals under the summed columns
+    bool counted = true;  // the status bar shows the count after this label
+    QString countLabel = QStringLiteral("记录数：");
+    bool canSearch = true;  // "查询" exists; without a search statement refresh reopens
+    bool footer = false;    // totals under the summed columns
     bool wheel = true;
     bool rowSelect = false;
     bool cellClickSelects = true;  // a click stores the row's key in SelectedRecordId
@@ -77,6 +88,9 @@ struct ListSpec {
     bool canDelete = true;
     bool canExport = true;
     bool exportToExcel = false;  // workbook export instead of the file export
+    // The export of the "导出Excel" button.
+    enum class Exporter { File, Excel, DataSetXls, GridXls };
+    Exporter exporter = Exporter::File;
     QString returnCaption = QStringLiteral("返回");
 
     // Dialogs: made with the screen as owner. The edit dialog's fields get the current row's
@@ -109,6 +123,8 @@ class ListScreen : public QWidget {
     // Re-runs the default window of a screen's query from a dialog, whether or not the screen
     // is open (the query lives in the data module).
     static void reopen(const QString& queryName, const QString& sql, int days = -1);
+    // Runs a named query again with the statement and parameters it holds.
+    static void requery(const QString& queryName);
 
     // Tests may take the export over; empty runs the real one.
     static std::function<void(DBGridEh*, bool)> exportHook;

@@ -68,9 +68,10 @@ void TFormbmmc::deleteRecord() {
     if (!Msg::ask(QStringLiteral("您确定要删除") + name + QStringLiteral("记录吗？"),
                   QStringLiteral("询问")))
         return;
+    // Only the row the question named goes; a namesake stays.
     DataSet* up = dbhouse->qup;
-    up->setSql(QStringLiteral("delete from cl_xtbmb where bmmc= :bmmc "));
-    up->setParam(QStringLiteral("bmmc"), name);
+    up->setSql(QStringLiteral("delete from cl_xtbmb where iid= :iid "));
+    up->setParam(QStringLiteral("iid"), query()->asInteger(QStringLiteral("iid")));
     up->exec();
     reopenQuery();
     showCount();

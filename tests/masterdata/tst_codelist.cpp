@@ -65,7 +65,8 @@ class CodeListTest : public QObject {
                                      << "红" << 1;
         QTest::newRow("both") << "h"
                               << "黑" << 1;
-        QTest::newRow("wildcard typed") << "%o" << "" << 1;
+        QTest::newRow("wildcard typed") << "%o"
+                                        << "" << 1;
         QTest::newRow("nothing") << "zz"
                                  << "" << 0;
     }
@@ -117,7 +118,7 @@ class CodeListTest : public QObject {
         QCOMPARE(names(), (QStringList{"甲", "", "丙"}));
     }
 
-    void deleteRemovesEveryRowOfThatName() {
+    void deleteRemovesOnlyTheRowAsked() {
         Fixture f;
         addCode(QStringLiteral("hs"), QStringLiteral("黑色"));
         addCode(QStringLiteral("bs"), QStringLiteral("白色"));
@@ -126,8 +127,8 @@ class CodeListTest : public QObject {
         s.show();
         s.spSkinButton5->click();
         QCOMPARE(f.msgs.events.last().text, QStringLiteral("您确定要删除黑色记录吗？"));
-        QCOMPARE(names(), QStringList{"白色"});
-        QCOMPARE(s.countText(), QStringLiteral("1"));
+        QCOMPARE(names(), (QStringList{"白色", "黑色"}));
+        QCOMPARE(s.countText(), QStringLiteral("2"));
     }
 
     void pickSearchAndAdd() {
