@@ -73,6 +73,7 @@ class GridTable {
     QVariant number(int r, int c) const {
         const QVariant v = fields_[c] >= 0 ? dataModel_->dataSet()->valueAt(r, fields_[c])
                                            : model_->index(r, columns_[c]).data(Qt::EditRole);
+        if (v.isNull()) return {};
         switch (v.typeId()) {
             case QMetaType::Int:
             case QMetaType::UInt:
@@ -87,6 +88,7 @@ class GridTable {
     }
     Qt::Alignment alignment(int r, int c) const {
         const QVariant a = model_->index(r, columns_[c]).data(Qt::TextAlignmentRole);
+        if (a.metaType() == QMetaType::fromType<Qt::Alignment>()) return a.value<Qt::Alignment>();
         return a.isValid() ? Qt::Alignment(a.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
     }
 
