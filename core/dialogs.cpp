@@ -74,7 +74,8 @@ QComboBox* RecordDialog::addComboField(const QString& label, const QString& name
     l->setBuddy(c);
     grid_->addWidget(l, row, column * 3, Qt::AlignRight);
     grid_->addWidget(c, row, column * 3 + 1);
-    registerField(c->lineEdit(), Text);
+    registerField(c->lineEdit(), Combo);
+    c->installEventFilter(this);  // Enter reaches the box itself, not always its line edit
     return c;
 }
 
@@ -152,7 +153,9 @@ void RecordDialog::setText(int n, const QString& t) {
 
 void RecordDialog::clearFields(int count) {
     const int last = count > 0 ? std::min(count, fieldCount()) : fieldCount();
-    for (int i = 1; i <= last; ++i) field(i)->clear();
+    // A drop-down keeps its choice: only the edits are emptied.
+    for (int i = 1; i <= last; ++i)
+        if (kinds_[i - 1] != Combo) field(i)->clear();
 }
 
 bool RecordDialog::required(int n, const QString& message, bool focus) {
@@ -193,6 +196,8 @@ void RecordDialog::finishLayout() {
 
 bool RecordDialog::eventFilter(QObject* o, QEvent* e) {
     auto* edit = qobject_cast<QLineEdit*>(o);
+    if (auto* box = qobject_cast<QComboBox*>(o); box && e->type() == QEvent::KeyPress)
+        edit = box->lineEdit();
     if (edit && fields_.contains(edit)) {
         QPushButton* b = buttons_.value(edit);
         if (e->type() == QEvent::FocusIn && b) b->setVisible(true);

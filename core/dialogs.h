@@ -22,7 +22,7 @@ namespace tarvo {
 class RecordDialog : public QDialog {
     Q_OBJECT
   public:
-    enum FieldKind { Text, Number, Date };
+    enum FieldKind { Text, Number, Date, Combo };
 
     explicit RecordDialog(QWidget* owner, const QString& caption);
 

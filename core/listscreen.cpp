@@ -137,9 +137,10 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     if (spSkinButton1)
         connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { search(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guard([this] {
-                if (spec_.refreshRequeries)
+                if (spec_.refreshRequeries) {
                     reopenQuery();
-                else if (spec_.searchBase.isEmpty())
+                    if (spec_.searchCounts) showCount();
+                } else if (spec_.searchBase.isEmpty())
                     openDefault();
                 else
                     search();
@@ -285,15 +286,19 @@ void ListScreen::search() {
     sumsOn();
 }
 
+void ListScreen::requery(const QString& queryName) {
+    DataSet* q = dbhouse->query(queryName);
+    const QString sql = q->sql();
+    const auto params = q->params();
+    q->close();
+    q->setSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it) q->setParam(it.key(), it.value());
+    q->open();
+}
+
 void ListScreen::reopenQuery() {
     sumsOff();
-    const QString sql = query_->sql();
-    const auto params = query_->params();
-    query_->close();
-    query_->setSql(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        query_->setParam(it.key(), it.value());
-    query_->open();
+    requery(spec_.query);
     sumsOn();
 }
 

@@ -123,8 +123,12 @@ QString showValue(const QVariant& v) {
             static const QRegularExpression stored(
                 QStringLiteral(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$)"));
             if (s.size() == 19 && stored.match(s).hasMatch()) {
-                const QDateTime t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                if (t.isValid()) return showDateTime(t);
+                // Read the fields directly: going through QDateTime consults the time zone for
+                // every cell, which a long list feels.
+                const QDate d(s.mid(0, 4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
+                const QTime t(s.mid(11, 2).toInt(), s.mid(14, 2).toInt(), s.mid(17, 2).toInt());
+                if (d.isValid() && t.isValid())
+                    return t == QTime(0, 0) ? showDate(d) : showDate(d) + ' ' + showTime(t);
             }
             return s;
         }

@@ -39,6 +39,7 @@ ListSpec makeSpec() {
                   {3, QStringLiteral("fzr")},
                   {4, QStringLiteral("tell")},
                   {5, QStringLiteral("bz")}};
+    s.countLabel = QStringLiteral("总记录数：");
     s.deleteKey = QStringLiteral("bmmc");
     // By the row's key: names may repeat after a rename, and the question names one row.
     s.deletes = {DeleteStatement(QStringLiteral("delete from cl_bmb where iid= :iid "))};
@@ -46,10 +47,7 @@ ListSpec makeSpec() {
 }
 }  // namespace
 
-TFormgsbmcx::TFormgsbmcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
-    if (auto* panel0 = findChild<QLabel*>(QStringLiteral("sb1_panel0")))
-        panel0->setText(QStringLiteral("总记录数："));
-}
+TFormgsbmcx::TFormgsbmcx(QWidget* parent) : ListScreen(parent, makeSpec()) {}
 
 // The add dialog shows every department after each save; the count stays that of the last
 // search.

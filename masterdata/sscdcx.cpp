@@ -22,6 +22,7 @@ ListSpec makeSpec() {
     s.counted = false;
     s.cellClickSelects = false;
     s.canEdit = false;
+    s.canSearch = false;
     s.canExport = false;
     s.addDialog = [](QWidget* owner) { return new TFormxzsscd(owner); };
     s.deleteKey = QStringLiteral("sscd");
@@ -30,8 +31,6 @@ ListSpec makeSpec() {
 }
 }  // namespace
 
-TFormsscdcx::TFormsscdcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
-    spSkinButton1->setVisible(false);  // no search
-}
+TFormsscdcx::TFormsscdcx(QWidget* parent) : ListScreen(parent, makeSpec()) {}
 
 }  // namespace tarvo

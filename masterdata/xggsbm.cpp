@@ -12,7 +12,7 @@ TFormxggsbm::TFormxggsbm(QWidget* owner)
       iid_(dbhouse->query(QStringLiteral("qgsbmcx"))->asInteger(QStringLiteral("iid"))) {
     addDepartmentFields(this);
     // Enter stays in its field: this dialog has no Enter chain.
-    for (int n = 1; n <= fieldCount(); ++n) setEnterTo(n, n);
+    for (int n = 1; n <= fieldCount(); ++n) noEnter(n);
     finishLayout();
 }
 

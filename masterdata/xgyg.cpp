@@ -4,6 +4,7 @@
 
 #include "core/dbware.h"
 #include "core/errors.h"
+#include "core/listscreen.h"
 #include "core/messages.h"
 
 namespace tarvo {
@@ -11,7 +12,7 @@ namespace tarvo {
 TFormxgyg::TFormxgyg(QWidget* owner)
     : EmployeeDialog(owner, QStringLiteral("修改员工信息"), QStringLiteral("员工姓名")) {
     // Enter moves nowhere here; the mnemonic is kept up by hand.
-    for (int n = 1; n <= fieldCount(); ++n) setEnterTo(n, -1);
+    for (int n = 1; n <= fieldCount(); ++n) noEnter(n);
     finishLayout();
 }
 
@@ -34,14 +35,7 @@ void TFormxgyg::BitBtn1Click() {
     Msg::show(QStringLiteral("修改成功！"));
     // The list's query again with its own statement; a failure here only leaves it as it was.
     try {
-        DataSet* list = dbhouse->query(QStringLiteral("qygcx"));
-        const QString sql = list->sql();
-        const auto params = list->params();
-        list->close();
-        list->setSql(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            list->setParam(it.key(), it.value());
-        list->open();
+        ListScreen::requery(QStringLiteral("qygcx"));
     } catch (const Error&) {
     }
     accept();

@@ -21,39 +21,25 @@ namespace tarvo {
 EmployeeDialog::EmployeeDialog(QWidget* owner, const QString& caption, const QString& nameLabel)
     : RecordDialog(owner, caption) {
     // The save is held by BitBtn6 here; BitBtn1 is the job-title pick.
-    BitBtn1->setObjectName(QStringLiteral("BitBtn6"));
+    setSaveButtonName(QStringLiteral("BitBtn6"));
 
-    addField(nameLabel);                                 // 1 Ygxm
-    addFieldBeside(QStringLiteral("拼音助记符"));        // 2 pyzjh
-    addField(QStringLiteral("所属部门"));                // 3 Bmmc
-    addFieldBeside(QStringLiteral("职务"));              // 4 zw
-    QLineEdit* slot = addField(QStringLiteral("性别"));  // 5: the sex box takes its place
-    addFieldBeside(QStringLiteral("出生日期"));          // 6 Csrq
-    addField(QStringLiteral("民族"));                    // 7 Mz
-    addFieldBeside(QStringLiteral("籍贯"));              // 8 jg
-    addField(QStringLiteral("身份证号"));                // 9 Sfzh
-    addFieldBeside(QStringLiteral("学历"));              // 10 Xl
-    addField(QStringLiteral("院校"));                    // 11 Byxx
-    addFieldBeside(QStringLiteral("联系电话"));          // 12 Tell
-    addField(QStringLiteral("手机"));                    // 13 Sjhm
-    addFieldBeside(QStringLiteral("邮箱"));              // 14 Email
-    addField(QStringLiteral("住址"));                    // 15 Addr
-    addFieldBeside(QStringLiteral("备注"));              // 16 bz
-    addField(QStringLiteral("入职日期"));                // 17 Rzrq
-
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    int row = 0, col = 0, rs = 0, cs = 0;
-    form()->getItemPosition(form()->indexOf(slot), &row, &col, &rs, &cs);
-    form()->removeWidget(slot);
-    slot->hide();
-    slot->setObjectName(QString());
-    form()->addWidget(ComboBox1, row, col);
-    if (auto* label = findChild<QLabel*>(QStringLiteral("Label5"))) label->setBuddy(ComboBox1);
-    setTabOrder(field(4), ComboBox1);
-    setTabOrder(ComboBox1, field(6));
+    addField(nameLabel);                                                             // 1 Ygxm
+    addFieldBeside(QStringLiteral("拼音助记符"));                                    // 2 pyzjh
+    addField(QStringLiteral("所属部门"));                                            // 3 Bmmc
+    addFieldBeside(QStringLiteral("职务"));                                          // 4 zw
+    ComboBox1 = addComboField(QStringLiteral("性别"), QStringLiteral("ComboBox1"));  // 5 Xb
+    addFieldBeside(QStringLiteral("出生日期"));                                      // 6 Csrq
+    addField(QStringLiteral("民族"));                                                // 7 Mz
+    addFieldBeside(QStringLiteral("籍贯"));                                          // 8 jg
+    addField(QStringLiteral("身份证号"));                                            // 9 Sfzh
+    addFieldBeside(QStringLiteral("学历"));                                          // 10 Xl
+    addField(QStringLiteral("院校"));                                                // 11 Byxx
+    addFieldBeside(QStringLiteral("联系电话"));                                      // 12 Tell
+    addField(QStringLiteral("手机"));                                                // 13 Sjhm
+    addFieldBeside(QStringLiteral("邮箱"));                                          // 14 Email
+    addField(QStringLiteral("住址"));                                                // 15 Addr
+    addFieldBeside(QStringLiteral("备注"));                                          // 16 bz
+    addField(QStringLiteral("入职日期"));                                            // 17 Rzrq
 
     cb1 = new QCheckBox(QStringLiteral("是否停用"), this);
     cb1->setObjectName(QStringLiteral("cb1"));
@@ -107,8 +93,6 @@ TFormxzyg::TFormxzyg(QWidget* owner)
     : EmployeeDialog(owner, QStringLiteral("新增员工"), QStringLiteral("员工/驾驶员姓名")) {
     ComboBox1->addItems({QStringLiteral("男"), QStringLiteral("女")});
     ComboBox1->setCurrentIndex(-1);
-    ComboBox1->installEventFilter(this);
-    ComboBox1->lineEdit()->installEventFilter(this);
     addDateButton(6, QStringLiteral("BitBtn7"));
     addDateButton(17, QStringLiteral("BitBtn8"));
 
@@ -118,28 +102,11 @@ TFormxzyg::TFormxzyg(QWidget* owner)
     });
 
     // Enter: 1 2 3 4, the sex box, 6 … 14, 17, 15, 16; the remark ends the chain.
-    for (int n : {1, 2, 6, 7, 8, 9, 10, 11, 12, 13, 15}) setEnterTo(n, n + 1);
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}) setEnterTo(n, n + 1);
     setEnterTo(14, 17);
     setEnterTo(17, 15);
-    setEnterTo(16, -1);
+    noEnter(16);
     finishLayout();
-}
-
-bool TFormxzyg::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (o == field(4)) {
-                ComboBox1->setFocus();
-                return true;
-            }
-            if (o == ComboBox1 || o == ComboBox1->lineEdit()) {
-                field(6)->setFocus();
-                return true;
-            }
-        }
-    }
-    return EmployeeDialog::eventFilter(o, e);
 }
 
 void TFormxzyg::BitBtn1Click() {

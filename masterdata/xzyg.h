@@ -34,7 +34,6 @@ class TFormxzyg : public EmployeeDialog {
 
   protected:
     void BitBtn1Click() override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 }  // namespace tarvo

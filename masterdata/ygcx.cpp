@@ -34,9 +34,14 @@ ListSpec makeSpec() {
         col("学历", "Xl", 70),          col("毕业院校", "Byxx", 120), col("电话", "Tell", 100),
         col("手机号码", "Sjhm", 110),   col("邮箱", "Email", 140),    col("地址", "Addr", 160),
         col("入职日期", "Rzrq", 90),    col("备注", "bz", 140),       col("是否停用", "Sfty", 70)};
-    // Each field matches either of two columns; search() builds the clauses.
-    s.filters = {TextFilter(QStringLiteral("输入助记\n符或姓名查询"), QStringLiteral("ygxm")),
-                 TextFilter(QStringLiteral("输入电话或手\n手机号码查询"), QStringLiteral("sjhm"))};
+    s.filters = {TextFilter::either(QStringLiteral("输入助记\n符或姓名查询"),
+                                    QStringLiteral("pyzjh"), QStringLiteral("ygxm")),
+                 TextFilter::either(QStringLiteral("输入电话或手\n手机号码查询"),
+                                    QStringLiteral("tell"), QStringLiteral("sjhm"))};
+    s.searchBase = QStringLiteral("select * from cl_ygb where 1<>0 ");
+    s.orderBy = QStringLiteral(" order by iid");
+    s.refreshRequeries = true;  // after a delete: its own statement again, counted
+    s.exporter = ListSpec::Exporter::DataSetXls;
     s.openingSql = QStringLiteral("select * from cl_ygb  order by iid");
     s.searchCounts = true;
     s.returnCaption = QStringLiteral("退出");
@@ -54,34 +59,7 @@ ListSpec makeSpec() {
 }
 }  // namespace
 
-TFormygcx::TFormygcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
-    // After a delete the list runs its own statement again and counts.
-    disconnect(BitBtn3, &QPushButton::clicked, this, nullptr);
-    connect(BitBtn3, &QPushButton::clicked, this, guard([this] {
-                reopenQuery();
-                showCount();
-            }));
-}
-
-void TFormygcx::search() {
-    DataSet* q = query();
-    q->close();
-    q->clearSql();
-    q->addSql(QStringLiteral("select * from cl_ygb where 1<>0 "));
-    if (const QString t = edit(1)->text(); !t.isEmpty()) {
-        q->addSql(QStringLiteral(" and (pyzjh like :t0 or ygxm like :t1)"));
-        q->setParam(QStringLiteral("t0"), t + '%');
-        q->setParam(QStringLiteral("t1"), t + '%');
-    }
-    if (const QString t = edit(2)->text(); !t.isEmpty()) {
-        q->addSql(QStringLiteral(" and (tell like :t2 or sjhm like :t3)"));
-        q->setParam(QStringLiteral("t2"), t + '%');
-        q->setParam(QStringLiteral("t3"), t + '%');
-    }
-    q->addSql(QStringLiteral(" order by iid"));
-    q->open();
-    showCount();
-}
+TFormygcx::TFormygcx(QWidget* parent) : ListScreen(parent, makeSpec()) {}
 
 // The add dialog shows every employee after each save; the count stays that of before.
 void TFormygcx::addRecord() {
@@ -108,12 +86,6 @@ void TFormygcx::fillEditDialog(QDialog* dialog) {
     d->ComboBox1->setEditText(query()->asString(QStringLiteral("xb")));
     d->cb1->setChecked(query()->asString(QStringLiteral("sfty")) == QStringLiteral("是"));
     d->recordId = query()->asInteger(QStringLiteral("iid"));
-}
-
-// The plain grid goes out through the worksheet writer of its data set.
-void TFormygcx::exportGrid() {
-    if (!hasRows()) return;
-    ExportDBGridToXls(query(), grid());
 }
 
 }  // namespace tarvo

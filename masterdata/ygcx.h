@@ -10,11 +10,9 @@ class TFormygcx : public ListScreen {
     explicit TFormygcx(QWidget* parent = nullptr);
 
   protected:
-    void search() override;
     void addRecord() override;
     void editRecord() override;
     void fillEditDialog(QDialog* dialog) override;
-    void exportGrid() override;
 };
 
 }  // namespace tarvo
