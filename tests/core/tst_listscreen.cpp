@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "core/dbware.h"
 #include "core/dialogs.h"
@@ -187,6 +188,31 @@ class ListScreenTest : public QObject {
         const int before = static_cast<int>(f.msgs.events.size());
         s.spSkinButton5->click();  // nothing left: silent
         QCOMPARE(f.msgs.events.size(), before);
+    }
+
+    void wheelMovesOneRowPerNotch_data() {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("row");
+        QTest::newRow("one notch down") << -120 << 3;
+        QTest::newRow("three notches down at once") << -360 << 3;
+        QTest::newRow("up") << 120 << 1;
+    }
+    void wheelMovesOneRowPerNotch() {
+        QFETCH(int, delta);
+        QFETCH(int, row);
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        for (int i = 0; i < 6; ++i)
+            addInspection(QStringLiteral("W%1").arg(i), QDate(2024, 3, 1), i);
+        ListScreen s(nullptr, inspections());
+        s.show();
+        s.grid()->setCurrentRow(2);
+        const QPointF at = s.grid()->viewport()->rect().center();
+        QWheelEvent wheel(at, s.grid()->viewport()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(s.grid()->viewport(), &wheel);
+        QCOMPARE(s.grid()->currentRow(), row);
+        QCOMPARE(s.query()->current(), row);
     }
 
     void sortAndFind() {
