@@ -56,6 +56,7 @@ ListSpec makeSpec() {
                  TextFilter(QStringLiteral("输入油卡编号"), QStringLiteral("ykbh"))};
     s.openingSql = QStringLiteral("select * from cl_cldab  order by iid");
     s.searchCounts = true;
+    s.exporter = ListSpec::Exporter::GridXls;
     s.returnCaption = QStringLiteral("退出");
     return s;
 }

@@ -17,10 +17,7 @@
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "masterdata/dcbm.h"
-#if __has_include("masterdata/dcpub.h")
 #include "masterdata/dcpub.h"
-#define HAVE_DCPUB 1
-#endif
 #include "masterdata/dcycr.h"
 #include "masterdata/vehiclephoto.h"
 
@@ -45,7 +42,7 @@ VehicleDialog::VehicleDialog(QWidget* owner, const QString& caption, const QStri
     // The save sits on "保存" itself here, and BitBtn1 is the photo path's button.
     saveButton()->setObjectName(QStringLiteral("spSkinButton1"));
     returnButton()->setObjectName(QStringLiteral("spSkinButton2"));
-    BitBtn1->setObjectName(QString());
+    setSaveButtonName(QString());
 
     const QStringList labels = {
         QStringLiteral("车牌号码"), QStringLiteral("车辆品牌"), QStringLiteral("车辆型号"),
@@ -56,32 +53,19 @@ VehicleDialog::VehicleDialog(QWidget* owner, const QString& caption, const QStri
         QStringLiteral("所属部门"), QStringLiteral("当前状态"), QStringLiteral("所属车主"),
         QStringLiteral("车主手机"), QStringLiteral("所属车队"), cardLabel,
         QStringLiteral("备注")};
+    // Two columns of fields; the status and the fleet are boxes that count as fields 17 and 20.
     for (int i = 0; i < labels.size(); ++i) {
-        if (i % 2 == 0)
-            addField(labels[i]);
-        else
+        const bool beside = i % 2 == 1;
+        if (i == 16)
+            ComboBox1 = addComboField(labels[i], QStringLiteral("ComboBox1"), beside);
+        else if (i == 19)
+            edit20 = addComboField(labels[i], QStringLiteral("edit20"), beside);
+        else if (beside)
             addFieldBeside(labels[i]);
+        else
+            addField(labels[i]);
     }
-
-    // The status and the fleet are boxes standing in the places of fields 17 and 20.
-    auto boxInPlaceOf = [this](int n, const QString& name) {
-        QLineEdit* stand = field(n);
-        int row = 0, col = 0, rs = 0, cs = 0;
-        form()->getItemPosition(form()->indexOf(stand), &row, &col, &rs, &cs);
-        stand->setVisible(false);
-        stand->setEnabled(false);
-        auto* box = new QComboBox(this);
-        box->setObjectName(name);
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setMinimumWidth(160);
-        form()->addWidget(box, row, col);
-        if (auto* label = findChild<QLabel*>(QStringLiteral("Label%1").arg(n)))
-            label->setBuddy(box);
-        return box;
-    };
-    ComboBox1 = boxInPlaceOf(17, QStringLiteral("ComboBox1"));
-    edit20 = boxInPlaceOf(20, QStringLiteral("edit20"));
+    for (QComboBox* box : {ComboBox1, edit20}) box->setMinimumWidth(160);
 
     cb1 = new QCheckBox(QStringLiteral("是否停用"), this);
     cb1->setObjectName(QStringLiteral("cb1"));
@@ -89,10 +73,8 @@ VehicleDialog::VehicleDialog(QWidget* owner, const QString& caption, const QStri
 
     auto pickCode = [this](int n) {
         return [this, n] {
-#ifdef HAVE_DCPUB
             pick<TFormdcpub>(this, QStringLiteral("select * from cl_xtbmb order by iid"),
                              [&](DataSet& q) { setText(n, q.asString(QStringLiteral("bmmc"))); });
-#endif
         };
     };
     addPickButton(2, QStringLiteral("BitBtn2"), pickCode(2));
@@ -151,11 +133,7 @@ bool VehicleDialog::checkFields() {
     if (!required(1, QStringLiteral("车牌号码不能为空！"))) return false;
     if (!required(2, QStringLiteral("车牌品牌不能为空！"))) return false;
     if (!required(14, QStringLiteral("购入日期不能为空！"))) return false;
-    if (ComboBox1->currentText().isEmpty()) {
-        Msg::show(QStringLiteral("当前状态不能为空！"));
-        ComboBox1->setFocus();
-        return false;
-    }
+    if (!required(17, QStringLiteral("当前状态不能为空！"))) return false;
     return dateOf(14, QStringLiteral("购入日期格式不对！")).has_value();
 }
 
@@ -184,10 +162,10 @@ VehicleDialog::Values VehicleDialog::readValues() {
     v.gmrq = Fmt::parseDateTime(text(14));
     v.jsyxm = text0(text(15));
     v.ssbm = text0(text(16));
-    v.dqzt = text0(ComboBox1->currentText());
+    v.dqzt = text0(text(17));
     v.sscz = text0(text(18));
     v.czsjhm = text0(text(19));
-    v.sscd = text0(edit20->currentText());
+    v.sscd = text0(text(20));
     v.ykbh = text0(text(21));
     v.bz = text0(text(22));
     v.sfty = cb1->isChecked() ? QStringLiteral("是") : QStringLiteral("否");

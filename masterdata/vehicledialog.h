@@ -13,8 +13,8 @@ namespace tarvo {
 class DataSet;
 
 // The body that the vehicle add and edit dialogs share: the 22 vehicle fields (Edit1..Edit22,
-// with the status box ComboBox1 in the place of the 17th and the fleet box edit20 in the place
-// of the 20th), their ">>>" buttons, the hidden disabled flag cb1 and the photo group (Edit23,
+// with the status box ComboBox1 as the 17th and the fleet box edit20 as the 20th), their ">>>"
+// buttons, the hidden disabled flag cb1 and the photo group (Edit23,
 // BitBtn1, Image1, spSkinButton3). "保存" is spSkinButton1 and "返回" spSkinButton2.
 class VehicleDialog : public RecordDialog {
     Q_OBJECT

@@ -6,13 +6,13 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "core/dbware.h"
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "core/listscreen.h"
 #include "core/messages.h"
 #include "masterdata/vehiclephoto.h"
 
@@ -20,6 +20,7 @@ namespace tarvo {
 
 TFormxgcl::TFormxgcl(QWidget* owner)
     : VehicleDialog(owner, QStringLiteral("修改车辆"), QStringLiteral("油车编号")) {
+    for (int n = 1; n <= fieldCount(); ++n) noEnter(n);
     for (int n : {8, 9, 13}) installNumericFilter(field(n));
     spSkinButton4 = new QPushButton(QStringLiteral("保存图片"), photoBox());
     spSkinButton4->setObjectName(QStringLiteral("spSkinButton4"));
@@ -34,15 +35,6 @@ TFormxgcl::TFormxgcl(QWidget* owner)
     connect(spSkinButton4, &QPushButton::clicked, this, guard([this] { spSkinButton4Click(); }));
     connect(spSkinButton3, &QPushButton::clicked, this, guard([this] { spSkinButton3Click(); }));
     finishLayout();
-}
-
-bool TFormxgcl::eventFilter(QObject* o, QEvent* e) {
-    // No Enter chain in this dialog.
-    if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(o)) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
-    }
-    return VehicleDialog::eventFilter(o, e);
 }
 
 void TFormxgcl::fill(const DataSet& row) {
@@ -129,16 +121,8 @@ void TFormxgcl::BitBtn1Click() {
         t.commit();
     }
     // The list keeps its filter: its statement runs again as it stands.
-    DataSet* list = dbhouse->query(QStringLiteral("qcldacx"));
-    if (!list->sql().isEmpty()) {
-        const QString sql = list->sql();
-        const auto params = list->params();
-        list->close();
-        list->setSql(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            list->setParam(it.key(), it.value());
-        list->open();
-    }
+    if (!dbhouse->query(QStringLiteral("qcldacx"))->sql().isEmpty())
+        ListScreen::requery(QStringLiteral("qcldacx"));
     Msg::show(QStringLiteral("修改成功！"));
     accept();
 }

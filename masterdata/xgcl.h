@@ -17,7 +17,6 @@ class TFormxgcl : public VehicleDialog {
 
   protected:
     void BitBtn1Click() override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
     // The plate stored for the vehicle now (the field may have been changed since).

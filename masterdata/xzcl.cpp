@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -19,33 +18,10 @@ TFormxzcl::TFormxzcl(QWidget* owner)
     ComboBox1->addItems({QStringLiteral("可用"), QStringLiteral("出车"), QStringLiteral("维修"),
                          QStringLiteral("其它")});
     ComboBox1->setEditText(QString());
-    // Enter runs along the fields to the fleet box; from the card field to the remark.
-    ComboBox1->installEventFilter(this);
-    edit20->installEventFilter(this);
+    // Enter runs along the fields up to the fleet box, and from the card field to the remark.
+    noEnter(20);
     connect(spSkinButton3, &QPushButton::clicked, this, [this] { clearPhoto(); });
     finishLayout();
-}
-
-bool TFormxzcl::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (o == field(16)) {
-                ComboBox1->setFocus();
-                return true;
-            }
-            if (o == ComboBox1) {
-                field(18)->setFocus();
-                return true;
-            }
-            if (o == field(19)) {
-                edit20->setFocus();
-                return true;
-            }
-            if (o == edit20) return true;
-        }
-    }
-    return VehicleDialog::eventFilter(o, e);
 }
 
 void TFormxzcl::showEvent(QShowEvent* e) {

@@ -12,7 +12,6 @@ class TFormxzcl : public VehicleDialog {
   protected:
     void BitBtn1Click() override;
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
     void FormShow();

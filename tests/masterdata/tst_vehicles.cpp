@@ -501,6 +501,7 @@ class VehiclesTest : public QObject {
         QTest::addColumn<QString>("buttonName");
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("expected");
+        QTest::newRow("colour from the code list") << "BitBtn5" << 5 << "白色";
         QTest::newRow("driver") << "BitBtn7" << 15 << "张三";
         QTest::newRow("department") << "BitBtn8" << 16 << "运输部";
         QTest::newRow("purchase date") << "BitBtn11" << 14 << "2023-07-09";
@@ -512,6 +513,7 @@ class VehiclesTest : public QObject {
         Fixture f;
         Fixture::exec(QStringLiteral("insert into cl_ygb(Ygxm) values('张三')"));
         Fixture::exec(QStringLiteral("insert into cl_bmb(bmmc) values('运输部')"));
+        Fixture::exec(QStringLiteral("insert into cl_xtbmb(bmmc) values('白色')"));
         TFormcldacx s;
         s.show();
         onModal<TFormxzcl>([&](TFormxzcl* d) {
