@@ -316,6 +316,8 @@ void TFormmain::openScreen(const QString& formClass) {
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // List screens have no caption buttons of their own; they close with their "返回".
+    if (kind == ScreenKind::List) sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
     // The child's own close frees the frame around it as well.
     connect(w, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
     if (kind == ScreenKind::List) {
