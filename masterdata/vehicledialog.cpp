@@ -93,15 +93,15 @@ VehicleDialog::VehicleDialog(QWidget* owner, const QString& caption, const QStri
     addPickButton(21, QStringLiteral("BitBtn9"), [] {});
     addDateButton(14, QStringLiteral("BitBtn11"), 15);
 
-    photoBox_ = new QGroupBox(QStringLiteral("车辆图片信息"), this);
-    photoBox_->setObjectName(QStringLiteral("GroupBox1"));
-    auto* box = new QVBoxLayout(photoBox_);
+    auto* photoBox = new QGroupBox(QStringLiteral("车辆图片信息"), this);
+    photoBox->setObjectName(QStringLiteral("GroupBox1"));
+    auto* box = new QVBoxLayout(photoBox);
     auto* pathRow = new QHBoxLayout;
-    auto* pathLabel = new QLabel(QStringLiteral("图片位置"), photoBox_);
-    Edit23 = new QLineEdit(photoBox_);
+    auto* pathLabel = new QLabel(QStringLiteral("图片位置"), photoBox);
+    Edit23 = new QLineEdit(photoBox);
     Edit23->setObjectName(QStringLiteral("Edit23"));
     pathLabel->setBuddy(Edit23);
-    picButton = new QPushButton(QStringLiteral(">>>"), photoBox_);
+    picButton = new QPushButton(QStringLiteral(">>>"), photoBox);
     picButton->setObjectName(QStringLiteral("BitBtn1"));
     picButton->setAutoDefault(false);
     picButton->setFixedWidth(36);
@@ -109,22 +109,21 @@ VehicleDialog::VehicleDialog(QWidget* owner, const QString& caption, const QStri
     pathRow->addWidget(Edit23, 1);
     pathRow->addWidget(picButton);
     box->addLayout(pathRow);
-    Image1 = new QLabel(photoBox_);
+    Image1 = new QLabel(photoBox);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(280, 210);
     Image1->setFrameShape(QFrame::StyledPanel);
     Image1->setScaledContents(true);
     box->addWidget(Image1, 0, Qt::AlignHCenter);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setObjectName(QStringLiteral("photoButtons"));
-    spSkinButton3 = new QPushButton(QStringLiteral("删除图片"), photoBox_);
+    photoButtons_ = new QHBoxLayout;
+    spSkinButton3 = new QPushButton(QStringLiteral("删除图片"), photoBox);
     spSkinButton3->setObjectName(QStringLiteral("spSkinButton3"));
     spSkinButton3->setAutoDefault(false);
-    buttonRow->addStretch();
-    buttonRow->addWidget(spSkinButton3);
-    box->addLayout(buttonRow);
+    photoButtons_->addStretch();
+    photoButtons_->addWidget(spSkinButton3);
+    box->addLayout(photoButtons_);
     box->addStretch();
-    form()->addWidget(photoBox_, 0, 6, 11, 1);
+    form()->addWidget(photoBox, 0, 6, 11, 1);
 
     connect(picButton, &QPushButton::clicked, this, guard([this] { choosePicture(); }));
 }

@@ -6,7 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
+class QHBoxLayout;
 
 namespace tarvo {
 
@@ -59,10 +59,11 @@ class VehicleDialog : public RecordDialog {
     // The JPEG bytes of the file named in Edit23; empty when the field is empty or names no file.
     QByteArray chosenPhoto() const;
 
-    QGroupBox* photoBox() const { return photoBox_; }
+    // The row of the photo group's buttons.
+    QHBoxLayout* photoButtons() const { return photoButtons_; }
 
   private:
-    QGroupBox* photoBox_;
+    QHBoxLayout* photoButtons_;
 };
 
 }  // namespace tarvo

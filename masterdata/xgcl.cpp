@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,11 +21,10 @@ TFormxgcl::TFormxgcl(QWidget* owner)
     : VehicleDialog(owner, QStringLiteral("修改车辆"), QStringLiteral("油车编号")) {
     for (int n = 1; n <= fieldCount(); ++n) noEnter(n);
     for (int n : {8, 9, 13}) installNumericFilter(field(n));
-    spSkinButton4 = new QPushButton(QStringLiteral("保存图片"), photoBox());
+    spSkinButton4 = new QPushButton(QStringLiteral("保存图片"), this);
     spSkinButton4->setObjectName(QStringLiteral("spSkinButton4"));
     spSkinButton4->setAutoDefault(false);
-    if (auto* row = photoBox()->findChild<QHBoxLayout*>(QStringLiteral("photoButtons")))
-        row->insertWidget(1, spSkinButton4);
+    photoButtons()->insertWidget(1, spSkinButton4);
     // The path's ">>>" shows only while the path field (or the button itself) has the focus.
     picButton->setVisible(false);
     connect(qApp, &QApplication::focusChanged, picButton, [this](QWidget*, QWidget* now) {
