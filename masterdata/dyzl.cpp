@@ -1,0 +1,377 @@
+#include "masterdata/dyzl.h"
+
+#include <freexl.h>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+#include "core/dataset.h"
+#include "core/dbware.h"
+#include "core/env.h"
+#include "core/errors.h"
+#include "core/hzspell.h"
+#include "core/messages.h"
+#include "core/screens.h"
+#include "core/textfmt.h"
+
+namespace tarvo {
+
+TARVO_SCREEN(TFormdyzl, Modal);
+
+namespace {
+
+const QString kTemplateFolder = QStringLiteral("导入模板");
+const QString kWorkbookFilter = QStringLiteral("excel (*.xls)");
+
+// Blanks and control characters count as padding, as typed cells often carry them.
+QString trimCell(const QString& s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b].unicode() <= ' ') ++b;
+    while (e > b && s[e - 1].unicode() <= ' ') --e;
+    return s.mid(b, e - b);
+}
+
+QString columnName(int col) {
+    return QString(QChar('A' + col - 1));
+}
+
+// The first worksheet of an .xls workbook, closed with the object.
+class Workbook {
+  public:
+    explicit Workbook(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        if (freexl_open(name.constData(), &handle_) != FREEXL_OK) {
+            handle_ = nullptr;
+            throw Error(QStringLiteral("无法打开文件“%1”，它不是可读取的Excel工作簿（*.xls）。")
+                            .arg(QDir::toNativeSeparators(path)));
+        }
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_select_active_worksheet(handle_, 0) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle_, &rows, &cols) != FREEXL_OK)
+            throw Error(QStringLiteral("文件“%1”中没有可读取的工作表。")
+                            .arg(QDir::toNativeSeparators(path)));
+        rows_ = static_cast<int>(rows);
+        cols_ = cols;
+    }
+    ~Workbook() {
+        if (handle_) freexl_close(handle_);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    int rows() const { return rows_; }
+
+    // Row and column count from 1; a cell beyond the used columns is empty.
+    QString text(int row, int col) const {
+        if (col > cols_) return {};
+        FreeXL_CellValue cell;
+        if (freexl_get_cell_value(handle_, static_cast<unsigned int>(row - 1),
+                                  static_cast<unsigned short>(col - 1), &cell) != FREEXL_OK)
+            throw Error(QStringLiteral("第%1行%2列的单元格无法读取，没有导入任何数据。")
+                            .arg(row)
+                            .arg(columnName(col)));
+        return ImportCellText(cell);
+    }
+
+  private:
+    const void* handle_ = nullptr;
+    int rows_ = 0;
+    int cols_ = 0;
+};
+
+// One worksheet row with the conversions of the date and number columns. A cell that holds
+// something else than its column's kind stops the import with its place in the sheet, rather
+// than being stored as a made-up date or 0.
+class Row {
+  public:
+    Row(const Workbook& book, int row) : book_(book), row_(row) {}
+
+    QString text(int col) const { return book_.text(row_, col); }
+
+    // An empty cell stands for today.
+    QString dateTime(int col) const {
+        const QString t = text(col);
+        if (t.isEmpty()) return Fmt::dbDate(Env::today());
+        if (!Fmt::isDate(t)) bad(col, t, QStringLiteral("日期"));
+        return Fmt::dbDateTime(Fmt::parseDateTime(t));
+    }
+
+    // An empty cell reads 0.
+    double number(int col) const {
+        const QString t = text(col);
+        if (t.isEmpty()) return 0;
+        if (!Fmt::isFloat(t)) bad(col, t, QStringLiteral("数字"));
+        return Fmt::parseFloat(t);
+    }
+
+  private:
+    [[noreturn]] void bad(int col, const QString& t, const QString& kind) const {
+        throw Error(QStringLiteral("第%1行%2列的“%3”不是有效的%4，没有导入任何数据。")
+                        .arg(row_)
+                        .arg(columnName(col), t, kind));
+    }
+
+    const Workbook& book_;
+    int row_;
+};
+
+struct Import {
+    QString deleteSql;
+    QString insertSql;
+    // Binds the row's key to the delete and tells whether the row has a name to insert.
+    std::function<bool(const Row&, DataSet*)> key;
+    std::function<void(const Row&, DataSet*)> bind;
+};
+
+const Import& drivers() {
+    static const Import imp{
+        QStringLiteral("delete from cl_jsyb  where Ygxm= :Ygxm   "),
+        QStringLiteral(
+            "insert into cl_jsyb(Pyzjh,Ygxm,Bmmc,zw,Xb,Csrq,Mz,jg,Sfzh,Xl,Byxx,Tell,Sjhm,Email,"
+            "Addr,Rzrq,Sfty,Jsyzh,Fzrq,Yxqx,Zjcx,Fzjg,Jl,Nsdq,bz) values(:Pyzjh,:Ygxm,:Bmmc,:zw,"
+            ":Xb,:Csrq,:Mz,:jg,:Sfzh,:Xl,:Byxx,:Tell,:Sjhm,:Email,:Addr,:Rzrq,:Sfty,:Jsyzh,:Fzrq,"
+            ":Yxqx,:Zjcx,:Fzjg,:Jl,:Nsdq,:bz)"),
+        [](const Row& r, DataSet* q) {
+            const QString name = r.text(2);
+            q->setParam(QStringLiteral("Ygxm"), name);
+            return !name.isEmpty();
+        },
+        [](const Row& r, DataSet* q) {
+            const QString name = r.text(2);
+            q->setParam(QStringLiteral("Pyzjh"), GetPinyinInitials(name));
+            q->setParam(QStringLiteral("Ygxm"), name);
+            // Text columns C..O, R, U, V and Y; Q is not read.
+            static const QList<QPair<const char*, int>> texts = {
+                {"Bmmc", 3},  {"zw", 4},     {"Xb", 5},    {"Csrq", 6},   {"Mz", 7},
+                {"jg", 8},    {"Sfzh", 9},   {"Xl", 10},   {"Byxx", 11},  {"Tell", 12},
+                {"Sjhm", 13}, {"Email", 14}, {"Addr", 15}, {"Jsyzh", 18}, {"Zjcx", 21},
+                {"Fzjg", 22}, {"bz", 25}};
+            for (const auto& [param, col] : texts)
+                q->setParam(QString::fromLatin1(param), r.text(col));
+            q->setParam(QStringLiteral("Rzrq"), r.dateTime(16));
+            q->setParam(QStringLiteral("Sfty"), QStringLiteral("否"));
+            q->setParam(QStringLiteral("Fzrq"), r.dateTime(19));
+            q->setParam(QStringLiteral("Yxqx"), r.number(20));
+            q->setParam(QStringLiteral("Jl"), r.number(23));
+            q->setParam(QStringLiteral("Nsdq"), r.dateTime(24));
+        }};
+    return imp;
+}
+
+const Import& parts() {
+    static const Import imp{
+        QStringLiteral("delete from cl_pjb  where pjbm= :pjbm and pjmc= :pjmc  "),
+        QStringLiteral("insert into cl_pjb(pjbm,Pjmc,Pyzjh,Xhgg,Jldw,Dj,czy,bz,sfty) "
+                       "values(:pjbm,:Pjmc,:Pyzjh,:Xhgg,:Jldw,:Dj,:czy,:bz,:sfty)"),
+        [](const Row& r, DataSet* q) {
+            const QString name = r.text(3);
+            q->setParam(QStringLiteral("pjbm"), r.text(1));
+            q->setParam(QStringLiteral("pjmc"), name);
+            return !name.isEmpty();
+        },
+        [](const Row& r, DataSet* q) {
+            const QString name = r.text(3);
+            q->setParam(QStringLiteral("pjbm"), r.text(1));
+            q->setParam(QStringLiteral("Pjmc"), name);
+            q->setParam(QStringLiteral("Pyzjh"), GetPinyinInitials(name));
+            q->setParam(QStringLiteral("Xhgg"), r.text(4));
+            q->setParam(QStringLiteral("Jldw"), r.text(5));
+            q->setParam(QStringLiteral("Dj"), r.number(6));
+            q->setParam(QStringLiteral("czy"), OperatorCode);
+            q->setParam(QStringLiteral("bz"), r.text(7));
+            q->setParam(QStringLiteral("sfty"), QStringLiteral("否"));
+        }};
+    return imp;
+}
+
+// Rows 2..last of the first worksheet (row 1 holds the headings), all in one transaction: a
+// workbook that fails on any row leaves the tables as they were.
+void runImport(const Import& imp, const QString& path, QProgressBar* bar) {
+    const Workbook book(path);
+    const int rows = book.rows();
+    bar->setMinimum(0);
+    bar->setMaximum(std::max(rows, 1));  // a range of 0..0 would show as busy
+    bar->setValue(0);
+    Transaction t;
+    for (int r = 2; r <= rows; ++r) {
+        bar->setValue(r);
+        bar->repaint();
+        const Row row(book, r);
+        DataSet* up = dbhouse->qup;
+        up->close();
+        up->setSql(imp.deleteSql);
+        const bool named = imp.key(row, up);
+        up->exec();
+        if (!named) {
+            bar->setValue(rows);
+            continue;
+        }
+        DataSet* ins = dbhouse->qins;
+        ins->close();
+        ins->setSql(imp.insertSql);
+        imp.bind(row, ins);
+        ins->exec();
+    }
+    t.commit();
+}
+
+}  // namespace
+
+QString ImportCellText(const FreeXL_CellValue_str& cell) {
+    QString s;
+    switch (cell.type) {
+        case FREEXL_CELL_INT:
+            s = QString::number(cell.value.int_value);
+            break;
+        case FREEXL_CELL_DOUBLE:
+            s = Fmt::showFloat(cell.value.double_value);
+            break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            s = QString::fromUtf8(cell.value.text_value);
+            break;
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME: {
+            const QString raw = QString::fromUtf8(cell.value.text_value);
+            const QDateTime t = Fmt::fromDb(raw);
+            s = t.isValid() ? Fmt::showDateTime(t) : raw;
+            break;
+        }
+        case FREEXL_CELL_TIME: {
+            const QString raw = QString::fromUtf8(cell.value.text_value);
+            const QTime t = QTime::fromString(raw, QStringLiteral("HH:mm:ss"));
+            s = t.isValid() ? Fmt::showTime(t) : raw;
+            break;
+        }
+        default:
+            break;
+    }
+    return trimCell(s);
+}
+
+TFormdyzl::TFormdyzl(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("导入资料信息"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto link = [this](const char* name, const QString& caption) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+        return l;
+    };
+    Label2 = link("Label2", QStringLiteral("车辆信息导入格式"));
+    Label1 = link("Label1", QStringLiteral("员工信息导入格式"));
+    Label3 = link("Label3", QStringLiteral("驾驶员导入格式"));
+    Label4 = link("Label4", QStringLiteral("往来单位导入格式"));
+    Label7 = link("Label7", QStringLiteral("配件信息导入格式"));
+    Label8 = link("Label8", QStringLiteral("年检记录格式"));
+    Label9 = link("Label9", QStringLiteral("保险记录格式"));
+    Label3->hide();
+    Label7->hide();
+
+    Label5 = new QLabel(
+        QStringLiteral("提示：将事先以Excel编辑好的固定格式导入到软件相应的资料档案中，请严格参照"),
+        this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label6 = new QLabel(
+        QStringLiteral("上方的样例格式进行编辑后再导入,如格式不同，则会发生数据导入错误！"), this);
+    Label6->setObjectName(QStringLiteral("Label6"));
+
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    BitBtn4 = button("BitBtn4", QStringLiteral("导入驾驶员信息"));
+    BitBtn6 = button("BitBtn6", QStringLiteral("导入配件信息"));
+    BitBtn2 = button("BitBtn2", QStringLiteral("返回"));
+    BitBtn4->hide();
+    BitBtn6->hide();
+
+    pg1 = new QProgressBar(this);
+    pg1->setObjectName(QStringLiteral("pg1"));
+    pg1->setTextVisible(false);
+    pg1->setValue(0);
+
+    auto* links = new QGridLayout;
+    const QList<QLabel*> order = {Label2, Label1, Label3, Label4, Label7, Label8, Label9};
+    for (int i = 0; i < order.size(); ++i) links->addWidget(order[i], i / 4, i % 4);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn4);
+    buttons->addWidget(BitBtn6);
+    buttons->addWidget(BitBtn2);
+    auto* box = new QVBoxLayout(this);
+    box->addLayout(links);
+    box->addSpacing(12);
+    box->addWidget(Label5);
+    box->addWidget(Label6);
+    box->addSpacing(12);
+    box->addLayout(buttons);
+    box->addWidget(pg1);
+    box->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(BitBtn4, &QPushButton::clicked, this, guard([this] { BitBtn4Click(); }));
+    connect(BitBtn6, &QPushButton::clicked, this, guard([this] { BitBtn6Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guard([this] { close(); }));
+}
+
+bool TFormdyzl::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        for (QLabel* l : {Label1, Label2, Label3, Label4, Label7, Label8, Label9})
+            if (o == l) {
+                runGuarded([this] { openTemplates(); });
+                return true;
+            }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+// Every link opens the same folder. It is made when missing, so that the link always shows
+// the place where the templates belong.
+void TFormdyzl::openTemplates() {
+    const QString folder = Env::programPath(kTemplateFolder);
+    QDir().mkpath(folder);
+    Env::openUrl(QUrl::fromLocalFile(folder));
+}
+
+QString TFormdyzl::chooseWorkbook() {
+    return Msg::openFile(QString(), Env::programDir(), kWorkbookFilter);
+}
+
+void TFormdyzl::BitBtn4Click() {
+    const QString path = chooseWorkbook();
+    if (path.isEmpty()) return;
+    runImport(drivers(), path, pg1);
+    finished();
+}
+
+void TFormdyzl::BitBtn6Click() {
+    const QString path = chooseWorkbook();
+    if (path.isEmpty()) return;
+    runImport(parts(), path, pg1);
+    finished();
+}
+
+void TFormdyzl::finished() {
+    Msg::show(QStringLiteral("导入成功"));
+    close();
+    pg1->setValue(0);
+}
+
+}  // namespace tarvo
