@@ -1,0 +1,90 @@
+#include "masterdata/dcdwxx.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/dbware.h"
+#include "core/errors.h"
+#include "masterdata/xzwldw.h"
+
+namespace tarvo {
+
+namespace {
+PickSpec makeSpec() {
+    PickSpec s;
+    s.columns = {GridColumn(QStringLiteral("公司名称"), QStringLiteral("Gsmc"), 160),
+                 GridColumn(QStringLiteral("单位类型"), QStringLiteral("Dwlx"), 80),
+                 GridColumn(QStringLiteral("单位地址"), QStringLiteral("Dwdz"), 160),
+                 GridColumn(QStringLiteral("电话"), QStringLiteral("Tell"), 100),
+                 GridColumn(QStringLiteral("联系人"), QStringLiteral("Lxr"), 80),
+                 GridColumn(QStringLiteral("邮箱地址"), QStringLiteral("Email"), 140)};
+    s.labelBefore = QStringLiteral("输入部门拼音助记符");
+    s.labelAfter = QStringLiteral("或名称");
+    s.addDialog = [](QWidget* owner) { return new TFormxzwldw(owner); };
+    s.reloadSql = QStringLiteral("select * from cl_wldwb  order by iid ");
+    s.lastRowAfterAdd = true;
+    s.width = 760;
+    s.height = 460;
+    return s;
+}
+}  // namespace
+
+TFormdcdwxx::TFormdcdwxx(QWidget* owner) : PickDialog(owner, makeSpec()) {
+    // The type filter sits after the search field's labels, before the buttons.
+    auto* row = qobject_cast<QHBoxLayout*>(Edit1->parentWidget()->layout());
+    auto* label = new QLabel(QStringLiteral("单位类型"), Edit1->parentWidget());
+    ComboBox1 = new QComboBox(Edit1->parentWidget());
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setMaxVisibleItems(20);
+    ComboBox1->setMinimumWidth(110);
+    label->setBuddy(ComboBox1);
+    const int at = row->indexOf(spSkinButton1);
+    row->insertWidget(at, label);
+    row->insertWidget(at + 1, ComboBox1);
+
+    // The search binds the type as well, so it is this dialog's own.
+    disconnect(spSkinButton1, &QPushButton::clicked, this, nullptr);
+    disconnect(Edit1, &QLineEdit::returnPressed, this, nullptr);
+    connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { spSkinButton1Click(); }));
+    connect(Edit1, &QLineEdit::returnPressed, this, guard([this] { spSkinButton1Click(); }));
+}
+
+void TFormdcdwxx::showEvent(QShowEvent* e) {
+    PickDialog::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    runGuarded([this] {
+        DataSet* q = dbhouse->qcx5;
+        q->close();
+        q->setSql(QStringLiteral("select * from cl_wldwlxb order by iid "));
+        q->open();
+        q->fetchAll();
+        ComboBox1->clear();
+        for (int r = 0; r < q->fetchedCount(); ++r)
+            ComboBox1->addItem(q->valueAt(r, QStringLiteral("wldwlx")).toString());
+        ComboBox1->setEditText(QString());
+    });
+}
+
+void TFormdcdwxx::spSkinButton1Click() {
+    DataSet* q = buffer();
+    q->close();
+    q->setSql(
+        QStringLiteral("select * from cl_wldwb where (gsmc like :gsmc or pyzjh like :pyzjh)  "));
+    q->setParam(QStringLiteral("gsmc"), Edit1->text() + '%');
+    q->setParam(QStringLiteral("pyzjh"), Edit1->text() + '%');
+    const QString type = ComboBox1->currentText();
+    if (!type.isEmpty()) {
+        q->addSql(QStringLiteral(" and dwlx= :dwlx "));
+        q->setParam(QStringLiteral("dwlx"), type);
+    }
+    q->addSql(QStringLiteral(" order by iid "));
+    q->open();
+}
+
+}  // namespace tarvo
