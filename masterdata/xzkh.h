@@ -1,0 +1,25 @@
+#pragma once
+#include "core/dialogs.h"
+
+class QPushButton;
+
+namespace tarvo {
+
+// Adds a repair shop, or changes the phone and address of the shop of that name. The list uses
+// it for both: for a change it fills it and locks the name and the mnemonic.
+class TFormxzkh : public RecordDialog {
+    Q_OBJECT
+  public:
+    explicit TFormxzkh(QWidget* owner);
+
+    QLineEdit* Edit1;  // 修理厂名
+    QLineEdit* Edit2;  // 拼音助记符, follows the name as it is typed
+    QLineEdit* Edit3;  // 电话
+    QLineEdit* Edit5;  // 地址
+    QPushButton* ini;  // hidden: empties the fields
+
+  protected:
+    void BitBtn1Click() override;
+};
+
+}  // namespace tarvo
