@@ -17,6 +17,7 @@
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "masterdata/dcbm.h"
+#include "masterdata/dcdwxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
 #include "masterdata/vehiclephoto.h"
@@ -81,7 +82,10 @@ VehicleDialog::VehicleDialog(QWidget* owner, const QString& caption, const QStri
     addPickButton(3, QStringLiteral("BitBtn3"), pickCode(3));
     addPickButton(4, QStringLiteral("BitBtn4"), pickCode(4));
     addPickButton(5, QStringLiteral("BitBtn5"), pickCode(5));
-    addPickButton(12, QStringLiteral("BitBtn6"), [] {});
+    addPickButton(12, QStringLiteral("BitBtn6"), [this] {
+        pick<TFormdcdwxx>(this, QStringLiteral("select * from cl_wldwb order by iid"),
+                          [&](DataSet& q) { setText(12, q.asString(QStringLiteral("Gsmc"))); });
+    });
     addPickButton(15, QStringLiteral("BitBtn7"), [this] {
         pick<TFormdcycr>(this, QStringLiteral("select * from cl_ygb order by iid"),
                          [&](DataSet& q) { setText(15, q.asString(QStringLiteral("ygxm"))); });

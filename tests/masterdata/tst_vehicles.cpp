@@ -502,6 +502,7 @@ class VehiclesTest : public QObject {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("expected");
         QTest::newRow("colour from the code list") << "BitBtn5" << 5 << "白色";
+        QTest::newRow("supplier") << "BitBtn6" << 12 << "一汽销售";
         QTest::newRow("driver") << "BitBtn7" << 15 << "张三";
         QTest::newRow("department") << "BitBtn8" << 16 << "运输部";
         QTest::newRow("purchase date") << "BitBtn11" << 14 << "2023-07-09";
@@ -514,6 +515,7 @@ class VehiclesTest : public QObject {
         Fixture::exec(QStringLiteral("insert into cl_ygb(Ygxm) values('张三')"));
         Fixture::exec(QStringLiteral("insert into cl_bmb(bmmc) values('运输部')"));
         Fixture::exec(QStringLiteral("insert into cl_xtbmb(bmmc) values('白色')"));
+        Fixture::exec(QStringLiteral("insert into cl_wldwb(Gsmc) values('一汽销售')"));
         TFormcldacx s;
         s.show();
         onModal<TFormxzcl>([&](TFormxzcl* d) {
