@@ -42,6 +42,7 @@ TFormdcdwxx::TFormdcdwxx(QWidget* owner) : PickDialog(owner, makeSpec()) {
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMaxVisibleItems(20);
     ComboBox1->setMinimumWidth(110);
+    Edit1->setMinimumWidth(120);
     label->setBuddy(ComboBox1);
     const int at = row->indexOf(spSkinButton1);
     row->insertWidget(at, label);
