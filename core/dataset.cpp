@@ -49,7 +49,10 @@ void DataSet::setSql(const QString& text) {
 
 void DataSet::setParam(const QString& name, const QVariant& value) {
     QVariant v = value;
-    if (v.typeId() == QMetaType::QDate)
+    // Empty text is stored as empty text, never as NULL, so that comparisons keep matching it.
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        v = QString(QLatin1String(""));
+    else if (v.typeId() == QMetaType::QDate)
         v = Fmt::dbDate(v.toDate());
     else if (v.typeId() == QMetaType::QDateTime)
         v = Fmt::dbDateTime(v.toDateTime());

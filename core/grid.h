@@ -126,6 +126,7 @@ class DBGridEh : public QTableView {
     bool enterNextCell_ = true;
     QVector<QPair<int, bool>> sortOrder_;
     QVector<QString> sums_;
+    QMetaObject::Connection followConn_;
 };
 
 }  // namespace tarvo
