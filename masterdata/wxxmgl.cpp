@@ -44,7 +44,6 @@ TFormwxxmgl::TFormwxxmgl(QWidget* parent) : ListScreen(parent, makeSpec()) {
     spSkinButton6->setObjectName(QStringLiteral("spSkinButton7"));
     spSkinButton2->setObjectName(QStringLiteral("spSkinButton6"));
     auto* hint = new QLabel(QStringLiteral("提示：添加记录，请点击“新增”按钮！"), this);
-    hint->setObjectName(QStringLiteral("Label2"));
     topRow()->addWidget(hint);
 }
 
