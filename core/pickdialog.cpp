@@ -87,17 +87,32 @@ void PickDialog::BitBtn3Click() {
         std::unique_ptr<QDialog> add(spec_.addDialog(this));
         execModal(add.get());
     }
-    if (spec_.reloadSql.isEmpty()) {
-        search();
-    } else {
-        buffer_->close();
-        buffer_->setSql(spec_.reloadSql);
-        buffer_->open();
-    }
+    reload();
     if (spec_.lastRowAfterAdd) {
         buffer_->fetchAll();
         DBGrid1->setCurrentRow(buffer_->fetchedCount() - 1);
     }
+}
+
+void PickDialog::reload() {
+    if (spec_.reloadSql.isEmpty()) {
+        search();
+        return;
+    }
+    buffer_->close();
+    buffer_->setSql(spec_.reloadSql);
+    buffer_->open();
+}
+
+void PickDialog::addSearchControl(QWidget* label, QWidget* control) {
+    auto* row = qobject_cast<QHBoxLayout*>(Edit1->parentWidget()->layout());
+    const int at = row->indexOf(spSkinButton1);
+    if (label) {
+        label->setParent(Edit1->parentWidget());
+        row->insertWidget(at, label);
+    }
+    control->setParent(Edit1->parentWidget());
+    row->insertWidget(label ? at + 1 : at, control);
 }
 
 bool runPick(QDialog* dialog, const QString& bufferName, const QString& preload,

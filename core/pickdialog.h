@@ -50,9 +50,14 @@ class PickDialog : public QDialog {
     QPushButton* BitBtn2;        // 返回
     QPushButton* BitBtn3;        // 新增
 
-    void search();
+    // "查询": the search over Edit1; dialogs with more filters override it.
+    virtual void search();
 
   protected:
+    // What "新增" shows afterwards: the reload statement, or the search again.
+    virtual void reload();
+    // Places a further filter control in the search row, before the buttons.
+    void addSearchControl(QWidget* label, QWidget* control);
     void showEvent(QShowEvent* e) override;
     // What "选择" does after the guard: ends with result 6.
     virtual void choose();

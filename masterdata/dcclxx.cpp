@@ -50,15 +50,7 @@ PickSpec makeSpec() {
 }  // namespace
 
 TFormdcclxx::TFormdcclxx(QWidget* owner, const QString& status)
-    : PickDialog(owner, makeSpec()), status_(status) {
-    // The search and the reload bind the caller's status as well, so they are this dialog's own.
-    disconnect(spSkinButton1, &QPushButton::clicked, this, nullptr);
-    disconnect(Edit1, &QLineEdit::returnPressed, this, nullptr);
-    disconnect(BitBtn3, &QPushButton::clicked, this, nullptr);
-    connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { spSkinButton1Click(); }));
-    connect(Edit1, &QLineEdit::returnPressed, this, guard([this] { spSkinButton1Click(); }));
-    connect(BitBtn3, &QPushButton::clicked, this, guard([this] { BitBtn3Click(); }));
-}
+    : PickDialog(owner, makeSpec()), status_(status) {}
 
 void TFormdcclxx::load(bool byPlate) {
     DataSet* q = buffer();
@@ -76,18 +68,13 @@ void TFormdcclxx::load(bool byPlate) {
     q->open();
 }
 
-void TFormdcclxx::spSkinButton1Click() {
+// The search and the reload bind the caller's status as well.
+void TFormdcclxx::search() {
     load(true);
 }
 
-void TFormdcclxx::BitBtn3Click() {
-    {
-        TFormxzcl add(this);
-        execModal(&add);
-    }
+void TFormdcclxx::reload() {
     load(false);
-    buffer()->fetchAll();
-    DBGrid1->setCurrentRow(buffer()->fetchedCount() - 1);
 }
 
 bool TFormdcclxx::run(QWidget* owner, const QString& status,

@@ -23,8 +23,8 @@ class TFormdcclxx : public PickDialog {
   private:
     // Opens the pick buffer on every vehicle of the status, with an optional plate clause.
     void load(bool byPlate);
-    void spSkinButton1Click();
-    void BitBtn3Click();
+    void search() override;
+    void reload() override;
     QString status_;
 };
 

@@ -33,10 +33,8 @@ PickSpec makeSpec() {
 }  // namespace
 
 TFormdcdwxx::TFormdcdwxx(QWidget* owner) : PickDialog(owner, makeSpec()) {
-    // The type filter sits after the search field's labels, before the buttons.
-    auto* row = qobject_cast<QHBoxLayout*>(Edit1->parentWidget()->layout());
-    auto* label = new QLabel(QStringLiteral("单位类型"), Edit1->parentWidget());
-    ComboBox1 = new QComboBox(Edit1->parentWidget());
+    auto* label = new QLabel(QStringLiteral("单位类型"));
+    ComboBox1 = new QComboBox;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -44,15 +42,7 @@ TFormdcdwxx::TFormdcdwxx(QWidget* owner) : PickDialog(owner, makeSpec()) {
     ComboBox1->setMinimumWidth(110);
     Edit1->setMinimumWidth(120);
     label->setBuddy(ComboBox1);
-    const int at = row->indexOf(spSkinButton1);
-    row->insertWidget(at, label);
-    row->insertWidget(at + 1, ComboBox1);
-
-    // The search binds the type as well, so it is this dialog's own.
-    disconnect(spSkinButton1, &QPushButton::clicked, this, nullptr);
-    disconnect(Edit1, &QLineEdit::returnPressed, this, nullptr);
-    connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { spSkinButton1Click(); }));
-    connect(Edit1, &QLineEdit::returnPressed, this, guard([this] { spSkinButton1Click(); }));
+    addSearchControl(label, ComboBox1);
 }
 
 void TFormdcdwxx::showEvent(QShowEvent* e) {
@@ -72,7 +62,8 @@ void TFormdcdwxx::showEvent(QShowEvent* e) {
     });
 }
 
-void TFormdcdwxx::spSkinButton1Click() {
+// The search binds the type as well.
+void TFormdcdwxx::search() {
     DataSet* q = buffer();
     q->close();
     q->setSql(

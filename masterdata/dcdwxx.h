@@ -19,8 +19,9 @@ class TFormdcdwxx : public PickDialog {
   protected:
     void showEvent(QShowEvent* e) override;
 
+    void search() override;
+
   private:
-    void spSkinButton1Click();
     bool shown_ = false;
 };
 
