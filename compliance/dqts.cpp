@@ -1,0 +1,489 @@
+#include "compliance/dqts.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/dbware.h"
+#include "core/env.h"
+#include "core/errors.h"
+#include "core/global.h"
+#include "core/gridexport.h"
+#include "core/helpers.h"
+#include "core/listscreen.h"
+#include "core/main.h"
+#include "core/messages.h"
+#include "core/msnpopup.h"
+#include "core/myclass.h"
+#include "core/screens.h"
+#include "core/textfmt.h"
+
+namespace tarvo {
+
+TARVO_SCREEN(TFormdqts, List);
+
+namespace {
+
+const QString kHandled = QStringLiteral("是");
+const QString kUnhandled = QStringLiteral("否");
+
+// One page of the window: its table and columns, and the names of its controls.
+struct Kind {
+    Kind(const char* caption_, const char* table_, const char* due_, const char* remind_,
+         const char* query_, int edit_, int fleet_, int handled_, QVector<int> buttons_,
+         const char* askColumn_, const char* handlePrefix_, const char* unhandlePrefix_,
+         bool hidden_)
+        : caption(QString::fromUtf8(caption_)),
+          table(QLatin1String(table_)),
+          due(QLatin1String(due_)),
+          remind(QLatin1String(remind_)),
+          query(QLatin1String(query_)),
+          edit(edit_),
+          fleet(fleet_),
+          handled(handled_),
+          buttons(std::move(buttons_)),
+          askColumn(QLatin1String(askColumn_)),
+          handlePrefix(QString::fromUtf8(handlePrefix_)),
+          unhandlePrefix(QString::fromUtf8(unhandlePrefix_)),
+          hidden(hidden_) {}
+    QString caption, table, due, remind, query;
+    int edit, fleet, handled;
+    QVector<int> buttons;  // BitBtn numbers: 查询, 导出Excel, 处理, 取消处理, 返回
+    QString askColumn, handlePrefix, unhandlePrefix;
+    bool hidden;
+};
+
+const QVector<Kind>& kinds() {
+    static const QVector<Kind> k = {
+        Kind("保险到期", "cl_bxdqb", "Dqrq", "Cxdqrq", "qbxdq", 1, 1, 2, {1, 2, 4, 23, 3}, "dqrq",
+             "您确定要处理到期日期为：", "您确定要取消到期日期为：", false),
+        Kind("保养到期", "cl_bydqb", "xcbyrq", "cxxcbyrq", "qbydq", 2, 3, 4, {5, 6, 8, 24, 7},
+             "xcbyrq", "您确定要处理下次保养日期为：", "您确定要取消下次保养日期为：", true),
+        Kind("规费到期", "cl_gfdqb", "Xcjfrq", "cxXcjfrq", "qgfdq", 3, 5, 6, {9, 10, 12, 25, 11},
+             "cphm", "您确定要处理车牌号为：", "您确定要取消车牌号为：", false),
+        Kind("驾照到期", "cl_jzdqb", "Nsrq", "cxNsrq", "qjzdq", 4, 7, 8, {13, 14, 16, 26, 15},
+             "jsyxm", "您确定要处理驾驶员姓名为：", "您确定要取消驾驶员姓名为：", true),
+        Kind("年检到期", "cl_njdqb", "Xcnjrq", "cxXcnjrq", "qnjdq", 5, 9, 10, {17, 18, 20, 27, 19},
+             "cphm", "您确定要处理车牌号为：", "您确定要取消车牌号为：", false),
+    };
+    return k;
+}
+
+GridColumn col(const char* field, const char* title) {
+    return GridColumn(QString::fromUtf8(title), QLatin1String(field));
+}
+
+QVector<GridColumn> columnsOf(int page) {
+    switch (page) {
+        case TFormdqts::Insurance:
+            return {col("sfcl", "处理否"),   col("Cphm", "车牌号"),   col("tbdh", "保单号"),
+                    col("Tbrq", "投保日期"), col("bxzl", "保险种类"), col("bxgs", "保险公司名称"),
+                    col("bxje", "投保金额"), col("Jsr", "经手人"),    col("Dqrq", "到期日期"),
+                    col("sscd", "所属车队"), col("bz", "备注")};
+        case TFormdqts::Maintenance:
+            return {col("Sfcl", "处理否"),   col("cphm", "车牌号"),
+                    col("byrq", "保养日期"), col("bylb", "保养名称"),
+                    col("Wbje", "金额"),     col("Xlc", "Xlc"),
+                    col("Bylc", "保养里程"), col("Xcbylc", "下次保养里程"),
+                    col("Bz", "备注"),       col("xcbyrq", "下次保养日期"),
+                    col("Jsr", "经手人"),    col("sscd", "所属车队")};
+        case TFormdqts::Fees:
+            return {col("sfcl", "处理否"),   col("Cphm", "车牌号码"),   col("Fymc", "费用名称"),
+                    col("Jfrq", "交费日期"), col("xcjfrq", "到期日期"), col("fyje", "交费金额"),
+                    col("Sfdw", "收费单位"), col("Jffs", "交费方式"),   col("jfzq", "交费周期"),
+                    col("Jsr", "经手人"),    col("Bz", "备注"),         col("sscd", "所属车队")};
+        case TFormdqts::Licences:
+            return {col("Sfcl", "处理否"),      col("Jsybh", "驾驶证号"),
+                    col("Jsyxm", "驾驶员姓名"), col("Nsrq", "年审到期日期"),
+                    col("Sjhm", "手机号码"),    col("sscd", "所属车队")};
+        default:
+            return {col("sfcl", "处理否"),      col("cphm", "车牌号"),
+                    col("Njrq", "年检日期"),    col("Njh", "年检号"),
+                    col("njje", "年检金额"),    col("xcnjrq", "下次年检日期"),
+                    col("Cgsmc", "车管所名称"), col("Jsr", "经手人"),
+                    col("bz", "备注"),          col("sscd", "所属车队")};
+    }
+}
+
+// Fills a fleet list with every fleet; what the operator typed stays.
+void fillFleets(QComboBox* box) {
+    const QString typed = box->currentText();
+    box->clear();
+    DataSet* q = dbhouse->qcx;
+    q->close();
+    q->setSql(QStringLiteral("select * from cl_sscdb order by iid "));
+    q->open();
+    q->fetchAll();
+    for (int r = 0; r < q->fetchedCount(); ++r)
+        box->addItem(q->valueAt(r, QStringLiteral("sscd")).toString());
+    q->close();
+    box->setCurrentIndex(-1);
+    box->setEditText(typed);
+}
+
+QComboBox* makeList(const QString& name, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumWidth(120);
+    return box;
+}
+
+}  // namespace
+
+QColor HandledRowDelegate::textColor(const QModelIndex& index) {
+    auto* model = qobject_cast<const DataSetModel*>(index.model());
+    DataSet* ds = model ? model->dataSet() : nullptr;
+    const bool handled =
+        ds && ds->valueAt(index.row(), QStringLiteral("sfcl")).toString() == kHandled;
+    return handled ? QColor(Qt::red) : QColor(Qt::black);
+}
+
+void HandledRowDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                         const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QColor c = textColor(index);
+    option->palette.setColor(QPalette::Text, c);
+    option->palette.setColor(QPalette::HighlightedText, c);
+}
+
+TFormdqts::TFormdqts(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("到期提示信息"));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
+
+    pg1 = new QTabWidget(this);
+    pg1->setObjectName(QStringLiteral("pg1"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pg1);
+
+    for (int page = 0; page < kinds().size(); ++page) {
+        const Kind& k = kinds()[page];
+        Tab t;
+        t.sheet = new QWidget;
+        t.sheet->setObjectName(QStringLiteral("TabSheet%1").arg(page + 1));
+        auto* group = new QGroupBox(QStringLiteral("查询条件"), t.sheet);
+        auto* row1 = new QHBoxLayout;
+        t.days = new QLineEdit(group);
+        t.days->setObjectName(QStringLiteral("Edit%1").arg(k.edit));
+        t.days->setMaximumWidth(60);
+        installNumericFilter(t.days);
+        t.fleet = makeList(QStringLiteral("ComboBox%1").arg(k.fleet), group);
+        t.handled = makeList(QStringLiteral("ComboBox%1").arg(k.handled), group);
+        t.handled->addItems({kHandled, kUnhandled});
+        row1->addWidget(new QLabel(QStringLiteral("提前"), group));
+        row1->addWidget(t.days);
+        row1->addWidget(new QLabel(QStringLiteral("天到期提醒"), group));
+        row1->addSpacing(12);
+        row1->addWidget(new QLabel(QStringLiteral("所属车队"), group));
+        row1->addWidget(t.fleet);
+        row1->addSpacing(12);
+        row1->addWidget(new QLabel(QStringLiteral("是否处理"), group));
+        row1->addWidget(t.handled);
+        row1->addStretch();
+
+        auto* row2 = new QHBoxLayout;
+        QPushButton** targets[] = {&t.query, &t.exportButton, &t.handle, &t.unhandle, &t.back};
+        const QString captions[] = {QStringLiteral("查询"), QStringLiteral("导出Excel"),
+                                    QStringLiteral("处理"), QStringLiteral("取消处理"),
+                                    QStringLiteral("返回")};
+        for (int b = 0; b < 5; ++b) {
+            auto* btn = new QPushButton(captions[b], group);
+            btn->setObjectName(QStringLiteral("BitBtn%1").arg(k.buttons[b]));
+            btn->setAutoDefault(false);
+            row2->addWidget(btn);
+            *targets[b] = btn;
+        }
+        row2->addStretch();
+        auto* groupBox = new QVBoxLayout(group);
+        groupBox->addLayout(row1);
+        groupBox->addLayout(row2);
+
+        t.grid = new DBGridEh(t.sheet);
+        t.grid->setObjectName(QStringLiteral("DBGrid%1").arg(page + 1));
+        t.grid->setDataSet(query(page));
+        t.grid->setColumns(columnsOf(page));
+        t.grid->setItemDelegate(new HandledRowDelegate(t.grid));
+        t.grid->setWheelMovesRow(page != Licences);
+        if (page == Fees) t.grid->setRowSelect(true);
+        if (page == Maintenance) {
+            // Xlc is read but not shown; the grid forgets hidden columns when it reloads.
+            DBGridEh* g = t.grid;
+            g->setColumnHidden(5, true);
+            connect(g->model(), &QAbstractItemModel::modelReset, g,
+                    [g] { g->setColumnHidden(5, true); });
+        }
+
+        auto* sheetBox = new QVBoxLayout(t.sheet);
+        sheetBox->setContentsMargins(4, 4, 4, 4);
+        sheetBox->addWidget(group);
+        sheetBox->addWidget(t.grid, 1);
+        pg1->addTab(t.sheet, k.caption);
+        pg1->setTabVisible(page, !k.hidden);
+
+        connect(t.query, &QPushButton::clicked, this, guard([this, page] { search(page); }));
+        connect(t.exportButton, &QPushButton::clicked, this,
+                guard([this, page] { exportPage(page); }));
+        connect(t.handle, &QPushButton::clicked, this, guard([this, page] { mark(page, true); }));
+        connect(t.unhandle, &QPushButton::clicked, this,
+                guard([this, page] { mark(page, false); }));
+        connect(t.back, &QPushButton::clicked, this, [this] { close(); });
+        tabs_ << t;
+    }
+    pg1->setCurrentIndex(Insurance);
+    connect(pg1, &QTabWidget::currentChanged, this, guard([this](int page) { pg1Change(page); }));
+}
+
+DataSet* TFormdqts::query(int page) const {
+    return dbhouse->query(kinds()[page].query);
+}
+
+void TFormdqts::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    runGuarded([this] { FormShow(); });
+}
+
+void TFormdqts::FormShow() {
+    for (const Tab& t : tabs_) {
+        t.fleet->clear();
+        t.fleet->setEditText(QString());
+    }
+    for (int page : {Insurance, Maintenance, Licences, Inspections}) fillFleets(tabs_[page].fleet);
+    for (const Tab& t : tabs_) {
+        t.days->setText(Global->ReminderDaysAhead);
+        t.handled->setEditText(kUnhandled);
+    }
+}
+
+void TFormdqts::showPage(int page) {
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+    {
+        const QSignalBlocker quiet(pg1);
+        pg1->setCurrentIndex(page);
+    }
+    search(page);
+}
+
+void TFormdqts::pg1Change(int page) {
+    if (page == Fees) fillFleets(tabs_[Fees].fleet);
+    search(page);
+}
+
+void TFormdqts::search(int page) {
+    const Kind& k = kinds()[page];
+    const Tab& t = tabs_[page];
+    if (page == Licences) t.fleet->setEditText(QString());
+
+    // Every unhandled row of the kind gets its reminder date from the days field, whatever the
+    // list shows. The rows are read first and written together.
+    DataSet* q = dbhouse->qcx;
+    q->close();
+    q->setSql(QStringLiteral("select * from %1 where sfcl= :sfcl ").arg(k.table));
+    q->setParam(QStringLiteral("sfcl"), kUnhandled);
+    q->open();
+    q->fetchAll();
+    QVector<QPair<QVariant, QDateTime>> rows;
+    for (int r = 0; r < q->fetchedCount(); ++r)
+        rows.append(
+            {q->valueAt(r, QStringLiteral("iid")), Fmt::fromDb(q->valueAt(r, k.due).toString())});
+    q->close();
+    if (t.days->text().isEmpty()) t.days->setText(QStringLiteral("0"));
+    if (!rows.isEmpty()) {
+        const int days = Fmt::parseInt(t.days->text());
+        const QString param = k.remind.toLower();
+        Transaction tr;
+        DataSet* up = dbhouse->qup;
+        for (const auto& [iid, due] : rows) {
+            up->close();
+            up->setSql(QStringLiteral("update %1 set %2= :%3 where iid= :iid ")
+                           .arg(k.table, k.remind, param));
+            // A row without a due date gets no reminder date.
+            up->setParam(param, due.isValid() ? QVariant(due.addDays(-days)) : QVariant());
+            up->setParam(QStringLiteral("iid"), iid);
+            up->exec();
+        }
+        tr.commit();
+    }
+
+    DataSet* list = query(page);
+    list->close();
+    list->clearSql();
+    list->addSql(QStringLiteral("select * from %1 where %2<= :%2 ").arg(k.table, k.remind));
+    list->setParam(k.remind, Env::today());
+    const QString fleet = t.fleet->currentText();
+    if (!fleet.isEmpty()) {
+        list->addSql(QStringLiteral(" and sscd= :sscd "));
+        list->setParam(QStringLiteral("sscd"), fleet);
+    }
+    const QString handled = t.handled->currentText();
+    if (!handled.isEmpty()) {
+        list->addSql(QStringLiteral(" and sfcl= :sfcl "));
+        list->setParam(QStringLiteral("sfcl"), handled);
+    }
+    list->addSql(QStringLiteral(" order by %1 ").arg(k.remind));
+    list->open();
+}
+
+void TFormdqts::mark(int page, bool handled) {
+    const Kind& k = kinds()[page];
+    DataSet* list = query(page);
+    if (!list->isOpen() || !list->hasRow(0)) return;
+    const QString prefix = handled ? k.handlePrefix : k.unhandlePrefix;
+    if (!Msg::ask(prefix + list->asString(k.askColumn) + QStringLiteral("记录吗？"),
+                  QStringLiteral("询问")))
+        return;
+    DataSet* up = dbhouse->qup;
+    up->close();
+    up->setSql(QStringLiteral("update %1 set sfcl= :sfcl where iid= :iid ").arg(k.table));
+    up->setParam(QStringLiteral("sfcl"), handled ? kHandled : kUnhandled);
+    up->setParam(QStringLiteral("iid"), list->value(QStringLiteral("iid")));
+    up->exec();
+    ListScreen::requery(k.query);
+}
+
+void TFormdqts::exportPage(int page) {
+    DataSet* list = query(page);
+    if (!list->isOpen() || !list->hasRow(0)) return;
+    if (page == Licences)
+        ExportGridToExcel(tabs_[page].grid);
+    else
+        ExportDBGridToXls(list, tabs_[page].grid);
+}
+
+void TFormdqts::closeEvent(QCloseEvent* e) {
+    for (int page = 0; page < tabs_.size(); ++page) query(page)->close();
+    QWidget::closeEvent(e);
+}
+
+// ---- the due-date notices of the main window --------------------------------------------------
+
+namespace {
+
+const char* const kReminderForm = "TFormdqts";
+
+// The reminder window as the notices open it: created only when none exists, inside the main
+// window like every list screen. Null when one exists already.
+TFormdqts* newReminderWindow(TFormmain* main) {
+    QPointer<QWidget>& var = Screens::variable(QLatin1String(kReminderForm));
+    // One closed just now is freed later; it counts as gone.
+    if (var && var->isHidden()) var = nullptr;
+    if (var) return nullptr;
+    auto* w = new TFormdqts(nullptr);
+    var = w;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = main->mdiArea()->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    QObject::connect(w, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+    sub->move(ChildFormLeft, ChildFormTop);
+    sub->showMaximized();
+    return w;
+}
+
+void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp) {
+    // Whichever notice was clicked, the component holds the title of the last one shown.
+    const QString title = popUp->Title;
+    popUp->ClosePopUps();
+    int page = -1;
+    bool closeOthers = true;
+    if (title.contains(QStringLiteral("保险到期"))) {
+        page = TFormdqts::Insurance;
+        closeOthers = false;
+    } else if (title.contains(QStringLiteral("规费到期"))) {
+        page = TFormdqts::Fees;
+    } else if (title.contains(QStringLiteral("年检到期"))) {
+        page = TFormdqts::Inspections;
+    }
+    if (page < 0) return;
+    if (closeOthers) CloseOtherForms();
+    try {
+        if (TFormdqts* w = newReminderWindow(main)) w->showPage(page);
+    } catch (...) {
+        // The notice has done its part; a window that fails to list stays as it is.
+    }
+}
+
+TMSNPopUp* popUpOf(TFormmain* main) {
+    auto* p = main->findChild<TMSNPopUp*>(QStringLiteral("MSNPopUp"));
+    if (p) return p;
+    p = new TMSNPopUp(main);
+    p->setObjectName(QStringLiteral("MSNPopUp"));
+    QObject::connect(p, &TMSNPopUp::clicked, main, guard([main, p] { MSNPopUpClick(main, p); }));
+    return p;
+}
+
+struct DueCheck {
+    DueCheck(const char* sql_, const char* title_, const char* before_, const char* after_)
+        : sql(QString::fromUtf8(sql_)),
+          title(QString::fromUtf8(title_)),
+          before(QString::fromUtf8(before_)),
+          after(QString::fromUtf8(after_)) {}
+    QString sql, title, before, after;
+};
+
+}  // namespace
+
+void showDuePopups(TFormmain* main) {
+    if (!Fmt::isInt(Global->ReminderDaysAhead)) Global->ReminderDaysAhead = QStringLiteral("0");
+    const QDateTime limit(Env::today().addDays(Fmt::parseInt(Global->ReminderDaysAhead)),
+                          QTime(0, 0));
+    static const DueCheck checks[] = {
+        DueCheck("select * from cl_bxdqb where sfcl= :sfcl and dqrq<= :dqrq  ",
+                 "到期提示(有保险到期)", "到期提示:有保险到期", "条记录未处理请点击进入"),
+        DueCheck("select * from cl_gfdqb where sfcl= :sfcl and Xcjfrq<= :dqrq  ",
+                 "到期提示(有规费到期)", "有规费到期", "条"),
+        DueCheck("select * from cl_njdqb where sfcl= :sfcl and Xcnjrq<= :dqrq  ",
+                 "到期提示(有年检到期)", "有年检到期", "条"),
+    };
+    TMSNPopUp* popUp = popUpOf(main);
+    popUp->Text.clear();  // once: each notice repeats the lines of the kinds before it
+    DataSet* q = dbhouse->qtx;
+    for (const DueCheck& c : checks) {
+        q->close();
+        q->clearSql();
+        q->addSql(c.sql);
+        q->setParam(QStringLiteral("sfcl"), kUnhandled);
+        q->setParam(QStringLiteral("dqrq"), limit);
+        q->open();
+        if (!q->isEmpty()) {
+            const int n = q->recordCount();
+            try {
+                popUp->Height = 300;
+                popUp->Width = 400;
+                popUp->TextAlignment = Qt::AlignLeft;
+                popUp->Title = c.title;
+                popUp->Text += c.before + QString::number(n) + c.after + QStringLiteral("\r\n\r\n");
+                popUp->TimeOut = 900000000;
+                popUp->ShowPopUp();
+            } catch (...) {
+                // A notice that cannot show must not keep the others from showing.
+            }
+        }
+        q->close();
+    }
+}
+
+// Hooked once the application object exists: the main window's own unit initialises the hook
+// (empty) at a point of static initialisation that may come after ours.
+static void hookDueReminders() {
+    TFormmain::dueReminders = &showDuePopups;
+}
+Q_COREAPP_STARTUP_FUNCTION(hookDueReminders)
+
+}  // namespace tarvo
