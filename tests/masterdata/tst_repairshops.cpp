@@ -228,8 +228,7 @@ class RepairShopsTest : public QObject {
     void edit() {
         Fixture f;
         addThree();
-        Fixture::exec(
-            QStringLiteral("update wx_khmcb set pyzjh = 'own' where khmc = '安通修理厂'"));
+        Fixture::exec(QStringLiteral("update wx_khmcb set pyzjh = 'own' where khmc = '宏达汽修'"));
         TFormkhcx s;
         s.show();
         clickRow(s.grid(), 1);
@@ -244,11 +243,11 @@ class RepairShopsTest : public QObject {
             button(d, "BitBtn1")->click();
         });
         button(&s, "BitBtn3")->click();
-        QCOMPARE(filled, (QStringList{"宏达汽修", "hdqx", "1111", "地址"}));
+        QCOMPARE(filled, (QStringList{"宏达汽修", "own", "1111", "地址"}));
         QVERIFY(locked);
         QCOMPARE(f.msgs.texts(), QStringList{"修改成功！"});
-        QCOMPARE(stored(), (QStringList{"顺达汽修|sdqx|111|地址", "安通修理厂|own|222|地址",
-                                        "宏达汽修|hdqx|333|地址"}));
+        QCOMPARE(stored(), (QStringList{"顺达汽修|sdqx|111|地址", "安通修理厂|atxlc|222|地址",
+                                        "宏达汽修|own|333|地址"}));
         QCOMPARE(s.query()->asInteger(QStringLiteral("iid")), clicked);
         QCOMPARE(s.grid()->currentRow(), 1);
     }
