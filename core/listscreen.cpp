@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -77,6 +78,7 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     }
     fields->addStretch();
     top->addLayout(fields);
+    fields_ = fields;
 
     buttons_ = new QHBoxLayout;
     auto make = [&](const char* name, const QString& caption, bool exists) -> QPushButton* {
@@ -168,12 +170,34 @@ QLineEdit* ListScreen::edit(int n) const {
     return n >= 1 && n <= edits_.size() ? edits_[n - 1] : nullptr;
 }
 
+void ListScreen::addFilterControl(QWidget* label, QWidget* control) {
+    QWidget* panel = findChild<QWidget*>(QStringLiteral("Panel1"));
+    for (QWidget* w : {label, control}) {
+        if (!w) continue;
+        w->setParent(panel);
+        fields_->insertWidget(fields_->count() - 1, w);
+    }
+}
+
+void ListScreen::setSidePane(QWidget* pane) {
+    auto* outer = qobject_cast<QVBoxLayout*>(layout());
+    const int at = outer->indexOf(dbgrid1);
+    outer->removeWidget(dbgrid1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    split->addWidget(dbgrid1);
+    split->addWidget(pane);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    outer->insertWidget(at, split, 1);
+}
+
 QPushButton* ListScreen::addButton(const QString& name, const QString& caption,
-                                   std::function<void()> fn) {
+                                   std::function<void()> fn, QPushButton* after) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
     b->setAutoDefault(false);
-    buttons_->insertWidget(buttons_->count() - 1, b);
+    buttons_->insertWidget(after ? buttons_->indexOf(after) + 1 : buttons_->count() - 1, b);
     connect(b, &QPushButton::clicked, this, guard(fn));
     return b;
 }

@@ -150,7 +150,13 @@ class ListScreen : public QWidget {
     virtual void fillEditDialog(QDialog* dialog);
 
     // Extra buttons of a screen, placed after the pattern's own.
-    QPushButton* addButton(const QString& name, const QString& caption, std::function<void()> fn);
+    // `after`: the button it follows; none places it before the stretch at the end.
+    QPushButton* addButton(const QString& name, const QString& caption, std::function<void()> fn,
+                           QPushButton* after = nullptr);
+    // A further filter control (with its label) after the filter fields.
+    void addFilterControl(QWidget* label, QWidget* control);
+    // A pane beside the grid (a photo, say), in a splitter with it.
+    void setSidePane(QWidget* pane);
     QHBoxLayout* topRow() const { return buttons_; }
     // Runs the statements of the search over the filter fields (without opening).
     void buildSearch();
@@ -168,6 +174,7 @@ class ListScreen : public QWidget {
     DataSet* query_;
     QVector<QLineEdit*> edits_;
     QHBoxLayout* buttons_ = nullptr;
+    QHBoxLayout* fields_ = nullptr;
     QLabel* countPanel_;
     QWidget* statusBar_;
     bool shown_ = false;

@@ -64,25 +64,21 @@ ListSpec makeSpec() {
 
 TFormcldacx::TFormcldacx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     // The status box follows the two filter fields.
-    auto* panel = findChild<QWidget*>(QStringLiteral("Panel1"));
-    auto* fields = qobject_cast<QHBoxLayout*>(panel->layout()->itemAt(0)->layout());
-    auto* label = new QLabel(QStringLiteral("状态"), panel);
+    auto* label = new QLabel(QStringLiteral("状态"));
     label->setObjectName(QStringLiteral("Label3"));
-    ComboBox1 = new QComboBox(panel);
+    ComboBox1 = new QComboBox;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("可用"), QStringLiteral("出车"), QStringLiteral("维修"),
                          QStringLiteral("其它")});
     ComboBox1->setCurrentIndex(-1);
     label->setBuddy(ComboBox1);
-    fields->insertWidget(fields->count() - 1, label);
-    fields->insertWidget(fields->count() - 1, ComboBox1);
+    addFilterControl(label, ComboBox1);
 
-    spSkinButton7 = addButton(QStringLiteral("spSkinButton7"), QStringLiteral("高级查询"),
-                              [this] { spSkinButton7Click(); });
-    topRow()->removeWidget(spSkinButton7);
-    topRow()->insertWidget(topRow()->indexOf(spSkinButton1) + 1, spSkinButton7);
+    spSkinButton7 = addButton(
+        QStringLiteral("spSkinButton7"), QStringLiteral("高级查询"),
+        [this] { spSkinButton7Click(); }, spSkinButton1);
 
-    BitBtn1 = new QPushButton(panel);
+    BitBtn1 = new QPushButton(this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setVisible(false);
     connect(BitBtn1, &QPushButton::clicked, this, guard([this] { BitBtn1Click(); }));
@@ -96,16 +92,7 @@ TFormcldacx::TFormcldacx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setMinimumWidth(240);
     Image1->setFrameShape(QFrame::StyledPanel);
-    auto* outer = qobject_cast<QVBoxLayout*>(layout());
-    const int at = outer->indexOf(grid());
-    outer->removeWidget(grid());
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("Splitter1"));
-    split->addWidget(grid());
-    split->addWidget(Image1);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
-    outer->insertWidget(at, split, 1);
+    setSidePane(Image1);
     connect(query(), &DataSet::reset, this, [this] { showPhoto(); });
     connect(query(), &DataSet::currentChanged, this, [this] { showPhoto(); });
 }
