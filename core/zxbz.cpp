@@ -30,10 +30,6 @@ TFormzxbz::TFormzxbz(QWidget* parent) : QWidget(parent) {
     BitBtn4 = new QPushButton(QStringLiteral("解决全部没有权限功能"), this);
     BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
     BitBtn4->setVisible(false);
-    BitBtn4 = new QPushButton(QStringLiteral("解决全部没有权限功能"), this);
-    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    BitBtn4->setAutoDefault(false);
-    BitBtn4->setVisible(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn4);
     buttons->addStretch();
