@@ -164,6 +164,10 @@ void Tyhsqglfm::FormClose() {
     QToolTip::setPalette(tipPalette_);
 }
 
+Tyhsqglfm::~Tyhsqglfm() {
+    QToolTip::setPalette(tipPalette_);
+}
+
 bool Tyhsqglfm::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::FocusIn) {
         if (o == Look1) runGuarded([this] { Look1Enter(); });
@@ -191,16 +195,20 @@ void Tyhsqglfm::FormShow() {
         const QVariant iid = q->value(QStringLiteral("iid"));
         q->close();
         if (dm != dm.trimmed()) {
-            Transaction t;
-            q->setSql(QStringLiteral("update userk set dm=:dm where iid=:iid"));
-            q->setParam(QStringLiteral("dm"), dm.trimmed());
-            q->setParam(QStringLiteral("iid"), iid);
-            q->exec();
-            q->setSql(QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:olddm"));
-            q->setParam(QStringLiteral("dm"), dm.trimmed());
-            q->setParam(QStringLiteral("olddm"), dm);
-            q->exec();
-            t.commit();
+            try {
+                Transaction t;
+                q->setSql(QStringLiteral("update userk set dm=:dm where iid=:iid"));
+                q->setParam(QStringLiteral("dm"), dm.trimmed());
+                q->setParam(QStringLiteral("iid"), iid);
+                q->exec();
+                q->setSql(QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:olddm"));
+                q->setParam(QStringLiteral("dm"), dm.trimmed());
+                q->setParam(QStringLiteral("olddm"), dm);
+                q->exec();
+                t.commit();
+            } catch (const DbError&) {
+                // Another operator holds the trimmed code: this one stays as it is.
+            }
         }
     }
     q->close();

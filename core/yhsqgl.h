@@ -20,6 +20,7 @@ class Tyhsqglfm : public QWidget {
     Q_OBJECT
   public:
     explicit Tyhsqglfm(QWidget* parent = nullptr);
+    ~Tyhsqglfm() override;
 
     QLabel* Label6;
     QLabel* Label1;
