@@ -407,34 +407,37 @@ class OperatorsTest : public QObject {
     // Delete: never the last operator (before any question), never the administrator; the
     // deleted operator's grants go with it.
     void remove_data() {
-        QTest::addColumn<bool>("alone");   // only the administrator is left
+        QTest::addColumn<int>("count");    // operators: 0, 1 (the administrator) or 3
         QTest::addColumn<QString>("row");  // clicked before "删除"; empty: the new row
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QStringList>("left");
 
         const QString ask = QStringLiteral("您确定要删除该记录吗？!");
+        QTest::newRow("no operator at all")
+            << 0 << "" << true << QStringList{"没有数据记录可删除了!"} << QStringList{};
         QTest::newRow("only operator")
-            << true << "admin" << true << QStringList{"系统至少要有一条用户登录记录!"}
+            << 1 << "admin" << true << QStringList{"系统至少要有一条用户登录记录!"}
             << QStringList{"admin"};
         QTest::newRow("another operator")
-            << false << "zhang" << true << QStringList{ask} << QStringList{"admin", "li"};
+            << 3 << "zhang" << true << QStringList{ask} << QStringList{"admin", "li"};
         QTest::newRow("answered no")
-            << false << "zhang" << false << QStringList{ask} << QStringList{"admin", "zhang", "li"};
+            << 3 << "zhang" << false << QStringList{ask} << QStringList{"admin", "zhang", "li"};
         QTest::newRow("administrator")
-            << false << "admin" << true << QStringList{ask, "超级用户，不能删除!"}
+            << 3 << "admin" << true << QStringList{ask, "超级用户，不能删除!"}
             << QStringList{"admin", "zhang", "li"};
         QTest::newRow("the new row is given up")
-            << false << "" << true << QStringList{ask} << QStringList{"admin", "zhang", "li"};
+            << 3 << "" << true << QStringList{ask} << QStringList{"admin", "zhang", "li"};
     }
     void remove() {
-        QFETCH(bool, alone);
+        QFETCH(int, count);
         QFETCH(QString, row);
         QFETCH(bool, yes);
         QFETCH(QStringList, messages);
         QFETCH(QStringList, left);
         Fixture f;
-        if (!alone) addOperators();
+        if (count == 3) addOperators();
+        if (count == 0) Fixture::exec(QStringLiteral("delete from userk"));
         const int adminGrants = grantsOf(QStringLiteral("admin")).size();
         Screen sc;
         Tuserfm& s = sc.s;
@@ -448,9 +451,9 @@ class OperatorsTest : public QObject {
         QCOMPARE(codes, left);
         QCOMPARE(s.DBGrid1->model()->rowCount(), left.size());
         QCOMPARE(grantsOf(QStringLiteral("zhang")).isEmpty(), !left.contains("zhang"));
-        if (!alone) QCOMPARE(grantsOf(QStringLiteral("li")), QStringList{"s_gfgl"});
+        if (count == 3) QCOMPARE(grantsOf(QStringLiteral("li")), QStringList{"s_gfgl"});
         QCOMPARE(grantsOf(QStringLiteral("admin")).size(), adminGrants);
-        if (row.isEmpty()) QCOMPARE(s.mode(), Tuserfm::Mode::Browse);
+        if (row.isEmpty() && count > 0) QCOMPARE(s.mode(), Tuserfm::Mode::Browse);
     }
 
     // A deleted operator's grants do not come back with a new operator of the same code.
