@@ -139,13 +139,12 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     if (spSkinButton1)
         connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { search(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guard([this] {
-                if (spec_.refreshRequeries) {
-                    reopenQuery();
-                    if (spec_.searchCounts) showCount();
-                } else if (spec_.searchBase.isEmpty())
-                    openDefault();
-                else
+                if (!spec_.refreshRequeries) {
                     search();
+                    return;
+                }
+                reopenQuery();
+                if (spec_.searchCounts) showCount();
             }));
     connect(spSkinButton2, &QPushButton::clicked, this, [this] { close(); });
     if (spSkinButton3)
@@ -298,6 +297,13 @@ void ListScreen::buildSearch() {
 }
 
 void ListScreen::search() {
+    if (spec_.searchBase.isEmpty()) {
+        // A screen without a search statement shows its default window again.
+        sumsOff();
+        openDefault();
+        sumsOn();
+        return;
+    }
     sumsOff();
     buildSearch();
     query_->open();
@@ -356,10 +362,8 @@ void ListScreen::editRecord() {
 
 void ListScreen::deleteRecord() {
     if (!hasRows()) return;
-    if (!Msg::ask(QStringLiteral("您确定要删除") + query_->asString(spec_.deleteKey) +
-                      QStringLiteral("记录吗？"),
-                  QStringLiteral("询问")))
-        return;
+    const QString key = spec_.deleteKey.isEmpty() ? QString() : query_->asString(spec_.deleteKey);
+    if (!Msg::ask(spec_.deletePrompt + key + spec_.deletePromptEnd, QStringLiteral("询问"))) return;
     // The row's fields feed the statements' parameters by name.
     QHash<QString, QVariant> row;
     for (const QString& f : query_->fieldNames()) row.insert(f.toLower(), query_->value(f));

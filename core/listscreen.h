@@ -99,7 +99,11 @@ struct ListSpec {
     std::function<QDialog*(QWidget*)> editDialog;
     QMap<int, QString> editFill;
 
-    // Delete: the question names this field of the row; the statements run in one unit.
+    // Delete: the question is deletePrompt + the row's deleteKey field + deletePromptEnd (a
+    // screen without a key field gives the whole text in deletePrompt); the statements run in
+    // one unit.
+    QString deletePrompt = QStringLiteral("您确定要删除");
+    QString deletePromptEnd = QStringLiteral("记录吗？");
     QString deleteKey;
     QVector<DeleteStatement> deletes;
 };

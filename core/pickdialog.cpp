@@ -130,4 +130,25 @@ bool runPick(QDialog* dialog, const QString& bufferName, const QString& preload,
     return true;
 }
 
+bool runPick(QDialog* dialog, const QString& bufferName, const PickSearch& first,
+             const std::function<void(DataSet&)>& copy) {
+    DataSet* buffer = dbhouse->query(bufferName);
+    struct Release {
+        DataSet* b;
+        ~Release() { b->close(); }
+    } release{buffer};
+    buffer->close();
+    buffer->setSql(first.sql);
+    for (auto it = first.params.cbegin(); it != first.params.cend(); ++it)
+        buffer->setParam(it.key(), it.value());
+    buffer->open();
+    if (buffer->isEmpty()) {
+        if (!first.notFound.isEmpty()) Msg::show(first.notFound);
+        return false;
+    }
+    if (execModal(dialog) != 6) return false;
+    copy(*buffer);
+    return true;
+}
+
 }  // namespace tarvo

@@ -74,6 +74,16 @@ class PickDialog : public QDialog {
 bool runPick(QDialog* dialog, const QString& buffer, const QString& preload,
              const std::function<void(DataSet&)>& copy);
 
+// For callers that search first: the buffer opens with `sql` and its parameters; when nothing
+// is found, `notFound` is shown (if any) and the dialog does not open.
+struct PickSearch {
+    QString sql;
+    QHash<QString, QVariant> params;
+    QString notFound;
+};
+bool runPick(QDialog* dialog, const QString& buffer, const PickSearch& first,
+             const std::function<void(DataSet&)>& copy);
+
 template <typename Dialog>
 bool pick(QWidget* owner, const QString& preload, const std::function<void(DataSet&)>& copy) {
     Dialog dialog(owner);

@@ -35,23 +35,13 @@ TFormdcpjxx::TFormdcpjxx(QWidget* owner) : PickDialog(owner, makeSpec()) {
 bool TFormdcpjxx::run(QWidget* owner, const QString& text,
                       const std::function<void(DataSet&)>& copy) {
     TFormdcpjxx dialog(owner);
-    DataSet* q = dialog.buffer();
-    struct Release {
-        DataSet* q;
-        ~Release() { q->close(); }
-    } release{q};
-    q->close();
-    q->setSql(kSearch);
-    q->setParam(QStringLiteral("spmc"), '%' + text + '%');
-    q->setParam(QStringLiteral("xhgg"), '%' + text + '%');
-    q->open();
-    if (q->isEmpty()) {
-        Msg::show(QStringLiteral("没有查询到您需要的记录！"));
-        return false;
-    }
-    if (execModal(&dialog) != 6) return false;
-    copy(*q);
-    return true;
+    const QString contains = '%' + text + '%';
+    return runPick(
+        &dialog, dialog.spec().buffer,
+        PickSearch{kSearch,
+                   {{QStringLiteral("spmc"), contains}, {QStringLiteral("xhgg"), contains}},
+                   QStringLiteral("没有查询到您需要的记录！")},
+        copy);
 }
 
 }  // namespace tarvo

@@ -35,19 +35,9 @@ TFormdcwxxm::TFormdcwxxm(QWidget* owner) : PickDialog(owner, makeSpec()) {
 bool TFormdcwxxm::run(QWidget* owner, const QString& text,
                       const std::function<void(DataSet&)>& copy) {
     TFormdcwxxm dialog(owner);
-    DataSet* q = dialog.buffer();
-    struct Release {
-        DataSet* q;
-        ~Release() { q->close(); }
-    } release{q};
-    q->close();
-    q->setSql(kSearch);
-    q->setParam(QStringLiteral("wxxm"), '%' + text + '%');
-    q->open();
-    if (q->isEmpty()) return false;
-    if (execModal(&dialog) != 6) return false;
-    copy(*q);
-    return true;
+    const QString contains = '%' + text + '%';
+    return runPick(&dialog, dialog.spec().buffer,
+                   PickSearch{kSearch, {{QStringLiteral("wxxm"), contains}}, {}}, copy);
 }
 
 }  // namespace tarvo

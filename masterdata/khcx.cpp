@@ -29,6 +29,7 @@ ListSpec makeSpec() {
     s.countLabel = QStringLiteral("总记录数");
     // After the dialogs the list runs its statement again, without a new count.
     s.refreshRequeries = true;
+    s.searchCounts = true;  // a delete shows the new count
     s.exporter = ListSpec::Exporter::GridXls;
     s.addDialog = [](QWidget* owner) { return new TFormxzkh(owner); };
     s.editDialog = [](QWidget* owner) { return new TFormxzkh(owner); };
@@ -36,6 +37,10 @@ ListSpec makeSpec() {
                   {2, QStringLiteral("pyzjh")},
                   {3, QStringLiteral("khdh")},
                   {5, QStringLiteral("khdz")}};
+    s.deletePrompt = QStringLiteral("您确定要删除名称为：");
+    s.deleteKey = QStringLiteral("khmc");
+    // By the row's key: the question names this row.
+    s.deletes = {DeleteStatement(QStringLiteral("delete from wx_khmcb where iid= :iid"))};
     return s;
 }
 }  // namespace
@@ -88,21 +93,6 @@ void TFormkhcx::fillEditDialog(QDialog* dialog) {
     ListScreen::fillEditDialog(d);
     d->Edit1->setReadOnly(true);
     d->Edit2->setReadOnly(true);
-}
-
-void TFormkhcx::deleteRecord() {
-    if (!hasRows()) return;
-    if (!Msg::ask(QStringLiteral("您确定要删除名称为：") +
-                      query()->asString(QStringLiteral("khmc")) + QStringLiteral("记录吗？"),
-                  QStringLiteral("询问")))
-        return;
-    // By the row's key: the question names this row.
-    DataSet* up = dbhouse->qup;
-    up->close();
-    up->setSql(QStringLiteral("delete from wx_khmcb where iid= :iid"));
-    up->setParam(QStringLiteral("iid"), query()->asInteger(QStringLiteral("iid")));
-    up->exec();
-    spSkinButton1->click();
 }
 
 }  // namespace tarvo

@@ -14,7 +14,6 @@ class TFormkhcx : public ListScreen {
     void search() override;
     void addRecord() override;
     void fillEditDialog(QDialog* dialog) override;
-    void deleteRecord() override;
 };
 
 }  // namespace tarvo

@@ -37,6 +37,9 @@ ListSpec makeSpec() {
     s.orderBy = QString();  // chosen by the radio buttons
     s.countLabel = QStringLiteral("总记录数：");
     s.exporter = ListSpec::Exporter::GridXls;
+    s.deletePrompt = QStringLiteral("您确定要删除选择的这条记录吗,如果删除则库存记录也会删除？");
+    s.deletePromptEnd.clear();
+    s.deletes = {DeleteStatement(QStringLiteral("delete from jf_spmcb where iid= :iid"))};
     return s;
 }
 }  // namespace
@@ -108,19 +111,6 @@ void TFormspxxcx::editRecord() {
     Msg::show(QStringLiteral("修改成功！"));
     if (query()->locate(QStringLiteral("iid"), SelectedRecordId))
         grid()->setCurrentRow(query()->current());
-}
-
-void TFormspxxcx::deleteRecord() {
-    if (!hasRows()) return;
-    if (!Msg::ask(QStringLiteral("您确定要删除选择的这条记录吗,如果删除则库存记录也会删除？"),
-                  QStringLiteral("询问")))
-        return;
-    DataSet* up = dbhouse->qup;
-    up->close();
-    up->setSql(QStringLiteral("delete from jf_spmcb where iid= :iid"));
-    up->setParam(QStringLiteral("iid"), query()->asInteger(QStringLiteral("iid")));
-    up->exec();
-    BitBtn3->click();
 }
 
 }  // namespace tarvo

@@ -19,7 +19,6 @@ class TFormspxxcx : public ListScreen {
     void search() override;
     void addRecord() override;
     void editRecord() override;
-    void deleteRecord() override;
 };
 
 }  // namespace tarvo
