@@ -93,7 +93,7 @@ QVector<GridColumn> columnsOf(int page) {
         case TFormdqts::Maintenance:
             return {col("Sfcl", "处理否"),   col("cphm", "车牌号"),
                     col("byrq", "保养日期"), col("bylb", "保养名称"),
-                    col("Wbje", "金额"),     col("Xlc", "Xlc"),
+                    col("Wbje", "金额"),     col("Xlc", "Xlc").hidden(),
                     col("Bylc", "保养里程"), col("Xcbylc", "下次保养里程"),
                     col("Bz", "备注"),       col("xcbyrq", "下次保养日期"),
                     col("Jsr", "经手人"),    col("sscd", "所属车队")};
@@ -217,13 +217,6 @@ TFormdqts::TFormdqts(QWidget* parent) : QWidget(parent) {
         t.grid->setItemDelegate(new HandledRowDelegate(t.grid));
         t.grid->setWheelMovesRow(page != Licences);
         if (page == Fees) t.grid->setRowSelect(true);
-        if (page == Maintenance) {
-            // Xlc is read but not shown; the grid forgets hidden columns when it reloads.
-            DBGridEh* g = t.grid;
-            g->setColumnHidden(5, true);
-            connect(g->model(), &QAbstractItemModel::modelReset, g,
-                    [g] { g->setColumnHidden(5, true); });
-        }
 
         auto* sheetBox = new QVBoxLayout(t.sheet);
         sheetBox->setContentsMargins(4, 4, 4, 4);
@@ -377,25 +370,6 @@ namespace {
 
 const char* const kReminderForm = "TFormdqts";
 
-// The reminder window as the notices open it: created only when none exists, inside the main
-// window like every list screen. Null when one exists already.
-TFormdqts* newReminderWindow(TFormmain* main) {
-    QPointer<QWidget>& var = Screens::variable(QLatin1String(kReminderForm));
-    // One closed just now is freed later; it counts as gone.
-    if (var && var->isHidden()) var = nullptr;
-    if (var) return nullptr;
-    auto* w = new TFormdqts(nullptr);
-    var = w;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = main->mdiArea()->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
-    QObject::connect(w, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
-    sub->move(ChildFormLeft, ChildFormTop);
-    sub->showMaximized();
-    return w;
-}
-
 void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp) {
     // Whichever notice was clicked, the component holds the title of the last one shown.
     const QString title = popUp->Title;
@@ -411,9 +385,10 @@ void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp) {
         page = TFormdqts::Inspections;
     }
     if (page < 0) return;
-    if (closeOthers) CloseOtherForms();
     try {
-        if (TFormdqts* w = newReminderWindow(main)) w->showPage(page);
+        auto* w =
+            qobject_cast<TFormdqts*>(main->openScreen(QLatin1String(kReminderForm), closeOthers));
+        if (w) w->showPage(page);
     } catch (...) {
         // The notice has done its part; a window that fails to list stays as it is.
     }

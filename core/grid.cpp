@@ -173,6 +173,9 @@ DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent), model_(new DataSetMode
             [this](const QModelIndex& i) { emit cellClicked(i.row(), i.column()); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         sortOrder_.clear();
+        // The header forgets hidden sections when the model resets.
+        const auto& cols = model_->columns();
+        for (int c = 0; c < cols.size(); ++c) setColumnHidden(c, cols[c].isHidden);
         if (model_->rowCount() > 0) {
             const QModelIndex first = model_->index(0, 0);
             selectionModel()->setCurrentIndex(
@@ -197,6 +200,7 @@ void DBGridEh::setDataSet(DataSet* ds) {
 void DBGridEh::setColumns(const QVector<GridColumn>& columns) {
     model_->setColumns(columns);
     for (int c = 0; c < columns.size(); ++c) {
+        setColumnHidden(c, columns[c].isHidden);
         if (columns[c].width > 0)
             setColumnWidth(c, columns[c].width);
         else

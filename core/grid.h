@@ -23,11 +23,17 @@ struct GridColumn {
         format = fmt;
         return *this;
     }
+    // Read with the row but not shown.
+    GridColumn& hidden() {
+        isHidden = true;
+        return *this;
+    }
 
     QString title;
     QString field;
     int width = 0;  // pixels; 0 lets the grid size it
     bool sum = false;
+    bool isHidden = false;
     QString format;  // empty shows the value as text
 };
 

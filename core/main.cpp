@@ -290,28 +290,28 @@ void CloseOtherForms() {
     }
 }
 
-void TFormmain::openScreen(const QString& formClass) {
-    if (!Screens::known(formClass)) return;  // not built in this version
+QWidget* TFormmain::openScreen(const QString& formClass, bool closeOthers) {
+    if (!Screens::known(formClass)) return nullptr;  // not built in this version
     const ScreenKind kind = Screens::kind(formClass);
-    CloseOtherForms();
+    if (closeOthers) CloseOtherForms();
     QPointer<QWidget>& var = Screens::variable(formClass);
     if (kind == ScreenKind::Modal) {
         auto* dlg = qobject_cast<QDialog*>(Screens::create(formClass, this));
-        if (!dlg) return;
+        if (!dlg) return nullptr;
         var = dlg;
         struct Free {
             QDialog* d;
             ~Free() { delete d; }
         } free{dlg};
         execModal(dlg);
-        return;
+        return nullptr;
     }
     // A screen that CloseOtherForms has just closed is only freed later; its variable counts
     // as empty already, so that the screen opens afresh. One that refused to close stays.
     if (var && var->isHidden()) var = nullptr;
-    if (var) return;
+    if (var) return nullptr;
     QWidget* w = Screens::create(formClass, nullptr);
-    if (!w) return;
+    if (!w) return nullptr;
     var = w;
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
@@ -328,6 +328,7 @@ void TFormmain::openScreen(const QString& formClass) {
         sub->show();
     }
     w->setFocus();
+    return w;
 }
 
 void TFormmain::gate(const QString& itemName, const QString& formClass) {

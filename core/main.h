@@ -27,9 +27,10 @@ class TFormmain : public QMainWindow {
     void setPanelText(int panel, const QString& text);
     QString panelText(int panel) const;
 
-    // Opens a screen as the menu does: closes the other windows, then creates the screen
-    // while its form variable is empty.
-    void openScreen(const QString& formClass);
+    // Opens a screen as the menu does: closes the other windows (unless told not to), then
+    // creates the screen while its form variable is empty. Returns the new child screen, or
+    // null (none made, or a modal one already gone).
+    QWidget* openScreen(const QString& formClass, bool closeOthers = true);
     // The button bar's gate: refuses while the named menu item is disabled.
     void gate(const QString& itemName, const QString& formClass);
 
