@@ -117,17 +117,7 @@ void PickDialog::addSearchControl(QWidget* label, QWidget* control) {
 
 bool runPick(QDialog* dialog, const QString& bufferName, const QString& preload,
              const std::function<void(DataSet&)>& copy) {
-    DataSet* buffer = dbhouse->query(bufferName);
-    struct Release {
-        DataSet* b;
-        ~Release() { b->close(); }
-    } release{buffer};
-    buffer->close();
-    buffer->setSql(preload);
-    buffer->open();
-    if (execModal(dialog) != 6) return false;
-    copy(*buffer);
-    return true;
+    return runPick(dialog, bufferName, PickSearch{preload, {}, {}, false}, copy);
 }
 
 bool runPick(QDialog* dialog, const QString& bufferName, const PickSearch& first,
@@ -142,7 +132,7 @@ bool runPick(QDialog* dialog, const QString& bufferName, const PickSearch& first
     for (auto it = first.params.cbegin(); it != first.params.cend(); ++it)
         buffer->setParam(it.key(), it.value());
     buffer->open();
-    if (buffer->isEmpty()) {
+    if (first.stopWhenEmpty && buffer->isEmpty()) {
         if (!first.notFound.isEmpty()) Msg::show(first.notFound);
         return false;
     }

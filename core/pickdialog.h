@@ -80,6 +80,7 @@ struct PickSearch {
     QString sql;
     QHash<QString, QVariant> params;
     QString notFound;
+    bool stopWhenEmpty = true;
 };
 bool runPick(QDialog* dialog, const QString& buffer, const PickSearch& first,
              const std::function<void(DataSet&)>& copy);
