@@ -71,6 +71,7 @@ TFormcldacx::TFormcldacx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     ComboBox1->addItems({QStringLiteral("可用"), QStringLiteral("出车"), QStringLiteral("维修"),
                          QStringLiteral("其它")});
     ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setMinimumWidth(90);
     label->setBuddy(ComboBox1);
     addFilterControl(label, ComboBox1);
 
