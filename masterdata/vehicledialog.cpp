@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
+#include "fuel/dcykxx.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/dcpub.h"
@@ -94,7 +95,10 @@ VehicleDialog::VehicleDialog(QWidget* owner, const QString& caption, const QStri
         pick<TFormdcbm>(this, QStringLiteral("select * from cl_bmb order by iid"),
                         [&](DataSet& q) { setText(16, q.asString(QStringLiteral("bmmc"))); });
     });
-    addPickButton(21, QStringLiteral("BitBtn9"), [] {});
+    addPickButton(21, QStringLiteral("BitBtn9"), [this] {
+        pick<TFormdcykxx>(this, QStringLiteral("select * from cl_ykxxb order by iid"),
+                          [&](DataSet& q) { setText(21, q.asString(QStringLiteral("ykbh"))); });
+    });
     addDateButton(14, QStringLiteral("BitBtn11"), 15);
 
     auto* photoBox = new QGroupBox(QStringLiteral("车辆图片信息"), this);
