@@ -1,0 +1,47 @@
+#include "compliance/xgwzjl.h"
+
+#include "core/dbware.h"
+#include "core/listscreen.h"
+#include "core/messages.h"
+#include "fuel/costledger.h"
+
+namespace tarvo {
+
+TFormxgwzjl::TFormxgwzjl(QWidget* owner) : ViolationDialog(owner, QStringLiteral("修改违章记录")) {
+    // Enter moves nowhere here.
+    for (int n = 1; n <= fieldCount(); ++n) noEnter(n);
+    finishLayout();
+}
+
+void TFormxgwzjl::BitBtn1Click() {
+    const std::optional<Values> v = readValues();
+    if (!v) return;
+    {
+        Transaction t;
+        DataSet* ins = dbhouse->qins;
+        ins->close();
+        ins->setSql(QStringLiteral(
+            "update cl_wzjlb set Cphm= :cphm,Wzxm= :wzxm,Wzrq= :wzrq,Fkje= :fkje,Kf= :kf,"
+            "Jsrxm= :jsrxm,Wzdd= :wzdd,bz= :bz,sscd= :sscd  where iid= :iid "));
+        ins->setParam(QStringLiteral("cphm"), v->cphm);
+        ins->setParam(QStringLiteral("wzxm"), v->wzxm);
+        ins->setParam(QStringLiteral("wzrq"), v->wzrq);
+        ins->setParam(QStringLiteral("fkje"), v->fkje);
+        ins->setParam(QStringLiteral("kf"), v->kf);
+        ins->setParam(QStringLiteral("jsrxm"), v->jsrxm);
+        ins->setParam(QStringLiteral("wzdd"), v->wzdd);
+        ins->setParam(QStringLiteral("bz"), v->bz);
+        ins->setParam(QStringLiteral("sscd"), v->sscd);
+        ins->setParam(QStringLiteral("iid"), recordId);
+        ins->exec();
+        CostLedger::write(recordId, CostLedger::kFine,
+                          CostLedger::Entry(v->cphm, v->wzrq, v->fkje, v->jsrxm, v->sscd));
+        t.commit();
+    }
+    ListScreen::reopen(QStringLiteral("qwzcx"),
+                       QStringLiteral("select * from cl_wzjlb  order by iid "));
+    Msg::show(QStringLiteral("修改成功！"));
+    accept();
+}
+
+}  // namespace tarvo
