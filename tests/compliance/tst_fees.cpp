@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -364,14 +365,25 @@ class FeesTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb")), 0);
     }
 
-    void periodLockedWhilePaidOnce() {
+    void kindAndPeriod() {
         Fixture f;
-        TFormxzgf d(nullptr);
-        QLineEdit* period = d.field(6);
-        d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QStringLiteral("一次付")));
-        QVERIFY(period->isReadOnly());
-        d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QStringLiteral("周期付")));
-        QVERIFY(!period->isReadOnly());
+        TFormgfglcx s;
+        s.show();
+        onModal<TFormxzgf>([&](TFormxzgf* d) {
+            d->show();
+            // Enter runs from the payee over the kind to the period.
+            d->field(5)->setFocus();
+            QTest::keyClick(d->field(5), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), d->ComboBox1);
+            QTest::keyClick(d->ComboBox1, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), d->field(6));
+            // The period is typed only for a periodic fee.
+            d->ComboBox1->setCurrentIndex(d->ComboBox1->findText(QStringLiteral("一次付")));
+            QVERIFY(d->field(6)->isReadOnly());
+            d->ComboBox1->setCurrentIndex(d->ComboBox1->findText(QStringLiteral("周期付")));
+            QVERIFY(!d->field(6)->isReadOnly());
+        });
+        s.spSkinButton3->click();
     }
 };
 
