@@ -1,0 +1,67 @@
+#pragma once
+#include <QDateTime>
+#include <optional>
+
+#include "core/dialogs.h"
+
+class QComboBox;
+
+namespace tarvo {
+
+// What the fuel screens share about a fuel record's effects elsewhere: the card it was paid
+// with and the vehicle's last odometer reading.
+namespace FuelRecord {
+
+// Shown when the card named by a record is not in the card table.
+inline const QString kUnknownCard = QStringLiteral("没有查询到您需要的记录!");
+
+struct Card {
+    Card(QString unit_, double balance_, QString type_)
+        : unit(std::move(unit_)), balance(balance_), type(std::move(type_)) {}
+    QString unit;
+    double balance;
+    QString type;
+};
+
+// The stored card of a number (its first row); none when the number is unknown.
+std::optional<Card> card(const QString& number);
+
+// Moves money on a card from its stored balance: stored + delta, rounded to cents. An unknown
+// card throws Error with kUnknownCard. Returns the stored balance before the move.
+double moveCardMoney(const QString& number, double delta);
+
+// The vehicle's last reading follows only its newest fuelling (by date, then by key), so that a
+// back-dated record never turns the odometer back.
+bool isNewest(qint64 iid, const QString& plate, const QDateTime& date);
+void setOdometer(const QString& plate, double reading);
+
+}  // namespace FuelRecord
+
+// Records fuellings, one after another, until "返回".
+class TFormxzjyjl : public RecordDialog {
+    Q_OBJECT
+  public:
+    explicit TFormxzjyjl(QWidget* owner);
+
+    QComboBox* ComboBox1;
+    QPushButton* BitBtn7;  // card pick
+    QPushButton* BitBtn8;  // 计算油耗
+    QPushButton* BitBtn9;  // 计算加油量
+
+  protected:
+    void BitBtn1Click() override;  // the save (BitBtn5)
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+  private:
+    void vehiclePicked();
+    void readPreviousReading();
+    void ComboBox1Change();
+    // The computations; `loud` lets a conversion error show (buttons and exits).
+    void litres(bool loud);
+    void distance();
+    void consumption();
+    void resetForNext();
+    bool quiet_ = false;  // fields written by the save compute nothing
+};
+
+}  // namespace tarvo
