@@ -1,0 +1,358 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/dbware.h"
+#include "core/env.h"
+#include "core/screens.h"
+#include "fuel/dcykxx.h"
+#include "fuel/ykcz.h"
+#include "fuel/ykczcx.h"
+#include "support/fixture.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QDate kToday(2024, 3, 5);
+
+void addCard(const QString& number, const QString& type, double balance) {
+    Fixture::exec(QStringLiteral("insert into cl_ykxxb(ykbh,Ykdw,Dqye,sfty,yklx) "
+                                 "values(?,'中石化',?,'否',?)"),
+                  {number, balance, type});
+}
+
+void addTopUp(const QString& card, const QString& type, double amount, const QString& day,
+              const QString& number) {
+    Fixture::exec(QStringLiteral("insert into cl_ykczb(Ykbh,ykdw,Czqje,czje,czhje,drq,fkfs,yklx,"
+                                 "djh) values(?,'中石化',0,?,?,?,'充值金额',?,?)"),
+                  {card, amount, amount, day, type, number.isEmpty() ? QVariant() : number});
+}
+
+double balance(const QString& number) {
+    return Fixture::scalar(QStringLiteral("select dqye from cl_ykxxb where ykbh=?"), {number})
+        .toDouble();
+}
+
+QStringList column(DataSet* q, const QString& field) {
+    QStringList out;
+    if (!q->isOpen()) return out;
+    q->fetchAll();
+    for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
+    return out;
+}
+
+std::unique_ptr<TFormykczcx> openList() {
+    std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormykczcx"), nullptr));
+    std::unique_ptr<TFormykczcx> s(qobject_cast<TFormykczcx*>(w.release()));
+    s->show();
+    return s;
+}
+
+QPushButton* button(QWidget* w, const char* name) {
+    return child<QPushButton>(w, QLatin1String(name));
+}
+
+// Types a number into the dialog and presses Enter there.
+void searchCard(TFormykcz* d, const QString& number) {
+    d->field(1)->setFocus();
+    d->setText(1, number);
+    QTest::keyClick(d->field(1), Qt::Key_Return);
+}
+
+}  // namespace
+
+class TopUpsTest : public QObject {
+    Q_OBJECT
+  private slots:
+
+    // The stored card decides: a balance changed since the search, or a number typed after it,
+    // is taken as stored now.
+    void topUp_data() {
+        QTest::addColumn<QString>("searched");
+        QTest::addColumn<QString>("typed");     // the number at save (empty: as searched)
+        QTest::addColumn<double>("storedNow");  // the card's balance at save
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("row");  // Czqje|czje|czhje|yklx, empty: no row
+        QTest::addColumn<double>("balanceAfter");
+        QTest::newRow("main card") << "M1"
+                                   << "" << 100.0 << "50"
+                                   << "充值成功\r\n当前余额为：150"
+                                   << "100.0|50.0|150.0|主卡" << 150.0;
+        QTest::newRow("single card, balance gone stale") << "S1"
+                                                         << "" << 80.0 << "50"
+                                                         << "充值成功\r\n当前余额为：130"
+                                                         << "80.0|50.0|130.0|单卡" << 130.0;
+        QTest::newRow("rounded to cents") << "M1"
+                                          << "" << 0.1 << "0.2"
+                                          << "充值成功\r\n当前余额为：0.3"
+                                          << "0.1|0.2|0.3|主卡" << 0.3;
+        QTest::newRow("0.00 is a top-up") << "M1"
+                                          << "" << 100.0 << "0.00"
+                                          << "充值成功\r\n当前余额为：100"
+                                          << "100.0|0.0|100.0|主卡" << 100.0;
+        QTest::newRow("sub-card refused") << "F1"
+                                          << "" << 100.0 << "50"
+                                          << "副卡不能充值！"
+                                          << "" << 100.0;
+        QTest::newRow("sub-card typed after a main card") << "M1"
+                                                          << "F1" << 100.0 << "50"
+                                                          << "副卡不能充值！"
+                                                          << "" << 100.0;
+        QTest::newRow("unknown card typed") << "M1"
+                                            << "X9" << 100.0 << "50"
+                                            << "没有查询到您需要的记录!"
+                                            << "" << 100.0;
+        QTest::newRow("amount 0") << "M1"
+                                  << "" << 100.0 << "0"
+                                  << "本次充值金额不能0！"
+                                  << "" << 100.0;
+        QTest::newRow("no amount") << "M1"
+                                   << "" << 100.0 << ""
+                                   << "本次充值金额不能为空！"
+                                   << "" << 100.0;
+        QTest::newRow("amount not a number") << "M1"
+                                             << "" << 100.0 << "5x"
+                                             << "'5x' is not a valid floating point value"
+                                             << "" << 100.0;
+    }
+    void topUp() {
+        QFETCH(QString, searched);
+        QFETCH(QString, typed);
+        QFETCH(double, storedNow);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        QFETCH(QString, row);
+        QFETCH(double, balanceAfter);
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        f.loginAs(QStringLiteral("admin"));
+        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 100);
+        addCard(QStringLiteral("S1"), QStringLiteral("单卡"), 100);
+        addCard(QStringLiteral("F1"), QStringLiteral("副卡"), 100);
+        auto s = openList();
+        const QString card = typed.isEmpty() ? searched : typed;
+        onModal<TFormykcz>([&](TFormykcz* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("主卡和单卡的油卡充值"));
+            QCOMPARE(d->text(7), QStringLiteral("2024-03-05"));
+            searchCard(d, searched);
+            QCOMPARE(d->text(3), QStringLiteral("100"));
+            QVERIFY(d->field(4)->hasFocus());
+            Fixture::exec(QStringLiteral("update cl_ykxxb set dqye=? where ykbh=?"),
+                          {storedNow, card});
+            if (!typed.isEmpty()) d->setText(1, typed);
+            d->setText(4, amount);
+            d->setText(5, QStringLiteral("备注"));
+            QTest::keyClick(d->field(5), Qt::Key_Return);
+            if (!row.isEmpty()) {
+                QVERIFY(d->text(1).isEmpty());
+                QCOMPARE(d->text(7), QStringLiteral("2024-03-05"));
+            }
+        });
+        button(s.get(), "spSkinButton3")->click();
+        QCOMPARE(f.msgs.texts(), QStringList{message});
+        // An unknown number leaves the searched card as it was.
+        const bool known =
+            Fixture::count(QStringLiteral("cl_ykxxb"), QStringLiteral("ykbh=?"), {card});
+        QCOMPARE(balance(known ? card : searched), balanceAfter);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_ykczb")), row.isEmpty() ? 0 : 1);
+        if (row.isEmpty()) return;
+        QCOMPARE(Fixture::scalar(QStringLiteral("select printf('%.1f|%.1f|%.1f|',Czqje,czje,czhje)"
+                                                "||yklx from cl_ykczb"))
+                     .toString(),
+                 row);
+        QCOMPARE(Fixture::scalar(QStringLiteral("select Ykbh||'|'||drq||'|'||jsr||'|'||fkfs||'|'||"
+                                                "Bz from cl_ykczb"))
+                     .toString(),
+                 card + QStringLiteral("|2024-03-05 00:00:00|admin|充值金额|备注"));
+        QCOMPARE(column(s->query(), QStringLiteral("ykbh")), QStringList{card});
+    }
+
+    void documentNumbersFollowOn() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        f.loginAs(QStringLiteral("admin"));
+        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 0);
+        TFormykcz d(nullptr);
+        d.show();
+        for (int i = 0; i < 2; ++i) {
+            d.setText(1, QStringLiteral("M1"));
+            d.setText(4, QStringLiteral("10"));
+            button(&d, "spSkinButton2")->click();
+        }
+        const QString base = QStringLiteral("CZ240305") + CurrentUserId;
+        QCOMPARE(
+            Fixture::scalar(QStringLiteral("select group_concat(djh) from cl_ykczb")).toString(),
+            base + QStringLiteral("0001,") + base + QStringLiteral("0002"));
+        QCOMPARE(balance(QStringLiteral("M1")), 20.0);
+    }
+
+    void search_data() {
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<bool>("pickOpens");
+        QTest::addColumn<QString>("filled");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two cards: pick") << QStringList{"12001", "12002"} << true << "12002"
+                                         << "";
+        QTest::newRow("one card: filled") << QStringList{"12001", "312"} << false << "12001"
+                                          << "";
+        QTest::newRow("none") << QStringList{"312"} << false << "12"
+                              << "没有查询到您需要的记录!";
+    }
+    void search() {
+        QFETCH(QStringList, cards);
+        QFETCH(bool, pickOpens);
+        QFETCH(QString, filled);
+        QFETCH(QString, message);
+        Fixture f;
+        for (const QString& c : cards) addCard(c, QStringLiteral("副卡"), 7);
+        TFormykcz d(nullptr);
+        d.show();
+        bool opened = false;
+        if (pickOpens) {
+            onModal<TFormdcykxx>([&](TFormdcykxx* p) {
+                opened = true;
+                QCOMPARE(column(p->buffer(), QStringLiteral("ykbh")), cards);
+                p->grid()->setCurrentRow(1);
+                p->BitBtn1->click();
+            });
+        }
+        searchCard(&d, QStringLiteral("12"));
+        Modal::clear();
+        QCOMPARE(opened, pickOpens);
+        QCOMPARE(f.msgs.last(), message);
+        QCOMPARE(d.text(1), filled);
+        QCOMPARE(d.text(6), message.isEmpty() ? QStringLiteral("副卡") : QString());
+        QVERIFY(!dbhouse->qty->isOpen());
+    }
+
+    // The delete takes the amount off the balance stored now, and the row's files with it.
+    void deleteTopUp_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("documentNo");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::addColumn<int>("rowsLeft");
+        QTest::addColumn<int>("filesLeft");
+        QTest::newRow("top-up") << "admin" << true << "CZ1" << 30.0 << 1 << 2;
+        QTest::newRow("opening row keeps other files") << "Admin" << true << "" << 30.0 << 1 << 3;
+        QTest::newRow("answer No") << "admin" << false << "CZ1" << 80.0 << 2 << 3;
+        QTest::newRow("not the administrator") << "zhang" << true << "CZ1" << 80.0 << 2 << 3;
+    }
+    void deleteTopUp() {
+        QFETCH(QString, user);
+        QFETCH(bool, yes);
+        QFETCH(QString, documentNo);
+        QFETCH(double, balanceAfter);
+        QFETCH(int, rowsLeft);
+        QFETCH(int, filesLeft);
+        Fixture f;
+        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 80);
+        addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 50,
+                 QStringLiteral("2024-03-01 00:00:00"), documentNo);
+        addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 7,
+                 QStringLiteral("2024-03-02 00:00:00"), QStringLiteral("CZ2"));
+        for (const char* owner : {"CZ1", "CZ2", ""})
+            Fixture::exec(QStringLiteral("insert into dd_ckwjb(xsdh,wjmc) values(?,'f')"),
+                          {QString::fromUtf8(owner)});
+        CurrentUserCode = user;
+        auto s = openList();
+        s->grid()->setCurrentRow(0);
+        f.msgs.answers = {yes};
+        button(s.get(), "spSkinButton4")->click();
+        if (user == QLatin1String("zhang"))
+            QCOMPARE(f.msgs.texts(),
+                     QStringList{QStringLiteral("您不是admin操作员，没有此功能！")});
+        else
+            QCOMPARE(f.msgs.texts(),
+                     QStringList{QStringLiteral("您确定要删除你选择的这条记录吗？")});
+        QCOMPARE(balance(QStringLiteral("M1")), balanceAfter);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_ykczb")), rowsLeft);
+        QCOMPARE(Fixture::count(QStringLiteral("dd_ckwjb")), filesLeft);
+        QCOMPARE(column(s->query(), QStringLiteral("iid")).size(), rowsLeft);
+    }
+
+    void listFilters_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("all") << ""
+                             << ""
+                             << ""
+                             << "所有" << QStringList{"M1", "S1", "M2"} << "60";
+        QTest::newRow("main cards") << ""
+                                    << ""
+                                    << ""
+                                    << "主卡" << QStringList{"M1", "M2"} << "40";
+        QTest::newRow("unit or number") << "s"
+                                        << ""
+                                        << ""
+                                        << "所有" << QStringList{"S1"} << "20";
+        QTest::newRow("dates, the last day whole") << ""
+                                                   << "2024-03-02"
+                                                   << "2024-03-03"
+                                                   << "所有" << QStringList{"S1", "M2"} << "50";
+        QTest::newRow("typed type") << ""
+                                    << ""
+                                    << ""
+                                    << "副卡" << QStringList{} << "0";
+    }
+    void listFilters() {
+        QFETCH(QString, card);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, type);
+        QFETCH(QStringList, found);
+        QFETCH(QString, sum);
+        Fixture f;
+        addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 10,
+                 QStringLiteral("2024-03-01 00:00:00"), QStringLiteral("CZ1"));
+        addTopUp(QStringLiteral("S1"), QStringLiteral("单卡"), 20,
+                 QStringLiteral("2024-03-02 00:00:00"), QStringLiteral("CZ2"));
+        addTopUp(QStringLiteral("M2"), QStringLiteral("主卡"), 30,
+                 QStringLiteral("2024-03-03 10:00:00"), QStringLiteral("CZ3"));
+        auto s = openList();
+        QCOMPARE(s->windowTitle(), QStringLiteral("主卡和单卡的油卡充值查询"));
+        QCOMPARE(s->cbyk->currentText(), QStringLiteral("所有"));
+        QCOMPARE(column(s->query(), QStringLiteral("ykbh")).size(), 3);
+        QCOMPARE(s->grid()->footerText(3), QStringLiteral("60"));
+        s->edit(1)->setText(card);
+        s->edit(2)->setText(from);
+        s->edit(3)->setText(to);
+        s->cbyk->setEditText(type);
+        button(s.get(), "spSkinButton1")->click();
+        QCOMPARE(column(s->query(), QStringLiteral("ykbh")), found);
+        QCOMPARE(s->grid()->footerText(3), sum);
+    }
+
+    // The files grid follows the clicked top-up; an opening row shows none.
+    void filesOfTheClickedRow() {
+        Fixture f;
+        addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 10,
+                 QStringLiteral("2024-03-01 00:00:00"), QStringLiteral("CZ1"));
+        addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 10,
+                 QStringLiteral("2024-03-01 00:00:00"), QString());
+        for (const char* owner : {"CZ1", "CZ1", ""})
+            Fixture::exec(QStringLiteral("insert into dd_ckwjb(xsdh,wjmc,ykbh) values(?,'f','M1')"),
+                          {QString::fromUtf8(owner)});
+        auto s = openList();
+        DataSet* files = s->DBGrid3->dataSet();
+        button(s.get(), "spSkinButton1")->click();
+        QCOMPARE(column(files, QStringLiteral("xsdh")).size(), 2);
+        s->grid()->setCurrentRow(1);
+        QTest::mouseClick(s->grid()->viewport(), Qt::LeftButton, {},
+                          s->grid()->visualRect(s->grid()->model()->index(1, 0)).center());
+        QCOMPARE(column(files, QStringLiteral("xsdh")).size(), 0);
+        s->close();
+        QVERIFY(!files->isOpen());
+    }
+};
+
+QTEST_MAIN(TopUpsTest)
+#include "tst_topups.moc"
