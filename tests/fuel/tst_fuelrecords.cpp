@@ -235,12 +235,14 @@ class FuelRecordsTest : public QObject {
         QTest::addColumn<QString>("previous");
         QTest::newRow("after both") << "2024-03-20"
                                     << "10400";
-        QTest::newRow("between: last entered earlier") << "2024-03-12"
-                                                       << "10100";
+        QTest::newRow("between: the latest earlier") << "2024-03-12"
+                                                     << "10100";
         QTest::newRow("same date is not earlier") << "2024-03-15"
                                                   << "10100";
-        QTest::newRow("before all") << "2024-03-01"
-                                    << "10000";
+        QTest::newRow("before all: the vehicle's") << "2024-03-01"
+                                                   << "10000";
+        QTest::newRow("no date") << ""
+                                 << "10000";
     }
     void previousReading() {
         QFETCH(QString, date);
@@ -254,8 +256,12 @@ class FuelRecordsTest : public QObject {
         leave(d.field(1));
         QCOMPARE(d.text(10), QStringLiteral("10000"));
         d.setText(3, date);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(d.field(9), &in);
         leave(d.field(9));
         QCOMPARE(d.text(10), previous);
+        QCOMPARE(f.msgs.texts(),
+                 date.isEmpty() ? QStringList{"加油日期不能为空！"} : QStringList{});
     }
 
     // Each failed check shows its message and writes nothing.
