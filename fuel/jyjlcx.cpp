@@ -78,10 +78,15 @@ QLabel* label(const QString& text, const char* name) {
     return l;
 }
 
-// A field's ">>>" shows while the field or the button has the focus.
+// A field's ">>>" shows when the field is entered and hides when the field or the button is
+// left for anything but the other of the two.
 void followFocus(QPushButton* b, QLineEdit* e) {
-    QObject::connect(qApp, &QApplication::focusChanged, b,
-                     [b, e](QWidget*, QWidget* now) { b->setVisible(now == e || now == b); });
+    QObject::connect(qApp, &QApplication::focusChanged, b, [b, e](QWidget* old, QWidget* now) {
+        if (now == e || now == b)
+            b->setVisible(true);
+        else if (old == e || old == b)
+            b->setVisible(false);
+    });
 }
 }  // namespace
 

@@ -603,11 +603,31 @@ class FuelRecordsTest : public QObject {
         QCOMPARE(balance(), 270.0);
     }
 
-    void openedFromTheMenu() {
+    // The screen opens from the menu; the plate and card ">>>" show from the start and pick
+    // into their filters.
+    void openedFromTheMenuWithItsPicks() {
         Fixture f;
+        seed();
         QVERIFY(Screens::known("TFormjyjlcx"));
         std::unique_ptr<QWidget> w(Screens::create("TFormjyjlcx", nullptr));
-        QVERIFY(qobject_cast<TFormjyjlcx*>(w.get()));
+        auto* s = qobject_cast<TFormjyjlcx*>(w.get());
+        QVERIFY(s);
+        s->show();
+        QVERIFY(child<QPushButton>(s, "BitBtn3")->isVisibleTo(s));
+        QVERIFY(child<QPushButton>(s, "BitBtn5")->isVisibleTo(s));
+        QVERIFY(!child<QPushButton>(s, "BitBtn4")->isVisibleTo(s));
+        QVERIFY(child<QLabel>(s, "Label9")->text() ==
+                QStringLiteral("提示：只有admin操作员具有删除权限！"));
+        onModal<TFormdcclxx>([](TFormdcclxx* p) {
+            QVERIFY(p->buffer()->locate("cphm", "京B2"));
+            p->grid()->setCurrentRow(p->buffer()->current());
+            p->BitBtn1->click();
+        });
+        child<QPushButton>(s, "BitBtn3")->click();
+        QCOMPARE(s->edit(1)->text(), QStringLiteral("京B2"));
+        onModal<TFormdcykxx>([](TFormdcykxx* p) { p->BitBtn1->click(); });
+        child<QPushButton>(s, "BitBtn5")->click();
+        QCOMPARE(s->Edit4->text(), QStringLiteral("K1"));
     }
 };
 
