@@ -212,3 +212,18 @@ void installNumericFilter(QLineEdit* edit, std::function<void()> onEnter) {
 }
 
 }  // namespace tarvo
+
+namespace tarvo {
+
+QString fleetOf(const QString& plate) {
+    DataSet* q = dbhouse->qcx;
+    q->close();
+    q->setSql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm order by iid"));
+    q->setParam(QStringLiteral("cphm"), plate);
+    q->open();
+    CurrentFleet = q->asString(QStringLiteral("sscd"));
+    q->close();
+    return CurrentFleet;
+}
+
+}  // namespace tarvo

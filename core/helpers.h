@@ -60,3 +60,11 @@ bool dropsNumericKey(const QKeyEvent* event);
 void installNumericFilter(QLineEdit* edit, std::function<void()> onEnter = {});
 
 }  // namespace tarvo
+
+namespace tarvo {
+
+// The fleet of a plate as the vehicle file holds it, also kept in CurrentFleet: the record
+// screens stamp their rows with it just before a save. Empty for an unknown plate.
+QString fleetOf(const QString& plate);
+
+}  // namespace tarvo
