@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "core/dbware.h"
+#include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
 #include "fuel/costledger.h"
@@ -19,7 +20,7 @@ void TFormxggf::BitBtn1Click() {
     if (!v) return;
     {
         Transaction t;
-        lookUpFleet(v->cphm);
+        fleetOf(v->cphm);
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(QStringLiteral(

@@ -69,7 +69,7 @@ std::optional<PolicyDialog::Values> PolicyDialog::readFields() {
     v.remark = text(9);
     v.date = *date;
     v.due = *due;
-    v.fleet = lookUpFleet(v.plate);
+    v.fleet = fleetOf(v.plate);
     v.premium = RoundToDigits(2, Fmt::parseFloat(text(6)));
     return v;
 }

@@ -120,16 +120,6 @@ std::optional<FeeDialog::Values> FeeDialog::readValues(const QString& badDate,
     return v;
 }
 
-void FeeDialog::lookUpFleet(const QString& plate) {
-    DataSet* q = dbhouse->qcx;
-    q->close();
-    q->setSql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm order by iid"));
-    q->setParam(QStringLiteral("cphm"), plate);
-    q->open();
-    CurrentFleet = q->isEmpty() ? QString() : q->asString(QStringLiteral("sscd"));
-    q->close();
-}
-
 void FeeDialog::bindFee(DataSet* q, const Values& v) {
     q->setParam(QStringLiteral("cphm"), v.cphm);
     q->setParam(QStringLiteral("fymc"), v.fymc);
@@ -183,7 +173,7 @@ void TFormxzgf::BitBtn1Click() {
     if (!v) return;
     {
         Transaction t;
-        lookUpFleet(v->cphm);
+        fleetOf(v->cphm);
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(

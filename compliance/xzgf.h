@@ -35,8 +35,7 @@ class FeeDialog : public RecordDialog {
     // asked. Nothing after a check's message; a number that is none throws the conversion
     // error.
     std::optional<Values> readValues(const QString& badDate, bool emptyPeriodIsZero);
-    // The vehicle's fleet into CurrentFleet; empty for a plate that is not in the vehicle table.
-    static void lookUpFleet(const QString& plate);
+
     // Binds the fee's columns (not the key) under their lower-case names.
     static void bindFee(DataSet* q, const Values& v);
     // Binds the due row's copies of the fee (not riid).

@@ -17,17 +17,6 @@
 
 namespace tarvo {
 
-QString lookUpFleet(const QString& plate) {
-    DataSet* q = dbhouse->qcx;
-    q->close();
-    q->setSql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm order by iid"));
-    q->setParam(QStringLiteral("cphm"), plate);
-    q->open();
-    CurrentFleet = q->asString(QStringLiteral("sscd"));
-    q->close();
-    return CurrentFleet;
-}
-
 InspectionDialog::InspectionDialog(QWidget* owner, const QString& caption, int dueDatePickNext)
     : RecordDialog(owner, caption) {
     addField(QStringLiteral("车牌号"));
@@ -75,7 +64,7 @@ std::optional<InspectionDialog::Values> InspectionDialog::readFields(bool feeBef
     v.remark = text(8);
     v.date = *date;
     v.due = *due;
-    v.fleet = lookUpFleet(v.plate);
+    v.fleet = fleetOf(v.plate);
     return v;
 }
 

@@ -8,10 +8,6 @@ namespace tarvo {
 
 class DataSet;
 
-// Reads the fleet of a plate from the vehicle table into CurrentFleet (empty for a plate that
-// is not there) and returns it; the compliance records stamp every row of a save with it.
-QString lookUpFleet(const QString& plate);
-
 // The fields of one inspection as both inspection dialogs show them, with their pick buttons,
 // and the rows a save writes besides the inspection: its cost-ledger row and its due row.
 class InspectionDialog : public RecordDialog {

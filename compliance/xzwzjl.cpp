@@ -66,14 +66,7 @@ std::optional<ViolationDialog::Values> ViolationDialog::readValues() {
     v.wzdd = text(7);
     v.bz = text(8);
 
-    DataSet* q = dbhouse->qcx;
-    q->close();
-    q->setSql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm order by iid"));
-    q->setParam(QStringLiteral("cphm"), v.cphm);
-    q->open();
-    CurrentFleet = q->isEmpty() ? QString() : q->asString(QStringLiteral("sscd"));
-    q->close();
-    v.sscd = CurrentFleet;
+    v.sscd = fleetOf(v.cphm);
     return v;
 }
 

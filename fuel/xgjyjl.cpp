@@ -167,16 +167,11 @@ void TFormxgjyjl::BitBtn1Click() {
         return;
     }
 
-    DataSet* q = dbhouse->qcx;
-    q->close();
-    q->setSql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm "));
-    q->setParam(QStringLiteral("cphm"), plate);
-    q->open();
-    CurrentFleet = q->asString(QStringLiteral("sscd"));
-    q->close();
+    fleetOf(plate);
 
     {
         Transaction t;
+        DataSet* q = dbhouse->qcx;
         // The card keeps step with the record: what the record paid before goes back to its
         // card, what it pays now is taken from its card.
         q->setSql(QStringLiteral("select ykbh,je from cl_jyjlb where iid= :iid "));

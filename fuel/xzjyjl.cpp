@@ -376,13 +376,7 @@ void TFormxzjyjl::BitBtn1Click() {
     const std::optional<QDateTime> date = dateOf(3, QStringLiteral("加油日期格式不对！"));
     if (!date) return;
 
-    DataSet* q = dbhouse->qcx;
-    q->close();
-    q->setSql(QStringLiteral("select sscd from cl_cldab where cphm= :cphm "));
-    q->setParam(QStringLiteral("cphm"), text(1));
-    q->open();
-    CurrentFleet = q->asString(QStringLiteral("sscd"));
-    q->close();
+    fleetOf(text(1));
 
     // Defaults are not typed: they compute nothing.
     quiet_ = true;
