@@ -1,0 +1,247 @@
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/dbware.h"
+#include "core/env.h"
+#include "fuel/cyhtj.h"
+#include "support/fixture.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 20), QTime(10, 0));
+const QString kCsv = QStringLiteral("Comma separated values (*.csv)");
+
+// A stored fuel record.
+void fuel(const QString& plate, const QString& date, double amount, double litres, double distance,
+          const QString& fleet = "一队", const QString& card = "", const QString& unit = "",
+          const QString& type = "") {
+    Fixture::exec(
+        "insert into cl_jyjlb(Cphm,Jydrq,Fkfs,Ykbh,Yqzmc,Je,Jyl,Dj,scxc,sscd,yklx) "
+        "values(?,?,?,?,?,?,?,1,?,?,?)",
+        {plate, date + " 00:00:00", card.isEmpty() ? "现金" : "油卡", card, unit, amount, litres,
+         distance, fleet, type});
+}
+
+// Two fleets; 京A1 with 30 l over 250 km and 20 l (free) over 250 km; 京A2 and 沪C4 whose
+// distances add up to 0; 京B3 only a year ago.
+void seedConsumption() {
+    Fixture::exec("insert into cl_sscdb(sscd) values('一队'),('二队')");
+    fuel("京A1", "2024-03-01", 100, 30, 250);
+    fuel("京A1", "2024-03-10", 0, 20, 250);
+    fuel("京A2", "2024-03-05", 50, 10, 0, "二队");
+    fuel("京A2", "2024-03-06", 40, 5, 0, "二队");
+    fuel("沪C4", "2024-03-07", 6, 2, 100);
+    fuel("沪C4", "2024-03-08", 4, 3, -100);
+    fuel("京B3", "2023-01-01", 70, 7, 70);
+}
+
+// Every cell of a grid, row by row, cells joined by '|'.
+QStringList rows(DBGridEh* g) {
+    QStringList out;
+    g->dataSet()->fetchAll();
+    for (int r = 0; r < g->model()->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g->model()->columnCount(); ++c) cells << g->dataModel()->cellText(r, c);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+QStringList footer(DBGridEh* g) {
+    QStringList out;
+    for (int c = 0; c < g->model()->columnCount(); ++c) out << g->footerText(c);
+    return out;
+}
+
+QString storedFuel() {
+    QStringList out;
+    QSqlQuery q = Fixture::exec("select cphm,je,jyl,scxc from cl_jyjlb order by iid");
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           q.value(3).toString()}
+                   .join(',');
+    return out.join(';');
+}
+
+}  // namespace
+
+class FuelStatsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { Modal::clear(); }
+
+    // The opening fills the window and the fleets and shows nothing until "查询".
+    void consumptionOpening() {
+        Fixture f;
+        Env::setNow(kNow);
+        seedConsumption();
+        TFormcyhtj s;
+        s.show();
+        QCOMPARE(s.windowTitle(), QStringLiteral("油耗统计"));
+        QCOMPARE(child<QLineEdit>(&s, "Edit1")->text(), QString());
+        QCOMPARE(child<QLineEdit>(&s, "Edit4")->text(), QStringLiteral("2023-03-26"));
+        QCOMPARE(child<QLineEdit>(&s, "Edit5")->text(), QStringLiteral("2024-03-20"));
+        QStringList fleets;
+        for (int i = 0; i < s.ComboBox1->count(); ++i) fleets << s.ComboBox1->itemText(i);
+        QCOMPARE(fleets, (QStringList{"所有", "一队", "二队"}));
+        QCOMPARE(s.ComboBox1->currentText(), QStringLiteral("所有"));
+        QCOMPARE(child<QLabel>(&s, "LabelHint")->text(),
+                 QStringLiteral("提示：请先点击“查询”按钮！"));
+        QCOMPARE(child<QLabel>(&s, "sb1_panel0")->text(), QStringLiteral("总记录条数："));
+        QCOMPARE(rows(s.grid()), QStringList());
+        QStringList buttons;
+        for (const char* name :
+             {"spSkinButton2", "spSkinButton1", "spSkinButton3", "spSkinButton4"})
+            buttons << child<QPushButton>(&s, name)->text();
+        QCOMPARE(buttons, (QStringList{"查询", "打印预览", "导出Excel", "返回"}));
+    }
+
+    // Groups per plate under the filters: totals, the consumption of the whole group, an empty
+    // consumption where the distances add up to 0, the footer and the count.
+    void consumption_data() {
+        QTest::addColumn<QString>("plate");
+        QTest::addColumn<QString>("fleet");
+        QTest::addColumn<QString>("from");  // "-" keeps the opening's date
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("sums");  // 总金额, 总油量, 总行程
+
+        QTest::newRow("default window")
+            << ""
+            << "所有"
+            << "-"
+            << "-"
+            << QStringList{"京A1|100.00|50.00|500.00|10.00|", "京A2|90.00|15.00|0.00||",
+                           "沪C4|10.00|5.00|0.00||"}
+            << QStringList{"200.00", "70.00", "500.00"};
+        QTest::newRow("plate prefix")
+            << "京"
+            << "所有"
+            << "-"
+            << "-" << QStringList{"京A1|100.00|50.00|500.00|10.00|", "京A2|90.00|15.00|0.00||"}
+            << QStringList{"190.00", "65.00", "500.00"};
+        QTest::newRow("fleet") << ""
+                               << "二队"
+                               << "-"
+                               << "-" << QStringList{"京A2|90.00|15.00|0.00||"}
+                               << QStringList{"90.00", "15.00", "0.00"};
+        QTest::newRow("to date takes its whole day")
+            << "京A"
+            << "所有"
+            << "-"
+            << "2024-03-05"
+            << QStringList{"京A1|100.00|30.00|250.00|12.00|", "京A2|50.00|10.00|0.00||"}
+            << QStringList{"150.00", "40.00", "250.00"};
+        QTest::newRow("no from date") << "京B"
+                                      << "所有"
+                                      << ""
+                                      << "-" << QStringList{"京B3|70.00|7.00|70.00|10.00|"}
+                                      << QStringList{"70.00", "7.00", "70.00"};
+    }
+    void consumption() {
+        QFETCH(QString, plate);
+        QFETCH(QString, fleet);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, sums);
+        Fixture f;
+        Env::setNow(kNow);
+        seedConsumption();
+        const QString before = storedFuel();
+        TFormcyhtj s;
+        s.show();
+        child<QLineEdit>(&s, "Edit1")->setText(plate);
+        s.ComboBox1->setCurrentText(fleet);
+        if (from != "-") child<QLineEdit>(&s, "Edit4")->setText(from);
+        if (to != "-") child<QLineEdit>(&s, "Edit5")->setText(to);
+        child<QPushButton>(&s, "spSkinButton2")->click();
+        QCOMPARE(f.msgs.texts(), QStringList());
+        QCOMPARE(rows(s.grid()), shown);
+        QCOMPARE(footer(s.grid()), (QStringList{"合计："} + sums + QStringList{"", ""}));
+        QCOMPARE(child<QLabel>(&s, "sb1_panel1")->text(), QString::number(shown.size()));
+        QCOMPARE(storedFuel(), before);
+    }
+
+    // Nothing found: the message, the count 0 and zero sums; a date that is not one stops the
+    // query with the conversion error and shows nothing.
+    void consumptionNothing_data() {
+        QTest::addColumn<QString>("plate");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("no rows") << "粤"
+                                 << "2023-03-26"
+                                 << "没有您需要查询的数据！"
+                                 << "0";
+        QTest::newRow("bad date") << ""
+                                  << "2024-13-01"
+                                  << "'2024-13-01' is not a valid date and time"
+                                  << "";
+    }
+    void consumptionNothing() {
+        QFETCH(QString, plate);
+        QFETCH(QString, from);
+        QFETCH(QString, message);
+        QFETCH(QString, count);
+        Fixture f;
+        Env::setNow(kNow);
+        seedConsumption();
+        TFormcyhtj s;
+        s.show();
+        child<QLineEdit>(&s, "Edit1")->setText(plate);
+        child<QLineEdit>(&s, "Edit4")->setText(from);
+        child<QPushButton>(&s, "spSkinButton2")->click();
+        QCOMPARE(f.msgs.texts(), QStringList{message});
+        QCOMPARE(rows(s.grid()), QStringList());
+        QCOMPARE(child<QLabel>(&s, "sb1_panel1")->text(), count);
+    }
+
+    // Print preview and export act only on a result with rows; the preview is portrait and the
+    // export writes what the grid shows.
+    void consumptionPrintAndExport() {
+        Fixture f;
+        Env::setNow(kNow);
+        Env::setOpenUrlHook([](const QUrl&) { return true; });
+        seedConsumption();
+        TFormcyhtj s;
+        s.show();
+        int previews = 0;
+        auto preview = [&] {
+            onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+                ++previews;
+                QCOMPARE(d->printer()->pageLayout().orientation(), QPageLayout::Portrait);
+            });
+        };
+        preview();
+        child<QPushButton>(&s, "spSkinButton1")->click();
+        child<QPushButton>(&s, "spSkinButton3")->click();
+        QCOMPARE(previews, 0);
+        QCOMPARE(f.msgs.texts(), QStringList());
+
+        Modal::clear();
+        child<QLineEdit>(&s, "Edit1")->setText("京A1");
+        child<QPushButton>(&s, "spSkinButton2")->click();
+        preview();
+        child<QPushButton>(&s, "spSkinButton1")->click();
+        QCOMPARE(previews, 1);
+        f.msgs.answers = {f.dir() + "yh|" + kCsv};
+        child<QPushButton>(&s, "spSkinButton3")->click();
+        QFile file(f.dir() + "yh.csv");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains("京A1,100.00,50.00,500.00,10.00"));
+        Env::setOpenUrlHook({});
+    }
+};
+
+QTEST_MAIN(FuelStatsTest)
+#include "tst_fuelstats.moc"
