@@ -1,0 +1,181 @@
+#include "fuel/ztocgl.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/dbware.h"
+#include "core/env.h"
+#include "core/gridexport.h"
+#include "core/helpers.h"
+#include "core/messages.h"
+#include "core/screens.h"
+#include "core/textfmt.h"
+#include "fuel/xzztoc.h"
+#include "fuel/ykxx.h"
+
+namespace tarvo {
+
+TARVO_SCREEN(TFormztocgl, List);
+
+AllocationList::AllocationList(QWidget* parent, ListSpec spec, QStringList cardColumns,
+                               QString orderBy)
+    : ListScreen(parent, std::move(spec)),
+      cardColumns_(std::move(cardColumns)),
+      orderBy_(std::move(orderBy)) {
+    // "或油卡单位" follows the card field.
+    auto* orUnit = new QLabel(QStringLiteral("或油卡单位"), edit(1)->parentWidget());
+    orUnit->setObjectName(QStringLiteral("Label4"));
+    QLayout* panel = edit(1)->parentWidget()->layout();
+    for (int i = 0; i < panel->count(); ++i) {
+        auto* row = qobject_cast<QHBoxLayout*>(panel->itemAt(i)->layout());
+        if (row && row->indexOf(edit(1)) >= 0) {
+            row->insertWidget(row->indexOf(edit(1)) + 1, orUnit);
+            break;
+        }
+    }
+}
+
+void AllocationList::FormShow() {
+    edit(1)->clear();
+    edit(2)->setText(Fmt::showDate(Env::today().addDays(-30)));
+    edit(3)->setText(Fmt::showDate(Env::today()));
+    BitBtn3->click();
+}
+
+void AllocationList::applyFilter(DataSet* q, const QString& head) const {
+    q->close();
+    QStringList likes;
+    for (const QString& c : cardColumns_) likes << QStringLiteral("%1 like :%1").arg(c);
+    q->setSql(head + '(' + likes.join(QStringLiteral(" or ")) + QStringLiteral(" ) "));
+    for (const QString& c : cardColumns_) q->setParam(c, '%' + edit(1)->text() + '%');
+    if (!edit(2)->text().isEmpty()) {
+        q->addSql(QStringLiteral(" and drq>= :rq0 "));
+        q->setParam(QStringLiteral("rq0"), Fmt::parseDateTime(edit(2)->text()));
+    }
+    if (!edit(3)->text().isEmpty()) {
+        const QDateTime to = Fmt::parseDateTime(edit(3)->text());
+        q->addSql(QStringLiteral(" and drq<= :rq1 "));
+        // A date alone means the whole of that day.
+        q->setParam(QStringLiteral("rq1"),
+                    to.time() == QTime(0, 0) ? QDateTime(to.date(), QTime(23, 59, 59)) : to);
+    }
+}
+
+void AllocationList::search() {
+    sumsOff();
+    applyFilter(query(), QStringLiteral("select * from cl_zktofkb where "));
+    query()->addSql(orderBy_);
+    query()->open();
+    if (!sumColumn_.isEmpty()) {
+        DataSet* sum = dbhouse->qsum;
+        applyFilter(
+            sum,
+            QStringLiteral("select sum(%1) as expr1001 from cl_zktofkb where ").arg(sumColumn_));
+        sum->open();
+        setCountText(Fmt::showFloat(sum->asFloat(QStringLiteral("expr1001"))));
+        sum->close();
+    }
+    sumsOn();
+}
+
+void AllocationList::asQueryList(const QString& printTitle, const QString& sumColumn) {
+    printTitle_ = printTitle;
+    sumColumn_ = sumColumn;
+    addButton(
+        QStringLiteral("spSkinButton3"), QStringLiteral("打印列表"), [this] { print(); },
+        spSkinButton1);
+}
+
+void AllocationList::print() {
+    if (!hasRows()) return;
+    PrintGridPreview(grid(), this,
+                     printTitle_ + QStringLiteral("\r\n\r\n时间段：") + edit(2)->text() +
+                         QStringLiteral(" 到 ") + edit(3)->text(),
+                     0, QStringLiteral("s"));
+}
+
+namespace {
+ListSpec makeSpec() {
+    ListSpec s;
+    s.caption = QStringLiteral("主卡分配金额到副卡管理");
+    s.query = kAllocationQuery;
+    auto col = [](const char* title, const char* field) {
+        return GridColumn(QString::fromUtf8(title), QString::fromUtf8(field));
+    };
+    s.columns = {col("主卡编号", "zkbh"),
+                 col("主卡所在单位", "zkdw"),
+                 col("分配前金额", "czqjez"),
+                 col("分配金额", "czjez").summed(),
+                 col("分配后金额", "czhjez"),
+                 col("副卡编号", "fkbh"),
+                 col("副卡单位", "fkdw"),
+                 col("充值前金额", "czqjef"),
+                 col("本次充值金额", "czjef").summed(),
+                 col("充值后金额", "czhjef"),
+                 col("备注", "bz"),
+                 col("日期", "drq"),
+                 col("经手人", "jsr")};
+    s.filters = {TextFilter(QStringLiteral("输入油卡编号"), QStringLiteral("zkbh"))};
+    s.dates = DateFilter{QStringLiteral("    日期从"), QStringLiteral("到"), QStringLiteral("drq")};
+    s.footer = true;
+    s.counted = false;
+    s.canEdit = false;
+    s.canDelete = false;
+    s.addDialog = [](QWidget* owner) -> QDialog* {
+        auto* d = new TFormxzztoc(owner);
+        d->ini->click();
+        return d;
+    };
+    return s;
+}
+}  // namespace
+
+TFormztocgl::TFormztocgl(QWidget* parent)
+    : AllocationList(parent, makeSpec(),
+                     {QStringLiteral("zkbh"), QStringLiteral("zkdw"), QStringLiteral("fkbh"),
+                      QStringLiteral("fkdw")},
+                     QStringLiteral(" order by iid,zkbh ")) {
+    spSkinButton3->setText(QStringLiteral("充值"));
+    spSkinButton4 = addButton(
+        QStringLiteral("spSkinButton4"), QStringLiteral("充值删除"), [this] { deleteRecord(); },
+        spSkinButton3);
+    auto* hint = new QLabel(QStringLiteral("提示：只有admin操作员具有删除权限！"));
+    hint->setObjectName(QStringLiteral("Label5"));
+    topRow()->insertWidget(topRow()->count() - 1, hint);
+}
+
+void TFormztocgl::deleteRecord() {
+    if (!FuelCard::adminOnly()) return;
+    if (!hasRows()) return;
+    if (!Msg::ask(QStringLiteral("您确定要删除你选择的这条记录吗？"), QStringLiteral("询问")))
+        return;
+    DataSet* q = query();
+    const QString mainNo = q->asString(QStringLiteral("zkbh"));
+    const QString subNo = q->asString(QStringLiteral("fkbh"));
+    const double taken = q->asFloat(QStringLiteral("czjez"));
+    const double given = q->asFloat(QStringLiteral("czjef"));
+    const qint64 iid = q->asInteger(QStringLiteral("iid"));
+    {
+        // The money goes back from the balances as stored now, both cards or neither.
+        Transaction t;
+        const auto main = FuelCard::read(mainNo);
+        const auto sub = FuelCard::read(subNo);
+        if (!main || !sub) {
+            Msg::show(FuelCard::kNotFound);
+            return;
+        }
+        FuelCard::setBalance(mainNo, RoundToDigits(2, main->balance + taken));
+        FuelCard::setBalance(subNo, RoundToDigits(2, sub->balance - given));
+        DataSet* up = dbhouse->qup;
+        up->close();
+        up->setSql(QStringLiteral("delete from cl_zktofkb   where iid= :iid "));
+        up->setParam(QStringLiteral("iid"), iid);
+        up->exec();
+        t.commit();
+    }
+    BitBtn3->click();
+}
+
+}  // namespace tarvo
