@@ -1,0 +1,600 @@
+#include "core/report.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/dataset.h"
+#include "core/messages.h"
+#include "core/textfmt.h"
+
+namespace tarvo {
+
+namespace {
+
+// ---- Reading templates ------------------------------------------------------------------
+
+// Splits a line into words; a double-quoted word may hold spaces, \" and \\.
+QStringList tokenize(const QString& line, QString* error) {
+    QStringList out;
+    int i = 0;
+    const int n = int(line.size());
+    while (i < n) {
+        while (i < n && line[i].isSpace()) ++i;
+        if (i >= n || line[i] == u'#') break;
+        QString word;
+        if (line[i] == u'"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (line[i] == u'\\' && i + 1 < n) {
+                    word += line[i + 1];
+                    i += 2;
+                } else if (line[i] == u'"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    word += line[i++];
+                }
+            }
+            if (!closed) {
+                *error = QStringLiteral("引号没有结束");
+                return {};
+            }
+            out << QStringLiteral("\"") + word;  // marks a quoted word
+        } else {
+            while (i < n && !line[i].isSpace()) word += line[i++];
+            out << word;
+        }
+    }
+    return out;
+}
+
+bool isQuoted(const QString& w) {
+    return w.startsWith(u'"');
+}
+
+struct LineReader {
+    QStringList words;
+    int pos = 0;
+    QString problem;
+
+    bool atEnd() const { return pos >= words.size(); }
+    QString word() { return atEnd() ? QString() : words[pos++]; }
+    bool number(double& out, const QString& what) {
+        if (atEnd()) {
+            problem = QStringLiteral("缺少%1").arg(what);
+            return false;
+        }
+        bool ok = false;
+        const QString w = words[pos];
+        out = isQuoted(w) ? 0 : w.toDouble(&ok);
+        if (!ok || out < 0) {
+            problem = QStringLiteral("%1 \"%2\" 不是一个数").arg(what, w.mid(isQuoted(w) ? 1 : 0));
+            return false;
+        }
+        ++pos;
+        return true;
+    }
+};
+
+const QHash<QString, QPageSize::PageSizeId>& pageSizes() {
+    static const QHash<QString, QPageSize::PageSizeId> sizes{
+        {QStringLiteral("a3"), QPageSize::A3},
+        {QStringLiteral("a4"), QPageSize::A4},
+        {QStringLiteral("a5"), QPageSize::A5},
+        {QStringLiteral("b5"), QPageSize::B5},
+        {QStringLiteral("letter"), QPageSize::Letter}};
+    return sizes;
+}
+
+bool isName(const QString& w) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(w).hasMatch();
+}
+
+// Reads the options after an item's numbers: size, bold, alignment, box, width, and the text.
+bool readOptions(LineReader& r, ReportItem& item) {
+    while (!r.atEnd()) {
+        const QString w = r.word();
+        if (isQuoted(w)) {
+            if (item.kind != ReportItem::Text) {
+                r.problem = QStringLiteral("只有 text 带文字");
+                return false;
+            }
+            item.text = w.mid(1);
+            continue;
+        }
+        const QString k = w.toLower();
+        if (k == QLatin1String("size")) {
+            if (!r.number(item.fontSize, QStringLiteral("字号"))) return false;
+        } else if (k == QLatin1String("width")) {
+            if (!r.number(item.width, QStringLiteral("线宽"))) return false;
+        } else if (k == QLatin1String("bold")) {
+            item.bold = true;
+        } else if (k == QLatin1String("box")) {
+            item.frame = true;
+        } else if (k == QLatin1String("left")) {
+            item.align = Qt::AlignLeft;
+        } else if (k == QLatin1String("center")) {
+            item.align = Qt::AlignHCenter;
+        } else if (k == QLatin1String("right")) {
+            item.align = Qt::AlignRight;
+        } else {
+            r.problem = QStringLiteral("不认识的选项 \"%1\"").arg(w);
+            return false;
+        }
+    }
+    return true;
+}
+
+ReportBand* bandNamed(ReportTemplate& t, const QString& name) {
+    if (name == QLatin1String("title")) return &t.title;
+    if (name == QLatin1String("header")) return &t.header;
+    if (name == QLatin1String("detail")) return &t.detailBand;
+    if (name == QLatin1String("footer")) return &t.footer;
+    return nullptr;
+}
+
+// Reads one statement into the template; false with r.problem set when it is wrong.
+bool readStatement(LineReader& r, ReportTemplate& t, ReportBand*& band) {
+    const QString key = r.word().toLower();
+    if (key == QLatin1String("page")) {
+        const QString size = r.word().toLower();
+        if (!pageSizes().contains(size)) {
+            r.problem = QStringLiteral("不认识的纸张 \"%1\"").arg(size);
+            return false;
+        }
+        t.pageSize = pageSizes().value(size);
+        while (!r.atEnd()) {
+            const QString w = r.word().toLower();
+            if (w == QLatin1String("portrait")) {
+                t.orientation = QPageLayout::Portrait;
+            } else if (w == QLatin1String("landscape")) {
+                t.orientation = QPageLayout::Landscape;
+            } else if (w == QLatin1String("margin")) {
+                if (!r.number(t.margin, QStringLiteral("页边距"))) return false;
+            } else {
+                r.problem = QStringLiteral("不认识的选项 \"%1\"").arg(w);
+                return false;
+            }
+        }
+        return true;
+    }
+    if (key == QLatin1String("font")) {
+        if (!r.number(t.fontSize, QStringLiteral("字号"))) return false;
+    } else if (key == QLatin1String("master") || key == QLatin1String("detail")) {
+        const QString name = r.word();
+        if (!isName(name)) {
+            r.problem = QStringLiteral("缺少数据集名称");
+            return false;
+        }
+        if (key == QLatin1String("master")) {
+            t.master = name;
+        } else {
+            t.detail = name;
+            if (!r.atEnd()) {
+                const QString link = r.word();
+                const QString field = r.word();
+                if (link.toLower() != QLatin1String("link") || !isName(field)) {
+                    r.problem = QStringLiteral("应为 link 字段名");
+                    return false;
+                }
+                t.link = field;
+            }
+        }
+    } else if (key == QLatin1String("band")) {
+        const QString name = r.word().toLower();
+        band = bandNamed(t, name);
+        if (!band) {
+            r.problem = QStringLiteral("不认识的区域 \"%1\"").arg(name);
+            return false;
+        }
+        if (!r.number(band->height, QStringLiteral("高度"))) return false;
+    } else if (key == QLatin1String("text") || key == QLatin1String("line") ||
+               key == QLatin1String("box")) {
+        if (!band) {
+            r.problem = QStringLiteral("%1 之前缺少 band").arg(key);
+            return false;
+        }
+        ReportItem item;
+        item.kind = key == QLatin1String("text")   ? ReportItem::Text
+                    : key == QLatin1String("line") ? ReportItem::Line
+                                                   : ReportItem::Box;
+        double a = 0, b = 0, c = 0, d = 0;
+        if (!r.number(a, QStringLiteral("x")) || !r.number(b, QStringLiteral("y")) ||
+            !r.number(
+                c, item.kind == ReportItem::Line ? QStringLiteral("x2") : QStringLiteral("宽度")) ||
+            !r.number(
+                d, item.kind == ReportItem::Line ? QStringLiteral("y2") : QStringLiteral("高度")))
+            return false;
+        item.rect = item.kind == ReportItem::Line ? QRectF(QPointF(a, b), QPointF(c, d))
+                                                  : QRectF(a, b, c, d);
+        if (!readOptions(r, item)) return false;
+        band->items << item;
+        return true;
+    } else {
+        r.problem = QStringLiteral("不认识的指令 \"%1\"").arg(key);
+        return false;
+    }
+    if (!r.atEnd()) {
+        r.problem = QStringLiteral("多余的内容 \"%1\"").arg(r.word());
+        return false;
+    }
+    return true;
+}
+
+// ---- Laying out -------------------------------------------------------------------------
+
+struct Rows {
+    const ReportTable* master = nullptr;
+    int masterRow = -1;
+    const ReportTable* detail = nullptr;
+    int detailRow = -1;
+    const ReportData* data = nullptr;
+    QString masterName, detailName;
+};
+
+QVariant fieldOf(const ReportTable* t, int row, const QString& field, bool* found) {
+    if (!t || row < 0 || row >= t->rows.size()) return {};
+    const int c = t->fieldIndex(field);
+    if (c < 0) return {};
+    *found = true;
+    return t->rows[row].value(c);
+}
+
+// Fills in the fields of a text; [page] and [pages] are left for the page count.
+QString fillFields(const QString& text, const Rows& r) {
+    static const QRegularExpression re(
+        QStringLiteral("\\[([A-Za-z_][A-Za-z0-9_]*)(?:\\.([A-Za-z_][A-Za-z0-9_]*))?\\]"));
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        bool found = false;
+        QVariant v;
+        if (m.hasCaptured(2)) {
+            const QString t = m.captured(1);
+            const QString f = m.captured(2);
+            if (t.compare(r.detailName, Qt::CaseInsensitive) == 0 && !r.detailName.isEmpty())
+                v = fieldOf(r.detail, r.detailRow, f, &found);
+            else if (t.compare(r.masterName, Qt::CaseInsensitive) == 0 && !r.masterName.isEmpty())
+                v = fieldOf(r.master, r.masterRow, f, &found);
+            else
+                v = fieldOf(r.data->table(t), 0, f, &found);
+        } else {
+            const QString f = m.captured(1);
+            v = fieldOf(r.detail, r.detailRow, f, &found);
+            if (!found) v = fieldOf(r.master, r.masterRow, f, &found);
+        }
+        out += found ? Fmt::showValue(v) : m.captured(0);
+    }
+    out += text.mid(last);
+    return out;
+}
+
+class Layout {
+  public:
+    Layout(const ReportTemplate& t) : t_(t) {
+        const QSizeF size = t.pageSizeMm();
+        top_ = t.margin;
+        bottom_ = size.height() - t.margin;
+    }
+
+    void newPage() {
+        pages_.append(ReportPage{});
+        y_ = top_;
+        place(t_.header, rows_);
+    }
+    void place(const ReportBand& band, const Rows& r) {
+        if (band.height <= 0 && band.items.isEmpty()) return;
+        // A band that does not fit goes to the next page, unless the page is still empty.
+        if (y_ + band.height > bottom_ + 1e-6 && y_ > top_ + headerHeight() + 1e-6) newPage();
+        const QPointF origin(t_.margin, y_);
+        for (const ReportItem& item : band.items) {
+            ReportOp op;
+            op.kind = item.kind;
+            if (item.kind == ReportItem::Line)
+                op.line = QLineF(item.rect.topLeft() + origin, item.rect.bottomRight() + origin);
+            else
+                op.rect = item.rect.translated(origin);
+            if (item.kind == ReportItem::Text) op.text = fillFields(item.text, r);
+            op.fontSize = item.fontSize > 0 ? item.fontSize : t_.fontSize;
+            op.bold = item.bold;
+            op.align = item.align;
+            op.frame = item.frame;
+            op.width = item.width;
+            pages_.last().ops << op;
+        }
+        y_ += band.height;
+    }
+    double headerHeight() const { return t_.header.height; }
+
+    Rows rows_;
+    QList<ReportPage> pages_;
+
+  private:
+    const ReportTemplate& t_;
+    double top_ = 0, bottom_ = 0, y_ = 0;
+};
+
+QFont reportFont(double size, bool bold) {
+    QFont f;
+    // Without SimSun, digits and Latin letters come from a Latin face: set in the CJK faces
+    // they are not read back from the PDF.
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("DejaVu Serif"),
+                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSizeF(size);
+    f.setBold(bold);
+    return f;
+}
+
+void setupPrinter(QPrinter& printer, const ReportTemplate& tpl) {
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(tpl.pageSize), tpl.orientation, QMarginsF()));
+}
+
+}  // namespace
+
+// ---- Template ---------------------------------------------------------------------------
+
+bool ReportTemplate::isEmpty() const {
+    return title.items.isEmpty() && header.items.isEmpty() && detailBand.items.isEmpty() &&
+           footer.items.isEmpty();
+}
+
+QSizeF ReportTemplate::pageSizeMm() const {
+    const QSizeF s = QPageSize(pageSize).size(QPageSize::Millimeter);
+    return orientation == QPageLayout::Landscape ? s.transposed() : s;
+}
+
+ReportTemplate ReportTemplate::parse(const QString& text) {
+    ReportTemplate t;
+    t.source = text;
+    ReportBand* band = nullptr;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        LineReader r;
+        r.words = tokenize(lines[i], &r.problem);
+        if (r.problem.isEmpty() && !r.words.isEmpty()) readStatement(r, t, band);
+        if (!r.problem.isEmpty())
+            throw ReportError(QStringLiteral("报表模板第%1行有误：%2").arg(i + 1).arg(r.problem));
+    }
+    return t;
+}
+
+ReportTemplate ReportTemplate::load(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return parse(QString::fromUtf8(f.readAll()));
+}
+
+// ---- Data -------------------------------------------------------------------------------
+
+int ReportTable::fieldIndex(const QString& field) const {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(field, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+void ReportData::set(const QString& name, const ReportTable& table) {
+    tables_.insert(name.toLower(), table);
+}
+
+void ReportData::readTable(const QString& table) {
+    DataSet q(QStringLiteral("qreport"));
+    q.setSql(QStringLiteral("select * from %1 order by iid").arg(table));
+    q.open();
+    ReportTable t;
+    t.fields = q.fieldNames();
+    const int n = q.recordCount();
+    for (int row = 0; row < n; ++row) {
+        QVariantList values;
+        for (int c = 0; c < t.fields.size(); ++c) values << q.valueAt(row, c);
+        t.rows << values;
+    }
+    set(table, t);
+}
+
+const ReportTable* ReportData::table(const QString& name) const {
+    const auto it = tables_.constFind(name.toLower());
+    return it == tables_.constEnd() ? nullptr : &*it;
+}
+
+// ---- Layout -----------------------------------------------------------------------------
+
+QList<ReportPage> layoutReport(const ReportTemplate& tpl, const ReportData& data) {
+    if (tpl.isEmpty()) return {};
+    Layout l(tpl);
+    Rows& r = l.rows_;
+    r.data = &data;
+    r.masterName = tpl.master;
+    r.detailName = tpl.detail;
+    r.master = tpl.master.isEmpty() ? nullptr : data.table(tpl.master);
+    r.detail = tpl.detail.isEmpty() ? nullptr : data.table(tpl.detail);
+
+    // Without a master the report is one group; with one, a group per master row.
+    const int groups = tpl.master.isEmpty() ? 1 : (r.master ? int(r.master->rows.size()) : 0);
+    for (int g = 0; g < groups; ++g) {
+        r.masterRow = r.master ? g : -1;
+        r.detailRow = -1;
+        l.newPage();
+        l.place(tpl.title, r);
+        if (r.detail) {
+            const int linkM = r.master ? r.master->fieldIndex(tpl.link) : -1;
+            const int linkD = r.detail->fieldIndex(tpl.link);
+            const bool linked = !tpl.link.isEmpty() && linkM >= 0 && linkD >= 0;
+            for (int d = 0; d < r.detail->rows.size(); ++d) {
+                if (linked && Fmt::showValue(r.detail->rows[d].value(linkD)) !=
+                                  Fmt::showValue(r.master->rows[g].value(linkM)))
+                    continue;
+                r.detailRow = d;
+                l.place(tpl.detailBand, r);
+            }
+            r.detailRow = -1;
+        }
+        l.place(tpl.footer, r);
+    }
+
+    QList<ReportPage> pages = l.pages_;
+    const QString count = QString::number(pages.size());
+    for (int p = 0; p < pages.size(); ++p)
+        for (ReportOp& op : pages[p].ops) {
+            op.text.replace(QLatin1String("[page]"), QString::number(p + 1));
+            op.text.replace(QLatin1String("[pages]"), count);
+        }
+    return pages;
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void paintReport(const ReportTemplate& tpl, const QList<ReportPage>& pages,
+                 QPagedPaintDevice* device) {
+    if (auto* printer = dynamic_cast<QPrinter*>(device))
+        setupPrinter(*printer, tpl);
+    else
+        device->setPageLayout(QPageLayout(QPageSize(tpl.pageSize), tpl.orientation, QMarginsF()));
+    QPainter p(device);
+    if (!p.isActive()) return;
+    // Millimetres to device pixels, measured from the paper's corner.
+    const QRectF paint = device->pageLayout().paintRect(QPageLayout::Millimeter);
+    const double k = device->width() / paint.width();
+    const QPointF off = paint.topLeft();
+    auto toDev = [&](const QPointF& mm) { return (mm - off) * k; };
+    auto rectDev = [&](const QRectF& mm) {
+        return QRectF(toDev(mm.topLeft()), toDev(mm.bottomRight()));
+    };
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0) device->newPage();
+        for (const ReportOp& op : pages[i].ops) {
+            p.setPen(QPen(Qt::black, std::max(op.width * k, 1.0)));
+            p.setBrush(Qt::NoBrush);
+            switch (op.kind) {
+                case ReportItem::Line:
+                    p.drawLine(QLineF(toDev(op.line.p1()), toDev(op.line.p2())));
+                    break;
+                case ReportItem::Box:
+                    p.drawRect(rectDev(op.rect));
+                    break;
+                case ReportItem::Text: {
+                    const QRectF r = rectDev(op.rect);
+                    if (op.frame) p.drawRect(r);
+                    p.setFont(reportFont(op.fontSize, op.bold));
+                    // A little room inside a frame so that text does not touch it.
+                    const QRectF inner = r.adjusted(k, 0, -k, 0);
+                    p.drawText(inner, int(op.align | Qt::AlignVCenter) | Qt::TextWordWrap, op.text);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
+                   const QString& title) {
+    const QList<ReportPage> pages = layoutReport(tpl, data);
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer, tpl);
+    printer.setDocName(title);
+    QPrintPreviewDialog dialog(&printer, owner);
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                     [&](QPrinter* target) { paintReport(tpl, pages, target); });
+    execModal(&dialog);
+}
+
+// ---- Designer ---------------------------------------------------------------------------
+
+void designReport(QWidget* owner, const QString& path, const ReportData& data) {
+    QString text;
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) text = QString::fromUtf8(f.readAll());
+    }
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("ReportDesigner"));
+    dialog.setWindowTitle(QStringLiteral("报表设计 - %1").arg(path));
+    dialog.resize(1100, 750);
+    auto* editor = new QPlainTextEdit(text);
+    editor->setObjectName(QStringLiteral("templateText"));
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* problem = new QLabel;
+    problem->setObjectName(QStringLiteral("templateProblem"));
+    problem->setStyleSheet(QStringLiteral("color: #b00000"));
+
+    // The preview keeps the last template that read without error.
+    ReportTemplate shown;
+    try {
+        shown = ReportTemplate::parse(text);
+    } catch (const ReportError& e) {
+        problem->setText(e.text());
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer, shown);
+    auto* preview = new QPrintPreviewWidget(&printer);
+    preview->setObjectName(QStringLiteral("templatePreview"));
+    QObject::connect(preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* target) {
+        paintReport(shown, layoutReport(shown, data), target);
+    });
+
+    QTimer delay;
+    delay.setSingleShot(true);
+    delay.setInterval(400);
+    QObject::connect(editor, &QPlainTextEdit::textChanged, &delay, qOverload<>(&QTimer::start));
+    QObject::connect(&delay, &QTimer::timeout, [&] {
+        try {
+            shown = ReportTemplate::parse(editor->toPlainText());
+            problem->clear();
+            preview->updatePreview();
+        } catch (const ReportError& e) {
+            problem->setText(e.text());
+        }
+    });
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Close);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons->button(QDialogButtonBox::Save), &QPushButton::clicked, [&] {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 ||
+            !out.commit()) {
+            Msg::error(QStringLiteral("无法保存报表模板 %1").arg(path));
+            return;
+        }
+        editor->document()->setModified(false);
+    });
+
+    auto* split = new QSplitter;
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(editor);
+    leftLayout->addWidget(problem);
+    split->addWidget(left);
+    split->addWidget(preview);
+    split->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(split);
+    layout->addWidget(buttons);
+    execModal(&dialog);
+}
+
+}  // namespace tarvo

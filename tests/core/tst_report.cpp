@@ -1,0 +1,200 @@
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/report.h"
+
+using namespace tarvo;
+
+namespace {
+
+ReportTable table(const QStringList& fields, const QList<QVariantList>& rows) {
+    ReportTable t;
+    t.fields = fields;
+    t.rows = rows;
+    return t;
+}
+
+// Master rows "G1".."Gn" and detail rows linked to them by zdjh, numbered from 1.
+ReportData groups(const QList<int>& linesPerGroup) {
+    ReportTable master = table({QStringLiteral("zdjh"), QStringLiteral("ddbh")}, {});
+    ReportTable detail = table({QStringLiteral("zdjh"), QStringLiteral("ixh")}, {});
+    int n = 0;
+    for (int g = 0; g < linesPerGroup.size(); ++g) {
+        const QString key = QStringLiteral("G%1").arg(g + 1);
+        master.rows << QVariantList{key, QStringLiteral("WX-7")};
+        for (int i = 0; i < linesPerGroup[g]; ++i) detail.rows << QVariantList{key, ++n};
+    }
+    ReportData data;
+    data.set(QStringLiteral("tb_khb"), master);
+    data.set(QStringLiteral("tb_mxb"), detail);
+    return data;
+}
+
+// A4 portrait, margin 10: 277 mm of page; title 37 + header 10 leave 230 mm = 46 lines of 5
+// on the first page, 267 / 5 = 53 on the following ones.
+const char* kGroupTemplate = R"(
+page A4 portrait margin 10
+master tb_khb
+detail tb_mxb link zdjh
+band title 37
+text 0 0 190 10 center "Order [ddbh]"
+band header 10
+text 0 0 190 10 "Page [page] of [pages]"
+band detail 5
+text 0 0 30 5 "[ixh] [tb_khb.ddbh]"
+)";
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+  private slots:
+    void parse_data();
+    void parse();
+    void layoutPages_data();
+    void layoutPages();
+    void fieldsAndPageNumbers();
+    void paintsToPdf();
+    void missingTemplateIsEmpty();
+};
+
+void TestReport::parse_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");  // empty: reads fine
+    QTest::newRow("full") << QString::fromUtf8(kGroupTemplate) << QString();
+    QTest::newRow("comments, quotes, options")
+        << QStringLiteral(
+               "# sheet\npage a5 landscape margin 8\nfont 9\nband title 20\n"
+               "text 1 2 3 4 size 12 bold right box \"a \\\"b\\\" # c\"  # note\n"
+               "line 0 10 100 10 width 0.5\nbox 0 0 100 20\n")
+        << QString();
+    QTest::newRow("unknown statement") << QStringLiteral("page A4\ntxet 0 0 1 1 \"x\"")
+                                       << QStringLiteral("第2行有误：不认识的指令 \"txet\"");
+    QTest::newRow("item before band")
+        << QStringLiteral("text 0 0 10 5 \"x\"") << QStringLiteral("第1行有误：text 之前缺少 band");
+    QTest::newRow("open quote") << QStringLiteral("band title 5\ntext 0 0 10 5 \"x")
+                                << QStringLiteral("第2行有误：引号没有结束");
+    QTest::newRow("not a number") << QStringLiteral("band title 5\n\nbox 0 0 1O 5")
+                                  << QStringLiteral("第3行有误：宽度 \"1O\" 不是一个数");
+    QTest::newRow("missing number")
+        << QStringLiteral("band title 5\nline 0 0 10") << QStringLiteral("第2行有误：缺少y2");
+    QTest::newRow("unknown paper")
+        << QStringLiteral("page A9") << QStringLiteral("第1行有误：不认识的纸张 \"a9\"");
+    QTest::newRow("unknown band") << QStringLiteral("band summary 5")
+                                  << QStringLiteral("第1行有误：不认识的区域 \"summary\"");
+    QTest::newRow("unknown option") << QStringLiteral("band title 5\ntext 0 0 1 1 italic")
+                                    << QStringLiteral("第2行有误：不认识的选项 \"italic\"");
+    QTest::newRow("text on a line") << QStringLiteral("band title 5\nline 0 0 1 1 \"x\"")
+                                    << QStringLiteral("第2行有误：只有 text 带文字");
+    QTest::newRow("detail link") << QStringLiteral("detail tb_mxb join zdjh")
+                                 << QStringLiteral("第1行有误：应为 link 字段名");
+    QTest::newRow("trailing words")
+        << QStringLiteral("font 9 10") << QStringLiteral("第1行有误：多余的内容 \"10\"");
+}
+
+void TestReport::parse() {
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QString got;
+    try {
+        ReportTemplate::parse(text);
+    } catch (const ReportError& e) {
+        got = e.text();
+    }
+    if (error.isEmpty())
+        QCOMPARE(got, QString());
+    else
+        QCOMPARE(got, QStringLiteral("报表模板") + error);
+}
+
+void TestReport::layoutPages_data() {
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<QList<int>>("linesPerPage");
+    QTest::newRow("one line") << QList<int>{1} << QList<int>{1};
+    QTest::newRow("first page full") << QList<int>{46} << QList<int>{46};
+    QTest::newRow("one over") << QList<int>{47} << QList<int>{46, 1};
+    QTest::newRow("three pages") << QList<int>{46 + 53 + 2} << QList<int>{46, 53, 2};
+    QTest::newRow("a group per master row")
+        << QList<int>{220, 1} << QList<int>{46, 53, 53, 53, 15, 1};
+    QTest::newRow("group without lines") << QList<int>{0, 2} << QList<int>{0, 2};
+}
+
+void TestReport::layoutPages() {
+    QFETCH(QList<int>, lines);
+    QFETCH(QList<int>, linesPerPage);
+    const auto pages =
+        layoutReport(ReportTemplate::parse(QString::fromUtf8(kGroupTemplate)), groups(lines));
+    QList<int> got;
+    int expectNext = 1;
+    for (const ReportPage& p : pages) {
+        int n = 0;
+        for (const ReportOp& op : p.ops) {
+            if (!op.text.startsWith(QString::number(expectNext) + u' ')) continue;
+            ++n;
+            ++expectNext;
+            QVERIFY(op.rect.bottom() <= 297 - 10 + 1e-6);
+        }
+        // The page header is on every page, above the lines.
+        QVERIFY(p.ops.size() >= 1);
+        QVERIFY(p.ops.first().text.startsWith(QStringLiteral("Page ")) ||
+                p.ops[1].text.startsWith(QStringLiteral("Page ")));
+        got << n;
+    }
+    QCOMPARE(got, linesPerPage);
+}
+
+void TestReport::fieldsAndPageNumbers() {
+    const auto pages =
+        layoutReport(ReportTemplate::parse(QString::fromUtf8(kGroupTemplate)), groups({60}));
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages[0].ops[0].text, QStringLiteral("Page 1 of 2"));
+    QCOMPARE(pages[0].ops[1].text, QStringLiteral("Order WX-7"));
+    QCOMPARE(pages[0].ops[2].text, QStringLiteral("1 WX-7"));
+    QCOMPARE(pages[1].ops[0].text, QStringLiteral("Page 2 of 2"));
+    QCOMPARE(pages[1].ops[1].text, QStringLiteral("47 WX-7"));
+
+    // Unknown fields stay as written, so the sheet shows the typing error.
+    ReportTemplate t = ReportTemplate::parse(
+        QStringLiteral("master x\nband title 5\ntext 0 0 9 9 \"[djh]/[dhj]/[y.djh]/[x.djh]\""));
+    ReportData d;
+    d.set(QStringLiteral("x"), table({QStringLiteral("DJH")}, {{QStringLiteral("PC001")}}));
+    QCOMPARE(layoutReport(t, d).at(0).ops.at(0).text, QStringLiteral("PC001/[dhj]/[y.djh]/PC001"));
+}
+
+void TestReport::paintsToPdf() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const ReportTemplate t = ReportTemplate::parse(QString::fromUtf8(kGroupTemplate) +
+                                                   QStringLiteral("band footer 8\nbox 0 0 190 8\n"
+                                                                  "text 0 0 190 8 \"派车单 end\""));
+    paintReport(t, layoutReport(t, groups({50})), &printer);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Order WX-7")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Page 2 of 2")));
+    QVERIFY(text.contains(QStringLiteral("50 WX-7")));
+    QVERIFY(text.contains(QStringLiteral("单 end")));
+    QCOMPARE(text.count(u'\f'), 2);
+}
+
+void TestReport::missingTemplateIsEmpty() {
+    QTemporaryDir dir;
+    const ReportTemplate t = ReportTemplate::load(dir.filePath(QStringLiteral("none.rmf")));
+    QVERIFY(t.isEmpty());
+    QVERIFY(layoutReport(t, groups({3})).isEmpty());
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
