@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -9,7 +10,11 @@
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "fuel/cljytj.h"
 #include "fuel/cyhtj.h"
+#include "fuel/dcykxx.h"
+#include "fuel/kjytj.h"
+#include "masterdata/dcclxx.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
@@ -70,6 +75,36 @@ QString storedFuel() {
                            q.value(3).toString()}
                    .join(',');
     return out.join(';');
+}
+
+// Cash and card fuellings of three vehicles; K2 carries two units, and 京A1 has a card
+// fuelling before the 30-day window.
+void seedTotals() {
+    Fixture::exec("insert into cl_sscdb(sscd) values('一队'),('二队')");
+    fuel("京A1", "2024-03-01", 100, 10, 0, "一队", "K1", "石化", "单卡");
+    fuel("京A1", "2024-03-02", 50, 5, 0, "一队");
+    fuel("京A1", "2024-01-01", 30, 3, 0, "一队", "K1", "石化", "单卡");
+    fuel("京B2", "2024-03-05", 80, 8, 0, "二队", "K2", "一站", "主卡");
+    fuel("京B2", "2024-03-06", 20, 2, 0, "二队", "K2", "石化", "主卡");
+    fuel("京C3", "2024-03-07", 0, 4, 0, "一队");
+}
+
+// The detail grid's key and amount of each row.
+QStringList detail(FuelTotalsScreen* s, const char* key) {
+    QStringList out;
+    DataSet* q = s->DBGrid2->dataSet();
+    if (!q->isOpen()) return out;
+    q->fetchAll();
+    for (int r = 0; r < q->fetchedCount(); ++r)
+        out << q->valueAt(r, QString::fromLatin1(key)).toString() + ':' +
+                   s->DBGrid2->dataModel()->cellText(r, 10);
+    return out;
+}
+
+QStringList items(QComboBox* c) {
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
 }
 
 }  // namespace
@@ -239,6 +274,242 @@ class FuelStatsTest : public QObject {
         QFile file(f.dir() + "yh.csv");
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(file.readAll()).contains("京A1,100.00,50.00,500.00,10.00"));
+        Env::setOpenUrlHook({});
+    }
+    // Both screens open with a 30-day window, their fleets and empty grids.
+    void totalsOpening_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("buttons");  // spSkinButton1, 6, 3, 2
+        QTest::newRow("vehicles") << "TFormcljytj"
+                                  << "车辆加油统计"
+                                  << "加油记录明细"
+                                  << QStringList{"查询", "导出汇总", "导出下面明细", "返回"};
+        QTest::newRow("cards") << "TFormkjytj"
+                               << "卡加油统计"
+                               << "加油明细记录"
+                               << QStringList{"查询", "导出Excel", "导出下面明细", "返回"};
+    }
+    void totalsOpening() {
+        QFETCH(QString, screen);
+        QFETCH(QString, caption);
+        QFETCH(QString, group);
+        QFETCH(QStringList, buttons);
+        Fixture f;
+        Env::setNow(kNow);
+        seedTotals();
+        std::unique_ptr<FuelTotalsScreen> s(screen == "TFormcljytj"
+                                                ? static_cast<FuelTotalsScreen*>(new TFormcljytj)
+                                                : new TFormkjytj);
+        s->show();
+        QCOMPARE(s->windowTitle(), caption);
+        QCOMPARE(child<QGroupBox>(s.get(), "GroupBox1")->title(), group);
+        QCOMPARE(child<QLineEdit>(s.get(), "Edit2")->text(), QStringLiteral("2024-02-19"));
+        QCOMPARE(child<QLineEdit>(s.get(), "Edit3")->text(), QStringLiteral("2024-03-20"));
+        QCOMPARE(items(child<QComboBox>(s.get(), "ComboBox2")),
+                 (QStringList{"所有", "一队", "二队"}));
+        QCOMPARE(child<QLabel>(s.get(), "LabelHint")->text(),
+                 QStringLiteral("提示：请先点击＂查询＂按钮！"));
+        QStringList shown;
+        for (const char* name :
+             {"spSkinButton1", "spSkinButton6", "spSkinButton3", "spSkinButton2"})
+            shown << child<QPushButton>(s.get(), name)->text();
+        QCOMPARE(shown, buttons);
+        QCOMPARE(rows(s->grid()), QStringList());
+        QCOMPARE(detail(s.get(), "cphm"), QStringList());
+    }
+
+    // Per vehicle: the summary follows the filters, the detail lists every record of the first
+    // plate whatever the filters.
+    void perVehicle_data() {
+        QTest::addColumn<QString>("plate");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fleet");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("sums");
+        QTest::addColumn<QStringList>("records");
+        const QStringList a1{"京A1:100", "京A1:50", "京A1:30"};
+        QTest::newRow("all") << ""
+                             << "所有"
+                             << "所有" << QStringList{"京A1|15|150", "京B2|10|100", "京C3|4|0"}
+                             << QStringList{"29", "250"} << a1;
+        QTest::newRow("cash") << ""
+                              << "现金"
+                              << "所有" << QStringList{"京A1|5|50", "京C3|4|0"}
+                              << QStringList{"9", "50"} << a1;
+        QTest::newRow("card and fleet")
+            << ""
+            << "油卡"
+            << "二队" << QStringList{"京B2|10|100"} << QStringList{"10", "100"}
+            << QStringList{"京B2:80", "京B2:20"};
+        QTest::newRow("plate prefix")
+            << "京C"
+            << "所有"
+            << "所有" << QStringList{"京C3|4|0"} << QStringList{"4", "0"} << QStringList{"京C3:0"};
+        QTest::newRow("nothing") << "粤"
+                                 << "所有"
+                                 << "所有" << QStringList{} << QStringList{"0", "0"}
+                                 << QStringList{};
+    }
+    void perVehicle() {
+        QFETCH(QString, plate);
+        QFETCH(QString, kind);
+        QFETCH(QString, fleet);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, sums);
+        QFETCH(QStringList, records);
+        Fixture f;
+        Env::setNow(kNow);
+        seedTotals();
+        TFormcljytj s;
+        s.show();
+        child<QLineEdit>(&s, "Edit1")->setText(plate);
+        s.ComboBox1->setCurrentText(kind);
+        s.ComboBox2->setCurrentText(fleet);
+        child<QPushButton>(&s, "spSkinButton1")->click();
+        QCOMPARE(f.msgs.texts(), QStringList());
+        QCOMPARE(rows(s.grid()), shown);
+        QCOMPARE(footer(s.grid()), (QStringList{"合计："} + sums));
+        QCOMPARE(detail(&s, "cphm"), records);
+    }
+
+    // Per card: only card fuellings, one row per card, unit and type; the detail lists the
+    // first card's records. Without a card the detail stays empty instead of listing the
+    // cash fuellings (whose card is blank).
+    void perCard_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("fleet");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("sums");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("all") << ""
+                             << "所有"
+                             << "所有"
+                             << "2024-02-19"
+                             << QStringList{"K1|石化|单卡|10|100", "K2|一站|主卡|8|80",
+                                            "K2|石化|主卡|2|20"}
+                             << QStringList{"20", "200"} << QStringList{"K1:100", "K1:30"};
+        QTest::newRow("whole history")
+            << "K1"
+            << "所有"
+            << "所有"
+            << "" << QStringList{"K1|石化|单卡|13|130"} << QStringList{"13", "130"}
+            << QStringList{"K1:100", "K1:30"};
+        QTest::newRow("card type")
+            << ""
+            << "主卡"
+            << "所有"
+            << "2024-02-19" << QStringList{"K2|一站|主卡|8|80", "K2|石化|主卡|2|20"}
+            << QStringList{"10", "100"} << QStringList{"K2:80", "K2:20"};
+        QTest::newRow("fleet") << ""
+                               << "所有"
+                               << "一队"
+                               << "2024-02-19" << QStringList{"K1|石化|单卡|10|100"}
+                               << QStringList{"10", "100"} << QStringList{"K1:100", "K1:30"};
+        QTest::newRow("nothing") << "X"
+                                 << "所有"
+                                 << "所有"
+                                 << "2024-02-19" << QStringList{} << QStringList{"0", "0"}
+                                 << QStringList{};
+    }
+    void perCard() {
+        QFETCH(QString, card);
+        QFETCH(QString, type);
+        QFETCH(QString, fleet);
+        QFETCH(QString, from);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, sums);
+        QFETCH(QStringList, records);
+        Fixture f;
+        Env::setNow(kNow);
+        seedTotals();
+        TFormkjytj s;
+        s.show();
+        QVERIFY(s.ComboBox1->isHidden());
+        child<QLineEdit>(&s, "Edit1")->setText(card);
+        child<QLineEdit>(&s, "Edit2")->setText(from);
+        s.ComboBox3->setCurrentText(type);
+        s.ComboBox2->setCurrentText(fleet);
+        child<QPushButton>(&s, "spSkinButton1")->click();
+        QCOMPARE(f.msgs.texts(), QStringList());
+        QCOMPARE(s.ComboBox1->currentText(), QStringLiteral("油卡"));
+        QCOMPARE(rows(s.grid()), shown);
+        QCOMPARE(footer(s.grid()), (QStringList{"合计：", "", ""} + sums));
+        QCOMPARE(detail(&s, "ykbh"), records);
+    }
+
+    // A click on a summary row shows that group's records; on an empty summary nothing.
+    void rowClick() {
+        Fixture f;
+        Env::setNow(kNow);
+        seedTotals();
+        TFormcljytj v;
+        v.show();
+        v.grid()->cellClicked(0, 0);
+        QCOMPARE(detail(&v, "cphm"), QStringList());
+        child<QPushButton>(&v, "spSkinButton1")->click();
+        v.grid()->cellClicked(1, 0);
+        QCOMPARE(detail(&v, "cphm"), (QStringList{"京B2:80", "京B2:20"}));
+
+        TFormkjytj c;
+        c.show();
+        child<QPushButton>(&c, "spSkinButton1")->click();
+        c.grid()->cellClicked(2, 1);
+        QCOMPARE(detail(&c, "ykbh"), (QStringList{"K2:80", "K2:20"}));
+    }
+
+    // The picks copy the chosen plate or card into Edit1.
+    void picks() {
+        Fixture f;
+        Env::setNow(kNow);
+        seedTotals();
+        Fixture::exec("insert into cl_cldab(Cphm,Dqzt,Sscd) values('京A1','可用','一队')");
+        Fixture::exec(
+            "insert into cl_ykxxb(ykbh,Ykdw,Dqye,yklx,sfty) values"
+            "('K1','石化',0,'单卡','否'),('K2','一站',0,'主卡','否')");
+        TFormcljytj v;
+        v.show();
+        onModal<TFormdcclxx>([](TFormdcclxx* p) { p->BitBtn1->click(); });
+        child<QPushButton>(&v, "BitBtn3")->click();
+        QCOMPARE(child<QLineEdit>(&v, "Edit1")->text(), QStringLiteral("京A1"));
+
+        TFormkjytj c;
+        c.show();
+        onModal<TFormdcykxx>([](TFormdcykxx* p) {
+            QVERIFY(p->buffer()->locate("ykbh", "K2"));
+            p->grid()->setCurrentRow(p->buffer()->current());
+            p->BitBtn1->click();
+        });
+        child<QPushButton>(&c, "BitBtn3")->click();
+        QCOMPARE(child<QLineEdit>(&c, "Edit1")->text(), QStringLiteral("K2"));
+    }
+
+    // The exports act only on grids with rows: the summary as a file, the detail as a sheet.
+    void totalsExports() {
+        Fixture f;
+        Env::setNow(kNow);
+        Env::setOpenUrlHook([](const QUrl&) { return true; });
+        seedTotals();
+        TFormkjytj s;
+        s.show();
+        child<QPushButton>(&s, "spSkinButton6")->click();
+        child<QPushButton>(&s, "spSkinButton3")->click();
+        QCOMPARE(f.msgs.texts(), QStringList());
+
+        child<QPushButton>(&s, "spSkinButton1")->click();
+        f.msgs.answers = {f.dir() + "cards|" + kCsv};
+        child<QPushButton>(&s, "spSkinButton6")->click();
+        QFile file(f.dir() + "cards.csv");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains("K2,一站,主卡,8,80"));
+        f.msgs.clear();
+        f.msgs.answers = {f.dir() + "detail.xls"};
+        child<QPushButton>(&s, "spSkinButton3")->click();
+        QCOMPARE(f.msgs.last(), QStringLiteral("数据导出完毕！"));
+        QVERIFY(QFile::exists(f.dir() + "detail.xls"));
         Env::setOpenUrlHook({});
     }
 };
