@@ -34,18 +34,9 @@ PolicyDialog::PolicyDialog(QWidget* owner, const QString& caption, bool filtered
                          [this](DataSet& q) { setText(1, q.asString(QStringLiteral("cphm"))); });
     });
     addDateButton(3, QStringLiteral("BitBtn3"), 4);
-    addPickButton(4, QStringLiteral("BitBtn4"), [this] {
-        pick<TFormdcpub>(this, TFormdcpub::preload(),
-                         [this](DataSet& q) { setText(4, q.asString(QStringLiteral("bmmc"))); });
-    });
-    addPickButton(5, QStringLiteral("BitBtn5"), [this] {
-        pick<TFormdcdwxx>(this, TFormdcdwxx::preload(),
-                          [this](DataSet& q) { setText(5, q.asString(QStringLiteral("Gsmc"))); });
-    });
-    addPickButton(7, QStringLiteral("BitBtn6"), [this] {
-        pick<TFormdcycr>(this, TFormdcycr::preload(),
-                         [this](DataSet& q) { setText(7, q.asString(QStringLiteral("ygxm"))); });
-    });
+    addPickInto<TFormdcpub>(4, QStringLiteral("BitBtn4"), QStringLiteral("bmmc"));
+    addPickInto<TFormdcdwxx>(5, QStringLiteral("BitBtn5"), QStringLiteral("Gsmc"));
+    addPickInto<TFormdcycr>(7, QStringLiteral("BitBtn6"), QStringLiteral("ygxm"));
     addDateButton(8, QStringLiteral("BitBtn7"), 9);
 }
 

@@ -52,19 +52,10 @@ FeeDialog::FeeDialog(QWidget* owner, const QString& caption) : RecordDialog(owne
         TFormdcclxx::run(this, QString(),
                          [this](DataSet& q) { setText(1, q.asString(QStringLiteral("cphm"))); });
     });
-    addPickButton(2, QStringLiteral("BitBtn1"), [this] {
-        pick<TFormdcpub>(this, TFormdcpub::preload(),
-                         [this](DataSet& q) { setText(2, q.asString(QStringLiteral("bmmc"))); });
-    });
+    addPickInto<TFormdcpub>(2, QStringLiteral("BitBtn1"), QStringLiteral("bmmc"));
     addDateButton(3, QStringLiteral("BitBtn3"), 4);
-    addPickButton(5, QStringLiteral("BitBtn5"), [this] {
-        pick<TFormdcdwxx>(this, TFormdcdwxx::preload(),
-                          [this](DataSet& q) { setText(5, q.asString(QStringLiteral("Gsmc"))); });
-    });
-    addPickButton(7, QStringLiteral("BitBtn4"), [this] {
-        pick<TFormdcycr>(this, TFormdcycr::preload(),
-                         [this](DataSet& q) { setText(7, q.asString(QStringLiteral("ygxm"))); });
-    });
+    addPickInto<TFormdcdwxx>(5, QStringLiteral("BitBtn5"), QStringLiteral("Gsmc"));
+    addPickInto<TFormdcycr>(7, QStringLiteral("BitBtn4"), QStringLiteral("ygxm"));
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { updatePeriodLock(); });
     updatePeriodLock();
 }

@@ -33,14 +33,8 @@ InspectionDialog::InspectionDialog(QWidget* owner, const QString& caption, int d
                          [this](DataSet& q) { setText(1, q.asString(QStringLiteral("cphm"))); });
     });
     addDateButton(3, QStringLiteral("BitBtn3"), 4);
-    addPickButton(5, QStringLiteral("BitBtn4"), [this] {
-        pick<TFormdcdwxx>(this, TFormdcdwxx::preload(),
-                          [this](DataSet& q) { setText(5, q.asString(QStringLiteral("gsmc"))); });
-    });
-    addPickButton(6, QStringLiteral("BitBtn6"), [this] {
-        pick<TFormdcycr>(this, TFormdcycr::preload(),
-                         [this](DataSet& q) { setText(6, q.asString(QStringLiteral("ygxm"))); });
-    });
+    addPickInto<TFormdcdwxx>(5, QStringLiteral("BitBtn4"), QStringLiteral("gsmc"));
+    addPickInto<TFormdcycr>(6, QStringLiteral("BitBtn6"), QStringLiteral("ygxm"));
     addDateButton(7, QStringLiteral("BitBtn5"), dueDatePickNext);
 }
 

@@ -72,10 +72,7 @@ AccidentDialog::AccidentDialog(QWidget* owner, const QString& caption)
         TFormdcclxx::run(this, QString(),
                          [this](DataSet& q) { setText(2, q.asString(QStringLiteral("cphm"))); });
     });
-    addPickButton(3, QStringLiteral("BitBtn5"), [this] {
-        pick<TFormdcycr>(this, TFormdcycr::preload(),
-                         [this](DataSet& q) { setText(3, q.asString(QStringLiteral("ygxm"))); });
-    });
+    addPickInto<TFormdcycr>(3, QStringLiteral("BitBtn5"), QStringLiteral("ygxm"));
     addDateButton(4, QStringLiteral("BitBtn3"), 5);
     addPickButton(14, QStringLiteral("BitBtn4"), [this] { choosePhoto(); });
 

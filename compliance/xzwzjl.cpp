@@ -36,15 +36,9 @@ ViolationDialog::ViolationDialog(QWidget* owner, const QString& caption)
         TFormdcclxx::run(this, QString(),
                          [this](DataSet& q) { setText(1, q.asString(QStringLiteral("cphm"))); });
     });
-    addPickButton(2, QStringLiteral("BitBtn2"), [this] {
-        pick<TFormdcpub>(this, TFormdcpub::preload(),
-                         [this](DataSet& q) { setText(2, q.asString(QStringLiteral("bmmc"))); });
-    });
+    addPickInto<TFormdcpub>(2, QStringLiteral("BitBtn2"), QStringLiteral("bmmc"));
     addDateButton(3, QStringLiteral("BitBtn4"), 4);
-    addPickButton(6, QStringLiteral("BitBtn3"), [this] {
-        pick<TFormdcycr>(this, TFormdcycr::preload(),
-                         [this](DataSet& q) { setText(6, q.asString(QStringLiteral("ygxm"))); });
-    });
+    addPickInto<TFormdcycr>(6, QStringLiteral("BitBtn3"), QStringLiteral("ygxm"));
 }
 
 std::optional<ViolationDialog::Values> ViolationDialog::readValues() {

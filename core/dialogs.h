@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/pickdialog.h"
+
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -32,6 +34,15 @@ class RecordDialog : public QDialog {
     QLineEdit* addFieldBeside(const QString& label, FieldKind kind = Text);
     // Adds a ">>>" button beside field n; its click runs fn (a pick dialog).
     QPushButton* addPickButton(int n, const QString& buttonName, std::function<void()> fn);
+    // Adds a ">>>" button whose pick dialog (loaded with its own preload) copies `column` of
+    // the chosen row into field n.
+    template <typename Dialog>
+    QPushButton* addPickInto(int n, const QString& buttonName, const QString& column) {
+        return addPickButton(n, buttonName, [this, n, column] {
+            pick<Dialog>(this, Dialog::preload(),
+                         [this, n, column](DataSet& q) { setText(n, q.asString(column)); });
+        });
+    }
     // Adds a ">>>" button that puts a picked date into field n, then moves to field `next`
     // (0: stays).
     QPushButton* addDateButton(int n, const QString& buttonName, int next = 0);

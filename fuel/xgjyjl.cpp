@@ -71,14 +71,8 @@ TFormxgjyjl::TFormxgjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("ä
         self->setVisible(false);
         if (taken) ComboBox1->setFocus();
     });
-    BitBtn7 = addPickButton(4, QStringLiteral("BitBtn7"), [this] {
-        pick<TFormdcykxx>(this, TFormdcykxx::preload(),
-                          [this](DataSet& q) { setText(4, q.asString(QStringLiteral("ykbh"))); });
-    });
-    addPickButton(13, QStringLiteral("BitBtn4"), [this] {
-        pick<TFormdcycr>(this, TFormdcycr::preload(),
-                         [this](DataSet& q) { setText(13, q.asString(QStringLiteral("ygxm"))); });
-    });
+    BitBtn7 = addPickInto<TFormdcykxx>(4, QStringLiteral("BitBtn7"), QStringLiteral("ykbh"));
+    addPickInto<TFormdcycr>(13, QStringLiteral("BitBtn4"), QStringLiteral("ygxm"));
 
     connect(field(6), &QLineEdit::textChanged, this, [this] { amountChanged(); });
     connect(field(7), &QLineEdit::textChanged, this, [this] { litresChanged(); });

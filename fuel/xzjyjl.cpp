@@ -184,14 +184,8 @@ TFormxzjyjl::TFormxzjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("æ
         self->setVisible(false);
         if (taken) ComboBox1->setFocus();
     });
-    addPickButton(8, QStringLiteral("BitBtn3"), [this] {
-        pick<TFormdcpub>(this, TFormdcpub::preload(),
-                         [this](DataSet& q) { setText(8, q.asString(QStringLiteral("bmmc"))); });
-    });
-    addPickButton(13, QStringLiteral("BitBtn4"), [this] {
-        pick<TFormdcycr>(this, TFormdcycr::preload(),
-                         [this](DataSet& q) { setText(13, q.asString(QStringLiteral("ygxm"))); });
-    });
+    addPickInto<TFormdcpub>(8, QStringLiteral("BitBtn3"), QStringLiteral("bmmc"));
+    addPickInto<TFormdcycr>(13, QStringLiteral("BitBtn4"), QStringLiteral("ygxm"));
 
     onExit(1, [this] {
         if (text(1).isEmpty()) return;

@@ -52,10 +52,7 @@ EmployeeDialog::EmployeeDialog(QWidget* owner, const QString& caption, const QSt
             });
         };
     };
-    addPickButton(3, QStringLiteral("BitBtn5"), [this] {
-        pick<TFormdcbm>(this, TFormdcbm::preload(),
-                        [this](DataSet& q) { setText(3, q.asString(QStringLiteral("bmmc"))); });
-    });
+    addPickInto<TFormdcbm>(3, QStringLiteral("BitBtn5"), QStringLiteral("bmmc"));
     addPickButton(4, QStringLiteral("BitBtn1"), code(4));
     addPickButton(7, QStringLiteral("BitBtn2"), code(7));
     addPickButton(8, QStringLiteral("BitBtn4"), code(8));
