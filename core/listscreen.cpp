@@ -41,6 +41,8 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
         auto* e = new QLineEdit(panel);
         e->setObjectName(QStringLiteral("Edit%1").arg(n));
         e->setMaximumWidth(150);
+        // A date must stay readable however many filters share the row.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 16);
         l->setBuddy(e);
         fields->addWidget(l);
         fields->addWidget(e);
