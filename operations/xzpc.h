@@ -1,0 +1,63 @@
+#pragma once
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+
+namespace tarvo {
+
+class DataSet;
+
+// Enters a new dispatch or corrects a stored one. The number in Edit2 decides: a number that
+// is stored is updated, any other is inserted. After an insert the dialog starts the next
+// dispatch; after an update it closes.
+class TFormxzpc : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TFormxzpc(QWidget* owner);
+
+    // The stored form of a time of day, as `ksdsj` and `jsdsj` hold it.
+    static inline const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+
+    // 重填: today, a new number, empty fields, the departments, the current time.
+    void BitBtn1Click();
+    // 保存.
+    void BitBtn3Click();
+
+    QLineEdit* Edit1;  // 申请时间
+    QLineEdit* Edit2;  // 单据编号
+    QComboBox* ComboBox1;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QLineEdit* Edit5;
+    QLineEdit* Edit6;
+    QLineEdit* Edit7;
+    QLineEdit* Edit8;
+    QLineEdit* Edit9;
+    QLineEdit* Edit10;
+    QLineEdit* Edit11;
+    QLineEdit* Edit12;
+    QLineEdit* Edit13;  // 开始时间 (date)
+    QLineEdit* Edit14;
+    QLineEdit* Edit15;
+    QLineEdit* Edit16;
+    QTimeEdit* dtp1;
+    QPushButton* BitBtn1;  // 重填
+    QPushButton* BitBtn2;  // 打印
+    QPushButton* BitBtn3;  // 保存
+    QPushButton* BitBtn4;  // 返回
+    QPushButton* BitBtn5;  // 报表设计
+    QPushButton* BitBtn6;
+    QPushButton* BitBtn7;
+    QPushButton* BitBtn8;
+    QPushButton* BitBtn9;
+    QPushButton* BitBtn10;
+    QPushButton* BitBtn11;
+};
+
+// Re-runs the dispatch lists' query with what the open list last gave it.
+void requeryDispatches();
+
+}  // namespace tarvo
