@@ -310,6 +310,13 @@ class RepairOrdersTest : public QObject {
         QCOMPARE(d.DBGrid1->rowCount(), 49);
         QCOMPARE(totals(&d), (QStringList{"20", "0", "20"}));
         QCOMPARE(Fixture::count("s_yprkmxb_ls"), 49);
+        // 重填维保单 abandons the order on screen.
+        d.Edit21->setText("京A1");
+        d.BitBtn4->click();
+        QCOMPARE(d.Edit21->text(), QString());
+        QCOMPARE(totals(&d), (QStringList{"0", "0", "0"}));
+        QCOMPARE(Fixture::count("s_yprkmxb_ls", "hjje is null"), 50);
+        QCOMPARE(Fixture::count("s_yprkhzb"), 0);
     }
 
     // The picks of the header and of the lines.
@@ -419,6 +426,22 @@ class RepairOrdersTest : public QObject {
         QCOMPARE(Fixture::count("s_yprkmxb"), 3);
         QCOMPARE(Fixture::count("s_yprkmxb_ls"), 1);
         QCOMPARE(column(sc.s.query(), "djh"), QStringList{"WB2402100001"});
+
+        // The exports take the lines grid and the header grid, and nothing from an empty list.
+        QStringList exported;
+        ListScreen::exportHook = [&](DBGridEh* g, bool) { exported << g->objectName(); };
+        child<QPushButton>(&sc.s, "spSkinButton3")->click();
+        child<QPushButton>(&sc.s, "spSkinButton7")->click();
+        QCOMPARE(exported, (QStringList{"DBGrid2", "dbgrid3"}));
+        child<QLineEdit>(&sc.s, "Edit4")->setText("无");
+        child<QPushButton>(&sc.s, "spSkinButton5")->click();
+        child<QPushButton>(&sc.s, "spSkinButton3")->click();
+        child<QPushButton>(&sc.s, "spSkinButton7")->click();
+        child<QPushButton>(&sc.s, "spSkinButton6")->click();
+        child<QPushButton>(&sc.s, "spSkinButton1")->click();
+        ListScreen::exportHook = nullptr;
+        QCOMPARE(exported.size(), 2);
+        QCOMPARE(f.msgs.events.size(), 2);
     }
 };
 
