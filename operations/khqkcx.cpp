@@ -1,0 +1,260 @@
+#include "operations/khqkcx.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/dbware.h"
+#include "core/env.h"
+#include "core/errors.h"
+#include "core/gridexport.h"
+#include "core/helpers.h"
+#include "core/messages.h"
+#include "core/screens.h"
+#include "core/textfmt.h"
+#include "operations/qkdj.h"
+#include "operations/xzhk.h"
+
+namespace tarvo {
+
+TARVO_SCREEN(TFormkhqkcx, List);
+
+namespace {
+const QString kDebts = QStringLiteral("qqkmxcx");
+const QString kRepayments = QStringLiteral("qhkmxcx");
+constexpr int kDays = 180;
+
+ListSpec makeSpec() {
+    ListSpec s;
+    s.caption = QStringLiteral("欠款还款管理");
+    s.query = kDebts;
+    s.gridName = QStringLiteral("DBGrid1");
+    s.columns = {GridColumn(QStringLiteral("自动单号"), QStringLiteral("zddh"), 130),
+                 GridColumn(QStringLiteral("手工单号"), QStringLiteral("sddh"), 90),
+                 GridColumn(QStringLiteral("姓名"), QStringLiteral("khmc"), 120),
+                 GridColumn(QStringLiteral("摘要"), QStringLiteral("zy"), 150),
+                 GridColumn(QStringLiteral("欠款金额"), QStringLiteral("qkje"), 80),
+                 GridColumn(QStringLiteral("已还款金额"), QStringLiteral("yhkje"), 80),
+                 GridColumn(QStringLiteral("未还款金额"), QStringLiteral("whkje"), 80),
+                 GridColumn(QStringLiteral("应归还日期"), QStringLiteral("yghrq"), 90),
+                 GridColumn(QStringLiteral("客户联系电话"), QStringLiteral("lxdh"), 100),
+                 GridColumn(QStringLiteral("登记日期"), QStringLiteral("djrq"), 90),
+                 GridColumn(QStringLiteral("操作员"), QStringLiteral("czy"), 70),
+                 GridColumn(QStringLiteral("身份证号"), QStringLiteral("sfzh"), 140)};
+    s.filters = {TextFilter(QStringLiteral("客户名称"), QStringLiteral("khmc"), false, true)};
+    s.dates =
+        DateFilter{QStringLiteral("登记日期从"), QStringLiteral("到"), QStringLiteral("djrq")};
+    s.searchBase = QStringLiteral("select * from x_khqkmxb where 1=1 ");
+    s.orderBy = QString();  // the payment state comes before the order
+    s.counted = false;
+    s.rowSelect = true;
+    s.cellClickSelects = false;
+    s.exportToExcel = true;
+    s.addDialog = [](QWidget* owner) -> QDialog* {
+        auto* d = new TFormqkdj(owner);
+        d->setText(1, NextDebtNo());
+        d->setText(7, Fmt::showDate(Env::today()));
+        return d;
+    };
+    s.editDialog = [](QWidget* owner) -> QDialog* { return new TFormqkdj(owner); };
+    s.editFill = {
+        {1, QStringLiteral("zddh")}, {2, QStringLiteral("sddh")}, {3, QStringLiteral("khmc")},
+        {4, QStringLiteral("zy")},   {5, QStringLiteral("qkje")}, {6, QStringLiteral("yghrq")},
+        {7, QStringLiteral("djrq")}, {8, QStringLiteral("lxdh")}, {9, QStringLiteral("sfzh")}};
+    s.deletePrompt = QStringLiteral("您确定要删除自动单号为：");
+    s.deleteKey = QStringLiteral("zddh");
+    s.deletes = {DeleteStatement(QStringLiteral("delete from x_hkb where qkdh= :zddh ")),
+                 DeleteStatement(QStringLiteral("delete from x_khqkmxb where iid= :iid "))};
+    return s;
+}
+}  // namespace
+
+TFormkhqkcx::TFormkhqkcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
+    rrball = new QRadioButton(QStringLiteral("所有"));
+    rrball->setObjectName(QStringLiteral("rrball"));
+    rrball->setChecked(true);
+    rrbyf = new QRadioButton(QStringLiteral("已付清"));
+    rrbyf->setObjectName(QStringLiteral("rrbyf"));
+    rrbwf = new QRadioButton(QStringLiteral("未付清"));
+    rrbwf->setObjectName(QStringLiteral("rrbwf"));
+    for (QRadioButton* r : {rrball, rrbyf, rrbwf}) addFilterControl(nullptr, r);
+
+    spSkinButton7 = addButton(
+        QStringLiteral("spSkinButton7"), QStringLiteral("新增还款"), [this] { addRepayment(); },
+        spSkinButton6);
+    spSkinButton8 = addButton(
+        QStringLiteral("spSkinButton8"), QStringLiteral("删除还款"), [this] { deleteRepayment(); },
+        spSkinButton7);
+    spSkinButton9 = addButton(
+        QStringLiteral("spSkinButton9"), QStringLiteral("导出还款"), [this] { exportRepayments(); },
+        spSkinButton8);
+    auto* hint =
+        new QLabel(QStringLiteral("提示:先选中一条要还款的记录，再点下面的“新增还款”按钮"));
+    hint->setObjectName(QStringLiteral("Label4"));
+    topRow()->addWidget(hint);
+
+    auto* box = new QGroupBox(QStringLiteral("还款明细记录"), this);
+    box->setObjectName(QStringLiteral("GroupBox1"));
+    DBGrid2 = new DBGridEh(box);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setRowSelect(true);
+    DBGrid2->setDataSet(dbhouse->query(kRepayments));
+    DBGrid2->setColumns({GridColumn(QStringLiteral("欠款单号"), QStringLiteral("qkdh"), 130),
+                         GridColumn(QStringLiteral("自动单号"), QStringLiteral("zddh"), 130),
+                         GridColumn(QStringLiteral("手动单号"), QStringLiteral("sddh"), 90),
+                         GridColumn(QStringLiteral("姓名"), QStringLiteral("khmc"), 120),
+                         GridColumn(QStringLiteral("摘要"), QStringLiteral("zy"), 150),
+                         GridColumn(QStringLiteral("还款金额"), QStringLiteral("hkje"), 80),
+                         GridColumn(QStringLiteral("客户联系电话"), QStringLiteral("lxdh"), 100),
+                         GridColumn(QStringLiteral("身份证号"), QStringLiteral("sfzh"), 140),
+                         GridColumn(QStringLiteral("登记日期"), QStringLiteral("djrq"), 90),
+                         GridColumn(QStringLiteral("操作员"), QStringLiteral("czy"), 70)});
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->addWidget(DBGrid2);
+    box->setMinimumHeight(200);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->count() - 1, box);
+
+    connect(grid(), &DBGridEh::cellClicked, this, guard([this] {
+                if (!hasRows()) return;
+                SelectedDebtNo = query()->asString(QStringLiteral("zddh"));
+                loadRepayments();
+            }));
+    // The repayments follow the current debt however it is moved, so that a repayment is
+    // booked and taken back on the debt that is shown with it.
+    connect(query(), &DataSet::currentChanged, this, guard([this] { loadRepayments(); }));
+}
+
+void TFormkhqkcx::FormShow() {
+    edit(1)->clear();
+    edit(2)->setText(Fmt::showDate(Env::today().addDays(-kDays)));
+    edit(3)->setText(Fmt::showDate(Env::today()));
+    search();
+}
+
+void TFormkhqkcx::search() {
+    buildSearch();
+    DataSet* q = query();
+    if (!rrball->isChecked()) {
+        q->addSql(rrbyf->isChecked() ? QStringLiteral(" and whkje<= :whkje ")
+                                     : QStringLiteral(" and whkje> :whkje "));
+        q->setParam(QStringLiteral("whkje"), 0);
+    }
+    q->addSql(QStringLiteral(" order by  khmc,djrq "));
+    q->open();
+    loadRepayments();
+}
+
+void TFormkhqkcx::loadRepayments() {
+    DataSet* r = dbhouse->query(kRepayments);
+    r->close();
+    if (!hasRows()) return;
+    r->setSql(QStringLiteral("select * from x_hkb where qkdh= :qkdh order by djrq "));
+    r->setParam(QStringLiteral("qkdh"), query()->asString(QStringLiteral("zddh")));
+    r->open();
+}
+
+void TFormkhqkcx::showDebt(const QString& debtNo) {
+    reopenQuery();
+    if (query()->locate(QStringLiteral("zddh"), debtNo)) grid()->setCurrentRow(query()->current());
+    loadRepayments();
+}
+
+void TFormkhqkcx::editRecord() {
+    if (!hasRows()) return;
+    const QString number = query()->asString(QStringLiteral("zddh"));
+    DataSet* q = dbhouse->qcx;
+    q->close();
+    q->setSql(QStringLiteral("select count(*) as expr1001 from x_hkb where qkdh= :qkdh  "));
+    q->setParam(QStringLiteral("qkdh"), number);
+    q->open();
+    const qint64 repayments = q->asInteger(QStringLiteral("expr1001"));
+    q->close();
+    if (repayments != 0) {
+        Msg::show(QStringLiteral("存在还款记录了，不能修改了！"));
+        return;
+    }
+    {
+        std::unique_ptr<QDialog> dlg(spec().editDialog(this));
+        fillEditDialog(dlg.get());
+        execModal(dlg.get());
+    }
+    showDebt(number);
+}
+
+void TFormkhqkcx::addRepayment() {
+    const bool rows = hasRows();
+    DataSet* q = query();
+    const QString debtNo = rows ? q->asString(QStringLiteral("zddh")) : QString();
+    QString repaid;
+    if (rows) {
+        DataSet* sum = dbhouse->qsum;
+        sum->close();
+        sum->setSql(QStringLiteral("select sum(hkje) as expr1001 from x_hkb where qkdh= :qkdh "));
+        sum->setParam(QStringLiteral("qkdh"), debtNo);
+        sum->open();
+        repaid = sum->asString(QStringLiteral("expr1001"));
+        sum->close();
+    }
+    {
+        TFormxzhk d(this);
+        if (rows) {
+            d.setText(1, debtNo);
+            d.setText(2, q->asString(QStringLiteral("khmc")));
+            d.setText(11, q->asString(QStringLiteral("lxdh")));
+            d.setText(12, q->asString(QStringLiteral("sfzh")));
+            d.setText(3, q->asString(QStringLiteral("zy")));
+            d.setText(4, q->asString(QStringLiteral("qkje")));
+            d.setText(5, repaid);
+        }
+        d.setText(6, NextRepaymentNo());
+        d.setText(10, Fmt::showDate(Env::today()));
+        execModal(&d);
+    }
+    if (rows) showDebt(debtNo);
+}
+
+void TFormkhqkcx::deleteRepayment() {
+    DataSet* r = dbhouse->query(kRepayments);
+    if (!r->isOpen() || r->isEmpty()) return;
+    const QString number = r->asString(QStringLiteral("zddh"));
+    if (!Msg::ask(QStringLiteral("您确定要删除自动单号为：") + number + QStringLiteral("记录吗？"),
+                  QStringLiteral("询问")))
+        return;
+    // The amount goes back to the debt the repayment was booked on.
+    const QString debtNo = r->asString(QStringLiteral("qkdh"));
+    const double amount = r->asFloat(QStringLiteral("hkje"));
+    const qint64 iid = r->asInteger(QStringLiteral("iid"));
+    {
+        Transaction t;
+        TFormxzhk::applyRepayment(debtNo, -amount);
+        DataSet* up = dbhouse->qup;
+        up->close();
+        up->setSql(QStringLiteral("delete from x_hkb where iid= :iid "));
+        up->setParam(QStringLiteral("iid"), iid);
+        up->exec();
+        t.commit();
+    }
+    showDebt(debtNo);
+}
+
+void TFormkhqkcx::exportRepayments() {
+    DataSet* r = dbhouse->query(kRepayments);
+    if (!r->isOpen() || r->isEmpty()) return;
+    if (exportHook) {
+        exportHook(DBGrid2, true);
+        return;
+    }
+    ExportGridToExcel(DBGrid2);
+}
+
+void TFormkhqkcx::closeEvent(QCloseEvent* e) {
+    dbhouse->query(kRepayments)->close();
+    ListScreen::closeEvent(e);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,28 @@
+#pragma once
+#include "core/dialogs.h"
+
+namespace tarvo {
+
+// Registers a new debt, or replaces one that has no repayments yet.
+class TFormqkdj : public RecordDialog {
+    Q_OBJECT
+  public:
+    explicit TFormqkdj(QWidget* owner);
+
+    QPushButton* spSkinButton3;  // 保存
+    QPushButton* BitBtn1;        // 应归还日期: date picker
+    QPushButton* BitBtn2;        // 登记日期: date picker
+    QPushButton* BitBtn3;        // partner firm pick
+    QPushButton* BitBtn4;        // summary search
+
+  protected:
+    void BitBtn1Click() override;
+};
+
+// Lays out the fields of a dialog in the given order of field numbers, one a row: the debt
+// dialogs number their fields otherwise than they show them.
+void arrangeFields(RecordDialog* d, QGridLayout* form, const QVector<int>& order);
+// A "选择" button beside field n, always shown.
+QPushButton* chooseButton(RecordDialog* d, QGridLayout* form, int n, const QString& name);
+
+}  // namespace tarvo
