@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "core/pickdate.h"
 #include "core/textfmt.h"
+#include "operations/pcdy.h"
 #include "operations/xzpc.h"
 
 namespace tarvo {
@@ -202,7 +203,10 @@ TFormxzjc::TFormxzjc(QWidget* owner) : QDialog(owner) {
                 if (GetPickedDate(this, Edit15)) Edit17->setFocus();
             }));
     connect(BitBtn1, &QPushButton::clicked, this, guard([this] { BitBtn1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guard([this] { BitBtn2Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guard([this] { BitBtn3Click(); }));
+    connect(BitBtn5, &QPushButton::clicked, this,
+            guard([this] { designDispatchSheet(this, true); }));
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn6, &QPushButton::clicked, this, guard([this] { BitBtn6Click(); }));
     connect(BitBtn7, &QPushButton::clicked, this, guard([this] { BitBtn7Click(); }));
@@ -240,6 +244,56 @@ void TFormxzjc::BitBtn6Click() {
 
 void TFormxzjc::BitBtn7Click() {
     sumInto(Edit23, {{Edit20, 1.0}, {Edit21, 1.0}, {Edit22, 1.0}});
+}
+
+void TFormxzjc::BitBtn2Click() {
+    if (Edit1->text().isEmpty()) {
+        Msg::show(QStringLiteral("申请时间，不能为空！"));
+        Edit1->setFocus();
+        return;
+    }
+    for (QLineEdit* e : {Edit17, Edit18, Edit19, Edit20, Edit21, Edit22, Edit23})
+        if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
+    // The sheet shows the dispatch and the fees as they are on screen; the rest of the return
+    // as last saved.
+    QVariantMap v;
+    v[QStringLiteral("djh")] = Edit2->text();
+    v[QStringLiteral("sqdrq")] = Fmt::parseDateTime(Edit1->text());
+    v[QStringLiteral("ycbm")] = ComboBox1->currentText();
+    const std::pair<const char*, QLineEdit*> texts[] = {
+        {"sqr", Edit3},   {"ycr", Edit4},     {"rs", Edit5},      {"yclx", Edit16},
+        {"ycsy", Edit6},  {"ycsj", Edit7},    {"gls", Edit8},     {"sjxm", Edit9},
+        {"cphm", Edit10}, {"cfaddr", Edit11}, {"mdaddr", Edit12}, {"hcbzsm", Edit24}};
+    for (const auto& [column, edit] : texts) v[QLatin1String(column)] = edit->text();
+    v[QStringLiteral("qsbds")] =
+        Fmt::parseFloat(Edit14->text().isEmpty() ? QStringLiteral("0") : Edit14->text());
+    QVariant startDate, startTime, start, end;
+    if (!Edit13->text().isEmpty()) {
+        startDate = Fmt::parseDateTime(Edit13->text());
+        const QString time = dtp1->time().toString(TFormxzpc::kTimeFormat);
+        startTime = time;
+        start = Fmt::parseDateTime(Edit13->text() + ' ' + time);
+    }
+    if (!Edit15->text().isEmpty())
+        end = Fmt::parseDateTime(Edit15->text() + ' ' +
+                                 dtp2->time().toString(TFormxzpc::kTimeFormat));
+    v[QStringLiteral("ksdrq")] = startDate;
+    v[QStringLiteral("ksdsj")] = startTime;
+    v[QStringLiteral("kssj")] = start;
+    v[QStringLiteral("jsdrq")] = end;
+    const std::pair<const char*, QLineEdit*> fees[] = {
+        {"glf", Edit20}, {"tcf", Edit21}, {"qtf", Edit22}, {"hjje", Edit23}};
+    for (const auto& [column, edit] : fees)
+        v[QLatin1String(column)] = RoundToDigits(2, Fmt::parseFloat(edit->text()));
+
+    DataSet* cx = dbhouse->qcx;
+    cx->close();
+    cx->setSql(QStringLiteral("select iid from x_pcdjb where djh= :djh order by iid "));
+    cx->setParam(QStringLiteral("djh"), Edit2->text());
+    cx->open();
+    const qint64 iid = cx->asInteger(QStringLiteral("iid"));
+    cx->close();
+    printDispatchSheet(this, iid, true, v);
 }
 
 void TFormxzjc::BitBtn3Click() {

@@ -17,6 +17,7 @@ class TFormxzjc : public QDialog {
 
     // 重填: empties the return data and the flag; the dispatch and its number stay.
     void BitBtn1Click();
+    void BitBtn2Click();  // 打印: the return sheet
     void BitBtn3Click();  // 保存
     void BitBtn6Click();  // 计算时长
     void BitBtn7Click();  // 计算合计费用

@@ -22,6 +22,7 @@
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
+#include "operations/pcdy.h"
 
 namespace tarvo {
 
@@ -167,7 +168,10 @@ TFormxzpc::TFormxzpc(QWidget* owner) : QDialog(owner) {
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BitBtn1, &QPushButton::clicked, this, guard([this] { BitBtn1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guard([this] { BitBtn2Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guard([this] { BitBtn3Click(); }));
+    connect(BitBtn5, &QPushButton::clicked, this,
+            guard([this] { designDispatchSheet(this, false); }));
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn6, &QPushButton::clicked, this, guard([this] {
                 if (GetPickedDate(this, Edit1)) ComboBox1->setFocus();
@@ -217,22 +221,29 @@ void TFormxzpc::BitBtn1Click() {
     dtp1->setTime(Env::now().time());
 }
 
-void TFormxzpc::BitBtn3Click() {
+std::optional<QVariantMap> TFormxzpc::readFields() {
     if (Edit1->text().isEmpty()) {
         Msg::show(QStringLiteral("申请时间，不能为空！"));
         Edit1->setFocus();
-        return;
+        return std::nullopt;
     }
     if (Edit3->text().isEmpty()) {
         Msg::show(QStringLiteral("申请人，不能为空！"));
         Edit3->setFocus();
-        return;
+        return std::nullopt;
     }
     if (Edit14->text().isEmpty()) Edit14->setText(QStringLiteral("0"));
 
-    // Every conversion before the first statement: a bad text writes nothing.
-    const QDateTime applied = Fmt::parseDateTime(Edit1->text());
-    const double startReading = Fmt::parseFloat(Edit14->text());
+    QVariantMap v;
+    v[QStringLiteral("djh")] = Edit2->text();
+    v[QStringLiteral("sqdrq")] = Fmt::parseDateTime(Edit1->text());
+    v[QStringLiteral("ycbm")] = ComboBox1->currentText();
+    const std::pair<const char*, QLineEdit*> texts[] = {
+        {"sqr", Edit3},   {"ycr", Edit4},     {"rs", Edit5},      {"yclx", Edit16},
+        {"ycsy", Edit6},  {"ycsj", Edit7},    {"gls", Edit8},     {"sjxm", Edit9},
+        {"cphm", Edit10}, {"cfaddr", Edit11}, {"mdaddr", Edit12}, {"pcbzsm", Edit15}};
+    for (const auto& [column, edit] : texts) v[QLatin1String(column)] = edit->text();
+    v[QStringLiteral("qsbds")] = Fmt::parseFloat(Edit14->text());
     QVariant startDate, startTime, start;
     if (!Edit13->text().isEmpty()) {
         startDate = Fmt::parseDateTime(Edit13->text());
@@ -240,15 +251,36 @@ void TFormxzpc::BitBtn3Click() {
         startTime = Fmt::parseTime(time).toString(kTimeFormat);
         start = Fmt::parseDateTime(Edit13->text() + ' ' + time);
     }
+    v[QStringLiteral("ksdrq")] = startDate;
+    v[QStringLiteral("ksdsj")] = startTime;
+    v[QStringLiteral("kssj")] = start;
+    return v;
+}
 
-    const QString number = Edit2->text();
+void TFormxzpc::BitBtn2Click() {
+    const auto v = readFields();
+    if (!v) return;
+    DataSet* cx = dbhouse->qcx;
+    cx->close();
+    cx->setSql(QStringLiteral("select iid from x_pcdjb where djh= :djh order by iid "));
+    cx->setParam(QStringLiteral("djh"), Edit2->text());
+    cx->open();
+    const qint64 iid = cx->asInteger(QStringLiteral("iid"));  // 0: not stored yet
+    cx->close();
+    printDispatchSheet(this, iid, false, *v);
+}
+
+void TFormxzpc::BitBtn3Click() {
+    // Every conversion before the first statement: a bad text writes nothing.
+    const auto v = readFields();
+    if (!v) return;
     bool updated = false;
     {
         Transaction t;
         DataSet* cx = dbhouse->qcx;
         cx->close();
         cx->setSql(QStringLiteral("select count(*) as expr1001 from x_pcdjb where djh= :djh "));
-        cx->setParam(QStringLiteral("djh"), number);
+        cx->setParam(QStringLiteral("djh"), Edit2->text());
         cx->open();
         updated = cx->asInteger(QStringLiteral("expr1001")) > 0;
         cx->close();
@@ -267,18 +299,7 @@ void TFormxzpc::BitBtn3Click() {
                 "cfaddr,mdaddr,qsbds,pcbzsm,ksdrq,ksdsj,kssj) values(:djh,:sqdrq,:ycbm,:sqr,"
                 ":ycr,:rs,:yclx,:ycsy,:ycsj,:gls,:sjxm,:cphm,:cfaddr,:mdaddr,:qsbds,:pcbzsm,"
                 ":ksdrq,:ksdsj,:kssj)"));
-        in->setParam(QStringLiteral("djh"), number);
-        in->setParam(QStringLiteral("sqdrq"), applied);
-        in->setParam(QStringLiteral("ycbm"), ComboBox1->currentText());
-        const std::pair<const char*, QLineEdit*> texts[] = {
-            {"sqr", Edit3},   {"ycr", Edit4},     {"rs", Edit5},      {"yclx", Edit16},
-            {"ycsy", Edit6},  {"ycsj", Edit7},    {"gls", Edit8},     {"sjxm", Edit9},
-            {"cphm", Edit10}, {"cfaddr", Edit11}, {"mdaddr", Edit12}, {"pcbzsm", Edit15}};
-        for (const auto& [column, edit] : texts) in->setParam(QLatin1String(column), edit->text());
-        in->setParam(QStringLiteral("qsbds"), startReading);
-        in->setParam(QStringLiteral("ksdrq"), startDate);
-        in->setParam(QStringLiteral("ksdsj"), startTime);
-        in->setParam(QStringLiteral("kssj"), start);
+        for (auto it = v->cbegin(); it != v->cend(); ++it) in->setParam(it.key(), it.value());
         in->exec();
         t.commit();
     }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QDialog>
+#include <QVariantMap>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -23,6 +25,8 @@ class TFormxzpc : public QDialog {
 
     // 重填: today, a new number, empty fields, the departments, the current time.
     void BitBtn1Click();
+    // 打印: the dispatch sheet of what the dialog shows.
+    void BitBtn2Click();
     // 保存.
     void BitBtn3Click();
 
@@ -55,6 +59,11 @@ class TFormxzpc : public QDialog {
     QPushButton* BitBtn9;
     QPushButton* BitBtn10;
     QPushButton* BitBtn11;
+
+  private:
+    // Checks and reads the fields as the save stores them, by column (djh included); empty
+    // after a failed check. Conversion errors throw before anything is written.
+    std::optional<QVariantMap> readFields();
 };
 
 // Re-runs the dispatch lists' query with what the open list last gave it.

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -395,6 +396,30 @@ class DispatchTest : public QObject {
         QStringList stored;
         while (q.next()) stored << q.value(0).toString();
         QCOMPARE(stored, left);
+    }
+
+    // 打印 shows the sheet of what the dialog shows and saves nothing; its checks are the save's.
+    void printShowsTheScreenAndSavesNothing() {
+        Fixture f;
+        start(f);
+        TFormxzpc d(nullptr);
+        d.BitBtn1->click();
+        bool previewed = false;
+        d.BitBtn2->click();
+        QCOMPARE(f.msgs.texts(), QStringList{"申请人，不能为空！"});
+        d.Edit3->setText(QStringLiteral("张三"));
+        d.Edit15->setText(QStringLiteral("屏幕上的备注"));
+        onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog*) { previewed = true; });
+        d.BitBtn2->click();
+        QVERIFY(previewed);
+        QCOMPARE(Fixture::count("x_pcdjb"), 0);
+        QSqlQuery q = Fixture::exec("select djh, sqr, pcbzsm, qsbds from x_pcdjbdy");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("PC2403050010001"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("屏幕上的备注"));
+        QCOMPARE(q.value(3).toDouble(), 0.0);
+        QVERIFY(!q.next());
     }
 
     // On an empty list 修改, 删除 and 导出Excel do nothing.

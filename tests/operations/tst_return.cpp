@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -373,6 +374,31 @@ class ReturnTest : public QObject {
         QCOMPARE(row("sqr,ksdsj", "PC1"), (QVariantList{"张三", "08:00:00"}));
         QCOMPARE(row(kReturnColumns, "PC2"), before);  // the other row keeps its return
         QCOMPARE(o.list->query()->asString("djh"), QStringLiteral("PC1"));
+    }
+
+    // The return sheet takes the fees, note and end shown; the stored row stays as it was.
+    void printShowsTheFeesOnScreen() {
+        Opened o;
+        Fixture::exec("update x_pcdjb set glf=1, hcbzsm='旧' where djh='PC1'");
+        bool previewed = false;
+        o.open([&](TFormxzjc* d) {
+            d->Edit15->setText(QStringLiteral("2024-03-02"));
+            d->dtp2->setTime(QTime(17, 45));
+            d->Edit20->setText(QStringLiteral("7.5"));
+            d->Edit24->setText(QStringLiteral("新"));
+            onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog*) { previewed = true; });
+            d->BitBtn2->click();
+        });
+        QVERIFY(previewed);
+        QVERIFY(o.f.msgs.events.isEmpty());
+        QSqlQuery q = Fixture::exec("select djh, glf, hjje, hcbzsm, jsdrq from x_pcdjbdy");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("PC1"));
+        QCOMPARE(q.value(1).toDouble(), 7.5);
+        QCOMPARE(q.value(2).toDouble(), 7.5);
+        QCOMPARE(q.value(3).toString(), QStringLiteral("新"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("2024-03-02 17:45:00"));
+        QCOMPARE(row("glf,hcbzsm,jsdrq", "PC1"), (QVariantList{1.0, "旧", QVariant()}));
     }
 
     void emptyListIgnoresRowButtons() {
