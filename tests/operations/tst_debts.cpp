@@ -257,6 +257,7 @@ class DebtsTest : public QObject {
             QCOMPARE(d->text(8), QStringLiteral("0571"));
             QCOMPARE(column(s->query(), QStringLiteral("khmc")), QStringList{"甲公司"});
             d->setText(3, QStringLiteral("乙"));
+            d->setText(4, QStringLiteral("运费"));
             d->setText(5, QStringLiteral("0.1"));
             d->setText(6, QStringLiteral("2024-04-02"));
             button(d, "spSkinButton3")->click();
@@ -376,6 +377,8 @@ class DebtsTest : public QObject {
                      .toString(),
                  no + QStringLiteral("|M7|QK1|现金|200.0|2024-03-04 00:00:00|admin|138|乙|ID1"));
         QCOMPARE(debtRow(QStringLiteral("QK1")), QStringLiteral("500.00|500.00"));
+        QCOMPARE(Fixture::scalar(QStringLiteral("select group_concat(zymc) from x_zyb")).toString(),
+                 QStringLiteral("现金"));
         QCOMPARE(column(repaymentRows(), QStringLiteral("zddh")), (QStringList{"HK0", no}));
     }
 
