@@ -20,6 +20,7 @@
 #include "core/pickdialog.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "fuel/attachments.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
 #include "fuel/xgjyjl.h"
@@ -162,7 +163,7 @@ TFormjyjlcx::TFormjyjlcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
                 });
             }));
 
-    // The attachments of the selected record; their buttons belong to the attachment screens.
+    // The attachments of the selected record.
     auto* group = new QGroupBox(QStringLiteral("票据文件(附件)"), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
     auto* pages = new QTabWidget(group);
@@ -206,6 +207,7 @@ TFormjyjlcx::TFormjyjlcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     connect(grid(), &DBGridEh::cellClicked, this, guard([this] {
                 if (hasRows()) loadAttachments();
             }));
+    Attachments::wire(this, Attachments::Owner::FuelRecord, query(), DBGrid3);
 }
 
 void TFormjyjlcx::FormShow() {

@@ -17,6 +17,7 @@
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "fuel/attachments.h"
 #include "fuel/ykcz.h"
 #include "fuel/ykxx.h"
 
@@ -105,7 +106,7 @@ TFormykczcx::TFormykczcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
                 if (hasRows()) loadFiles();
             }));
 
-    // The files of a top-up: kept and opened by the attachment screens, not here.
+    // The files of a top-up.
     auto* box = new QGroupBox(QStringLiteral("票据文件(附件)"), this);
     box->setObjectName(QStringLiteral("GroupBox1"));
     auto* tabs = new QTabWidget(box);
@@ -144,6 +145,7 @@ TFormykczcx::TFormykczcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     boxLayout->addWidget(tabs);
     box->setMinimumHeight(180);
     static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->count() - 1, box);
+    Attachments::wire(this, Attachments::Owner::TopUp, query(), DBGrid3);
 }
 
 void TFormykczcx::search() {
