@@ -300,15 +300,21 @@ class Layout {
         bottom_ = size.height() - t.margin;
     }
 
-    void newPage() {
+    // A new page: the title on the first page of a group, then the page header.
+    void newPage(bool withTitle, const Rows& r) {
         pages_.append(ReportPage{});
         y_ = top_;
-        place(t_.header, rows_);
+        if (withTitle) put(t_.title, r);
+        put(t_.header, r);
+        bodyTop_ = y_;
     }
     void place(const ReportBand& band, const Rows& r) {
         if (band.height <= 0 && band.items.isEmpty()) return;
-        // A band that does not fit goes to the next page, unless the page is still empty.
-        if (y_ + band.height > bottom_ + 1e-6 && y_ > top_ + headerHeight() + 1e-6) newPage();
+        // A band that does not fit goes to the next page, unless the page holds none yet.
+        if (y_ + band.height > bottom_ + 1e-6 && y_ > bodyTop_ + 1e-6) newPage(false, r);
+        put(band, r);
+    }
+    void put(const ReportBand& band, const Rows& r) {
         const QPointF origin(t_.margin, y_);
         for (const ReportItem& item : band.items) {
             ReportOp op;
@@ -327,14 +333,13 @@ class Layout {
         }
         y_ += band.height;
     }
-    double headerHeight() const { return t_.header.height; }
 
     Rows rows_;
     QList<ReportPage> pages_;
 
   private:
     const ReportTemplate& t_;
-    double top_ = 0, bottom_ = 0, y_ = 0;
+    double top_ = 0, bottom_ = 0, y_ = 0, bodyTop_ = 0;
 };
 
 QFont reportFont(double size, bool bold) {
@@ -437,8 +442,7 @@ QList<ReportPage> layoutReport(const ReportTemplate& tpl, const ReportData& data
     for (int g = 0; g < groups; ++g) {
         r.masterRow = r.master ? g : -1;
         r.detailRow = -1;
-        l.newPage();
-        l.place(tpl.title, r);
+        l.newPage(true, r);
         if (r.detail) {
             const int linkM = r.master ? r.master->fieldIndex(tpl.link) : -1;
             const int linkD = r.detail->fieldIndex(tpl.link);

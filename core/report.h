@@ -25,9 +25,9 @@ namespace tarvo {
 //   master tb_khb                       one group of pages per row of this data set
 //   detail tb_mxb link zdjh             detail rows of the group: those whose link field
 //                                       equals the master row's
-//   band title 30                       bands: title (first page of a group), header (every
-//   band header 8                       page), detail (once per detail row), footer (end of
-//   band detail 6                       a group); the height in mm
+//   band title 30                       bands: title (top of a group's first page), header
+//   band header 8                       (every page, below the title), detail (once per
+//   band detail 6                       detail row), footer (end of a group); height in mm
 //   band footer 10
 //   text 0 2 190 8 size 16 bold center box "派车单 [djh]"
 //   line 0 10 190 10 width 0.3          from x1 y1 to x2 y2

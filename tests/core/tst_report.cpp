@@ -156,8 +156,8 @@ void TestReport::fieldsAndPageNumbers() {
     const auto pages =
         layoutReport(ReportTemplate::parse(QString::fromUtf8(kGroupTemplate)), groups({60}));
     QCOMPARE(pages.size(), 2);
-    QCOMPARE(pages[0].ops[0].text, QStringLiteral("Page 1 of 2"));
-    QCOMPARE(pages[0].ops[1].text, QStringLiteral("Order WX-7"));
+    QCOMPARE(pages[0].ops[0].text, QStringLiteral("Order WX-7"));
+    QCOMPARE(pages[0].ops[1].text, QStringLiteral("Page 1 of 2"));
     QCOMPARE(pages[0].ops[2].text, QStringLiteral("1 WX-7"));
     QCOMPARE(pages[1].ops[0].text, QStringLiteral("Page 2 of 2"));
     QCOMPARE(pages[1].ops[1].text, QStringLiteral("47 WX-7"));

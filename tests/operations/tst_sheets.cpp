@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -6,8 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/dbware.h"
+#include "core/errors.h"
 #include "core/report.h"
 #include "operations/pcdy.h"
+#include "operations/rkdy.h"
+#include "operations/xzrk.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
@@ -69,6 +74,25 @@ QString renderShipped(const QString& dir, const QString& name, const QStringList
     return pdfText(pdf);
 }
 
+// Working lines of order "WX9": line i (from 1) has quantity i, labour 0.5, amount 71 and
+// subtotal 71.5, unless `blank`.
+void storeLines(int count, int blank = 0) {
+    Fixture::exec(QStringLiteral("delete from s_yprkmxb_ls"));
+    QSqlDatabase::database().transaction();
+    for (int i = 1; i <= count; ++i)
+        Fixture::exec(QStringLiteral("insert into s_yprkmxb_ls (djh, wxxm, gsje, spmc, xhgg, dw, "
+                                     "sl, dj, je, hjje, bzsm, zdjh) values "
+                                     "('WX9', ?, 0.5, 'Filter', 'F-2', 'pc', ?, 35.5, 71, 71.5, "
+                                     "'n', 'old')"),
+                      {QStringLiteral("Item %1").arg(i), i});
+    for (int i = 0; i < blank; ++i)
+        Fixture::exec(QStringLiteral("insert into s_yprkmxb_ls (djh, hjje) values ('WX9', null)"));
+    QSqlDatabase::database().commit();
+}
+
+const RepairOrderSheet kOrder{"WX9",    "2026-03-04", "A12345", "Shop One", "555-0101",
+                              "brakes", "12.5",       "300",    "312.5"};
+
 }  // namespace
 
 class TestSheets : public QObject {
@@ -79,6 +103,12 @@ class TestSheets : public QObject {
     void dispatchShownColumnsOnly();
     void dispatchPreview_data();
     void dispatchPreview();
+    void repairStaging_data();
+    void repairStaging();
+    void repairLineValues();
+    void repairBadTotalChangesNothing();
+    void repairPrintFromForm_data();
+    void repairPrintFromForm();
 };
 
 void TestSheets::dispatchRow_data() {
@@ -241,6 +271,188 @@ void TestSheets::dispatchPreview() {
     QVERIFY(shown);
     QVERIFY(f.msgs.events.isEmpty());
     QCOMPARE(Fixture::count(QStringLiteral("x_pcdjbdy")), 1);
+}
+
+void TestSheets::repairStaging_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QStringList>("groups");        // tb_khb in its order
+    QTest::addColumn<QList<int>>("linesPerGroup");  // in the same order
+    QTest::newRow("one line") << 1 << QStringList{"WX9_1"} << QList<int>{1};
+    QTest::newRow("group full") << 220 << QStringList{"WX9_1"} << QList<int>{220};
+    QTest::newRow("one over") << 221 << QStringList{"WX9_1", "WX9_2"} << QList<int>{220, 1};
+    // Keys sort as text: group 10 comes before group 2.
+    QStringList eleven{"WX9_1", "WX9_10", "WX9_11"};
+    QList<int> counts{220, 220, 1};
+    for (int g = 2; g <= 9; ++g) {
+        eleven << QStringLiteral("WX9_%1").arg(g);
+        counts << 220;
+    }
+    QTest::newRow("eleven groups") << 10 * 220 + 1 << eleven << counts;
+}
+
+void TestSheets::repairStaging() {
+    QFETCH(int, lines);
+    QFETCH(QStringList, groups);
+    QFETCH(QList<int>, linesPerGroup);
+    Fixture f;
+    OperatorCode = QStringLiteral("op7");
+    Fixture::exec(QStringLiteral("insert into tb_khb (ddbh) values ('OLD')"));
+    Fixture::exec(QStringLiteral("insert into tb_mxb (ddbh) values ('OLD')"));
+    storeLines(lines);
+
+    fillRepairOrder(kOrder);
+
+    QSqlQuery h = Fixture::exec(QStringLiteral(
+        "select zdjh, ddbh, khbh, khmc, lxdh, ddsl, drq, czy, bzsm, gsje, pjje, zje, ddje, gls, "
+        "gsmc from tb_khb order by iid"));
+    QStringList got;
+    const QString quantity = QString::number(lines * (lines + 1) / 2);
+    while (h.next()) {
+        got << h.value(0).toString();
+        // Every group carries the whole order's totals.
+        QCOMPARE(h.value(1).toString(), QStringLiteral("WX9"));
+        QCOMPARE(h.value(2).toString(), QStringLiteral("A12345"));
+        QCOMPARE(h.value(3).toString(), QStringLiteral("Shop One"));
+        QCOMPARE(h.value(4).toString(), QStringLiteral("555-0101"));
+        QCOMPARE(h.value(5).toString(), quantity);
+        QCOMPARE(h.value(6).toString(), QStringLiteral("2026-03-04 00:00:00"));
+        QCOMPARE(h.value(7).toString(), QStringLiteral("op7"));
+        QCOMPARE(h.value(8).toString(), QStringLiteral("brakes"));
+        QCOMPARE(h.value(9).toDouble(), 12.5);
+        QCOMPARE(h.value(10).toDouble(), 300.0);
+        QCOMPARE(h.value(11).toDouble(), 312.5);
+        QCOMPARE(h.value(12).toDouble(), 0.0);
+        QCOMPARE(h.value(13).toDouble(), 0.0);
+        QVERIFY(!h.value(14).isNull() && h.value(14).toString().isEmpty());
+    }
+    QCOMPARE(got, groups);
+    for (int g = 0; g < groups.size(); ++g) {
+        QCOMPARE(Fixture::count(QStringLiteral("tb_mxb"), QStringLiteral("zdjh=?"), {groups[g]}),
+                 linesPerGroup[g]);
+        QCOMPARE(
+            Fixture::count(QStringLiteral("s_yprkmxb_ls"), QStringLiteral("zdjh=?"), {groups[g]}),
+            linesPerGroup[g]);
+    }
+    QCOMPARE(Fixture::count(QStringLiteral("tb_mxb")), lines);
+    // Numbered in line order from 1.
+    QCOMPARE(Fixture::scalar(QStringLiteral("select max(ixh) from tb_mxb")).toInt(), lines);
+    QCOMPARE(
+        Fixture::scalar(QStringLiteral("select wxxm from tb_mxb where ixh=?"), {lines}).toString(),
+        QStringLiteral("Item %1").arg(lines));
+}
+
+void TestSheets::repairLineValues() {
+    Fixture f;
+    OperatorCode = QStringLiteral("op7");
+    storeLines(2);
+    fillRepairOrder(kOrder);
+    QSqlQuery q = Fixture::exec(QStringLiteral("select * from tb_mxb where ixh=2"));
+    QVERIFY(q.next());
+    const QVariantMap expected{{"ddbh", "WX9"},
+                               {"khmc", "Shop One"},
+                               {"wxxm", "Item 2"},
+                               {"spmc", "Filter"},
+                               {"xhgg", "F-2"},
+                               {"dw", "pc"},
+                               {"bzsm", "n"},
+                               {"gsje", "0.5"},
+                               {"ddsl", "2"},
+                               {"dj", "35.5"},
+                               {"ddje", "71.00"},
+                               {"hjje", "71.5"},
+                               {"drq", "2026-03-04 00:00:00"},
+                               {"czy", "op7"},
+                               {"zdjh", "WX9_1"},
+                               {"ixh", "2"},
+                               {"qx", "0"},
+                               {"yjsl", "0"},
+                               {"wjsl", "0"},
+                               {"jhdj", "0"},
+                               {"scrq", "<null>"},
+                               {"yxrq", "<null>"},
+                               {"yjrq", "<null>"},
+                               {"khbh", ""},
+                               {"lxdh", ""},
+                               {"pzwh", ""}};
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QVariant v = q.value(it.key());
+        QCOMPARE(v.isNull() ? QStringLiteral("<null>") : v.toString(), it.value().toString());
+    }
+}
+
+void TestSheets::repairBadTotalChangesNothing() {
+    Fixture f;
+    storeLines(3);
+    Fixture::exec(QStringLiteral("insert into tb_khb (ddbh) values ('OLD')"));
+    RepairOrderSheet bad = kOrder;
+    bad.total = QStringLiteral("3x");
+    QVERIFY_THROWS_EXCEPTION(ConvertError, fillRepairOrder(bad));
+    QCOMPARE(Fixture::scalar(QStringLiteral("select ddbh from tb_khb")).toString(),
+             QStringLiteral("OLD"));
+    QCOMPARE(Fixture::count(QStringLiteral("s_yprkmxb_ls"), QStringLiteral("zdjh='old'")), 3);
+}
+
+void TestSheets::repairPrintFromForm_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("plate");
+    QTest::addColumn<bool>("withTemplate");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("printed") << "2026-03-04"
+                             << "A12345" << true << QString();
+    QTest::newRow("no template: silent") << "2026-03-04"
+                                         << "A12345" << false << QString();
+    QTest::newRow("no date") << ""
+                             << "A12345" << true << QStringLiteral("日期不能为空！");
+    QTest::newRow("no plate") << "2026-03-04"
+                              << "" << true << QStringLiteral("车牌号不能为空！");
+}
+
+void TestSheets::repairPrintFromForm() {
+    QFETCH(QString, date);
+    QFETCH(QString, plate);
+    QFETCH(bool, withTemplate);
+    QFETCH(QString, message);
+    Fixture f;
+    if (!withTemplate) QVERIFY(QFile::remove(f.dir() + QStringLiteral("report/sdgrk1w.rmf")));
+    TFormxzrk form(nullptr);
+    storeLines(3, 30);
+    form.openLines();
+    form.Edit2->setText(QStringLiteral("WX9"));
+    form.Edit1->setText(date);
+    form.Edit21->setText(plate);
+    form.Edit3->setText(QStringLiteral("Shop One"));
+    form.Edit22->clear();
+    form.Edit23->setText(QStringLiteral("213"));
+    form.Edit24->setText(QStringLiteral("214.5"));
+    bool previewed = false;
+    tarvo::test::onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+        previewed = true;
+        d->reject();
+    });
+
+    printRepairOrder(&form);
+
+    Modal::clear();
+    if (!message.isEmpty()) {
+        QCOMPARE(f.msgs.texts(), QStringList{message});
+        QVERIFY(!previewed);
+        QCOMPARE(Fixture::count(QStringLiteral("s_yprkmxb_ls")), 33);
+        return;
+    }
+    QVERIFY(previewed);
+    QVERIFY(f.msgs.events.isEmpty());
+    QCOMPARE(form.Edit22->text(), QStringLiteral("0"));
+    QCOMPARE(Fixture::count(QStringLiteral("tb_khb")), 1);
+    QCOMPARE(Fixture::count(QStringLiteral("tb_mxb")), 3);
+    // The 30 blank lines are gone; the form has 50 new ones after the printed lines.
+    QCOMPARE(Fixture::count(QStringLiteral("s_yprkmxb_ls")), 53);
+    QCOMPARE(form.DBGrid1->rowCount(), 53);
+    QCOMPARE(Fixture::count(QStringLiteral("s_yprkhzb")), 0);
+    if (!withTemplate) return;
+    const QString text = renderShipped(f.dir(), QStringLiteral("sdgrk1w.rmf"),
+                                       {QStringLiteral("tb_khb"), QStringLiteral("tb_mxb")});
+    for (const char* s : {"WX9", "A12345", "Shop One", "Item 3", "71.00", "35.5", "214.5"})
+        QVERIFY2(text.contains(QLatin1String(s)), s);
 }
 
 QTEST_MAIN(TestSheets)
