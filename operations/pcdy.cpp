@@ -35,9 +35,13 @@ QVariant endDateTime(const DataSet& q) {
     const QVariant date = nullIfEmpty(q.value(QStringLiteral("jsdrq")));
     if (date.isNull()) return {};
     const QDateTime d = Fmt::fromDb(date.toString());
-    const QDateTime t = Fmt::fromDb(q.asString(QStringLiteral("jsdsj")));
     if (!d.isValid()) return date;
-    return Fmt::dbDateTime(QDateTime(d.date(), t.isValid() ? t.time() : QTime(0, 0)));
+    // The time of day is kept as "HH:mm:ss", or as a full date-time by older rows.
+    const QString stored = q.value(QStringLiteral("jsdsj")).toString();
+    const QDateTime full = Fmt::fromDb(stored);
+    const QTime t =
+        full.isValid() ? full.time() : QTime::fromString(stored, QStringLiteral("HH:mm:ss"));
+    return Fmt::dbDateTime(QDateTime(d.date(), t.isValid() ? t : QTime(0, 0)));
 }
 
 }  // namespace

@@ -188,6 +188,11 @@ void TestSheets::dispatchRow_data() {
     QTest::newRow("return sheet: stored end date and time")
         << true << returned << true << QVariantMap{}
         << QVariantMap{{"jsdrq", "2026-01-05 18:00:00"}, {"glf", "10"}};
+    QVariantMap timeOfDay = returned;
+    timeOfDay["jsdsj"] = "18:20:05";
+    QTest::newRow("return sheet: end time stored as time of day")
+        << true << timeOfDay << true << QVariantMap{}
+        << QVariantMap{{"jsdrq", "2026-01-05 18:20:05"}};
 }
 
 void TestSheets::dispatchRow() {
