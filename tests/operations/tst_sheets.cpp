@@ -1,8 +1,12 @@
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -109,6 +113,8 @@ class TestSheets : public QObject {
     void repairBadTotalChangesNothing();
     void repairPrintFromForm_data();
     void repairPrintFromForm();
+    void designerSaves_data();
+    void designerSaves();
 };
 
 void TestSheets::dispatchRow_data() {
@@ -458,6 +464,49 @@ void TestSheets::repairPrintFromForm() {
                                        {QStringLiteral("tb_khb"), QStringLiteral("tb_mxb")});
     for (const char* s : {"WX9", "A12345", "Shop One", "Item 3", "71.00", "35.5", "214.5"})
         QVERIFY2(text.contains(QLatin1String(s)), s);
+}
+
+void TestSheets::designerSaves_data() {
+    QTest::addColumn<int>("sheet");  // 0 dispatch, 1 return, 2 repair order
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("dispatch") << 0 << "st.rmf" << false;
+    QTest::newRow("return") << 1 << "stjc.rmf" << false;
+    QTest::newRow("repair order") << 2 << "sdgrk1w.rmf" << false;
+    QTest::newRow("missing file opens empty") << 2 << "sdgrk1w.rmf" << true;
+}
+
+void TestSheets::designerSaves() {
+    QFETCH(int, sheet);
+    QFETCH(QString, file);
+    QFETCH(bool, missing);
+    Fixture f;
+    const QString path = f.dir() + QStringLiteral("report/") + file;
+    if (missing) QVERIFY(QFile::remove(path));
+    const QString edited = QStringLiteral("band title 5\ntext 0 0 50 5 \"edited\"\n");
+    QString opened;
+    Modal::push([&](QDialog* d) {
+        auto* editor = d->findChild<QPlainTextEdit*>(QStringLiteral("templateText"));
+        opened = editor->toPlainText();
+        // A wrong line is named beside the editor while typing.
+        editor->setPlainText(QStringLiteral("band title 5\ntxet"));
+        auto* problem = d->findChild<QLabel*>(QStringLiteral("templateProblem"));
+        QTRY_COMPARE(problem->text(), QStringLiteral("报表模板第2行有误：不认识的指令 \"txet\""));
+        editor->setPlainText(edited);
+        QTRY_VERIFY(problem->text().isEmpty());
+        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        d->reject();
+    });
+    if (sheet == 2)
+        designRepairOrder(nullptr);
+    else
+        designDispatchSheet(nullptr, sheet == 1);
+    QCOMPARE(opened.isEmpty(), missing);
+    if (!missing) QVERIFY(opened.contains(QStringLiteral("band title")));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), edited);
+    QVERIFY(f.msgs.events.isEmpty());
 }
 
 QTEST_MAIN(TestSheets)
