@@ -23,6 +23,7 @@
 #include "masterdata/dcpjxx.h"
 #include "masterdata/dcwxcxx.h"
 #include "masterdata/dcwxxm.h"
+#include "operations/rkdy.h"
 
 namespace tarvo {
 
@@ -211,7 +212,8 @@ TFormxzrk::TFormxzrk(QWidget* owner) : QDialog(owner) {
             }));
     connect(BitBtn10, &QPushButton::clicked, this, guard([this] { BitBtn10Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guard([this] { BitBtn3Click(); }));
-    // BitBtn5 and BitBtn8 (the printed order and its template) belong to the report layer.
+    connect(BitBtn5, &QPushButton::clicked, this, guard([this] { printRepairOrder(this); }));
+    connect(BitBtn8, &QPushButton::clicked, this, guard([this] { designRepairOrder(this); }));
 
     // A line is saved when the grid leaves a cell, when a cell is clicked and when the grid
     // loses the focus.

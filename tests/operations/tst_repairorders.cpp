@@ -317,6 +317,10 @@ class RepairOrdersTest : public QObject {
         QCOMPARE(totals(&d), (QStringList{"0", "0", "0"}));
         QCOMPARE(Fixture::count("s_yprkmxb_ls", "hjje is null"), 50);
         QCOMPARE(Fixture::count("s_yprkhzb"), 0);
+        // 打印预览 checks the same header as the save.
+        d.BitBtn5->click();
+        QCOMPARE(f.msgs.texts(), QStringList{"车牌号不能为空！"});
+        QCOMPARE(Fixture::count("tb_mxb"), 0);
     }
 
     // The picks of the header and of the lines.
