@@ -398,11 +398,11 @@ void ListScreen::deleteRecord() {
 void ListScreen::exportGrid() {
     if (!hasRows()) return;
     if (exportHook) {
-        exportHook(dbgrid1, spec_.exportToExcel);
+        exportHook(dbgrid1, spec_.exporter == ListSpec::Exporter::Excel);
         return;
     }
     using E = ListSpec::Exporter;
-    switch (spec_.exportToExcel ? E::Excel : spec_.exporter) {
+    switch (spec_.exporter) {
         case E::File:
             ExportGridToFile(dbgrid1);
             break;

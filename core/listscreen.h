@@ -87,7 +87,6 @@ struct ListSpec {
     bool canEdit = true;
     bool canDelete = true;
     bool canExport = true;
-    bool exportToExcel = false;  // workbook export instead of the file export
     // The export of the "导出Excel" button.
     enum class Exporter { File, Excel, DataSetXls, GridXls };
     Exporter exporter = Exporter::File;

@@ -28,7 +28,7 @@ ListSpec makeSpec() {
     s.searchBase = QStringLiteral("select * from cl_xtbmb where 1<>0 ");
     s.noRowsMessage = QStringLiteral("没有您需要查询的记录！");
     s.searchCounts = true;
-    s.exportToExcel = true;
+    s.exporter = ListSpec::Exporter::Excel;
     s.returnCaption = QStringLiteral("退出");
     s.cellClickSelects = false;
     return s;

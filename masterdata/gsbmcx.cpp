@@ -30,7 +30,7 @@ ListSpec makeSpec() {
     s.openingSql = QStringLiteral("select * from cl_bmb  order by iid ");
     s.searchBase = QStringLiteral("select * from cl_bmb  where 1<>0 ");
     s.searchCounts = true;
-    s.exportToExcel = true;
+    s.exporter = ListSpec::Exporter::Excel;
     s.returnCaption = QStringLiteral("退出");
     s.addDialog = [](QWidget* owner) { return new TFormxzgsbm(owner); };
     s.editDialog = [](QWidget* owner) { return new TFormxggsbm(owner); };

@@ -54,7 +54,7 @@ ListSpec makeSpec() {
     s.counted = false;
     s.rowSelect = true;
     s.cellClickSelects = false;
-    s.exportToExcel = true;
+    s.exporter = ListSpec::Exporter::Excel;
     s.addDialog = [](QWidget* owner) -> QDialog* {
         auto* d = new TFormqkdj(owner);
         d->setText(1, NextDebtNo());

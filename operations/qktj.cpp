@@ -37,7 +37,7 @@ ListSpec makeSpec() {
     s.canAdd = false;
     s.canEdit = false;
     s.canDelete = false;
-    s.exportToExcel = true;
+    s.exporter = ListSpec::Exporter::Excel;
     return s;
 }
 
