@@ -65,10 +65,6 @@ QStringList row(const QString& sql, const QVariantList& values = {}) {
     return out;
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 void fill(AccidentDialog* d) {
     const QStringList values = {
         "W-7",  "京A1", "李四",   "2024-06-18 7:30:00", "路口",     "追尾", "已处理",

@@ -64,10 +64,6 @@ void fill(FeeDialog* d, const QString& plate, const QString& date, const QString
     d->setText(8, QStringLiteral("备注"));
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 void selectRow(TFormgfglcx& s, qint64 iid) {
     QVERIFY(s.query()->locate(QStringLiteral("iid"), iid));
     s.grid()->setCurrentRow(s.query()->current());

@@ -49,10 +49,6 @@ void fill(ViolationDialog* d, const QString& plate, const QString& date) {
     d->setText(8, QStringLiteral("备注"));
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 void selectRow(TFormwzjlcx& s, qint64 iid) {
     QVERIFY(s.query()->locate(QStringLiteral("iid"), iid));
     s.grid()->setCurrentRow(s.query()->current());

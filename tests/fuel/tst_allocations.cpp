@@ -62,10 +62,6 @@ std::unique_ptr<T> openScreen(const char* name) {
     return s;
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 }  // namespace
 
 class AllocationsTest : public QObject {

@@ -56,10 +56,6 @@ std::unique_ptr<TFormykxx> openList() {
     return s;
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 }  // namespace
 
 class CardsTest : public QObject {

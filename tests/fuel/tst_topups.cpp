@@ -51,10 +51,6 @@ std::unique_ptr<TFormykczcx> openList() {
     return s;
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 // Types a number into the dialog and presses Enter there.
 void searchCard(TFormykcz* d, const QString& number) {
     d->field(1)->setFocus();

@@ -53,12 +53,6 @@ void type(RecordDialog* d, int n, const QString& text) {
     QTest::keyClick(d->field(n), Qt::Key_Return);
 }
 
-void clickRow(DBGridEh* g, int row) {
-    g->setCurrentRow(row);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
-                      g->visualRect(g->model()->index(row, 0)).center());
-}
-
 }  // namespace
 
 class DepartmentsTest : public QObject {

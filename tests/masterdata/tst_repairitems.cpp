@@ -44,10 +44,6 @@ QStringList stored() {
     return out;
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 }  // namespace
 
 class RepairItemsTest : public QObject {

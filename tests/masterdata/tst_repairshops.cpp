@@ -50,16 +50,6 @@ QStringList stored() {
     return out;
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
-void clickRow(DBGridEh* g, int row) {
-    g->setCurrentRow(row);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
-                      g->visualRect(g->model()->index(row, 0)).center());
-}
-
 }  // namespace
 
 class RepairShopsTest : public QObject {

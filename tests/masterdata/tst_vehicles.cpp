@@ -65,10 +65,6 @@ void fillRequired(VehicleDialog* d, const QString& plate) {
     d->ComboBox1->setEditText(QStringLiteral("可用"));
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 // Opens the edit dialog of the list's row with this plate and runs fn in it.
 void editRow(TFormcldacx& list, const QString& plate, std::function<void(TFormxgcl*)> fn) {
     QVERIFY(list.query()->locate(QStringLiteral("cphm"), plate));

@@ -54,10 +54,6 @@ QStringList column(DataSet* q, const QString& field) {
     return out;
 }
 
-QPushButton* button(QWidget* w, const char* name) {
-    return child<QPushButton>(w, QLatin1String(name));
-}
-
 std::unique_ptr<TFormkhqkcx> openList() {
     std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormkhqkcx"), nullptr));
     std::unique_ptr<TFormkhqkcx> s(qobject_cast<TFormkhqkcx*>(w.release()));

@@ -1,14 +1,18 @@
 #pragma once
 #include <QDialog>
 #include <QList>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QString>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariant>
 #include <QWidget>
 #include <deque>
 #include <functional>
 
+#include "core/grid.h"
 #include "core/messages.h"
 
 namespace tarvo::test {
@@ -61,6 +65,18 @@ T* child(QObject* parent, const QString& name) {
     T* c = parent->findChild<T*>(name);
     if (!c) qFatal("no child %s", qPrintable(name));
     return c;
+}
+
+// A push button of a screen by its objectName.
+inline QPushButton* button(QWidget* w, const char* name) {
+    return child<QPushButton>(w, QLatin1String(name));
+}
+
+// Clicks a row of a grid as the operator would (the list's cell click follows).
+inline void clickRow(QTableView* g, int row) {
+    if (auto* grid = qobject_cast<DBGridEh*>(g)) grid->setCurrentRow(row);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      g->visualRect(g->model()->index(row, 0)).center());
 }
 
 // Queues a handler for the next modal dialog of type T.
