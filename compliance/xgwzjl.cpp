@@ -23,15 +23,7 @@ void TFormxgwzjl::BitBtn1Click() {
         ins->setSql(QStringLiteral(
             "update cl_wzjlb set Cphm= :cphm,Wzxm= :wzxm,Wzrq= :wzrq,Fkje= :fkje,Kf= :kf,"
             "Jsrxm= :jsrxm,Wzdd= :wzdd,bz= :bz,sscd= :sscd  where iid= :iid "));
-        ins->setParam(QStringLiteral("cphm"), v->cphm);
-        ins->setParam(QStringLiteral("wzxm"), v->wzxm);
-        ins->setParam(QStringLiteral("wzrq"), v->wzrq);
-        ins->setParam(QStringLiteral("fkje"), v->fkje);
-        ins->setParam(QStringLiteral("kf"), v->kf);
-        ins->setParam(QStringLiteral("jsrxm"), v->jsrxm);
-        ins->setParam(QStringLiteral("wzdd"), v->wzdd);
-        ins->setParam(QStringLiteral("bz"), v->bz);
-        ins->setParam(QStringLiteral("sscd"), v->sscd);
+        bind(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
         CostLedger::write(recordId, CostLedger::kFine,

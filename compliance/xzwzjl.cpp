@@ -64,6 +64,18 @@ std::optional<ViolationDialog::Values> ViolationDialog::readValues() {
     return v;
 }
 
+void ViolationDialog::bind(DataSet* q, const Values& v) {
+    q->setParam(QStringLiteral("cphm"), v.cphm);
+    q->setParam(QStringLiteral("wzxm"), v.wzxm);
+    q->setParam(QStringLiteral("wzrq"), v.wzrq);
+    q->setParam(QStringLiteral("fkje"), v.fkje);
+    q->setParam(QStringLiteral("kf"), v.kf);
+    q->setParam(QStringLiteral("jsrxm"), v.jsrxm);
+    q->setParam(QStringLiteral("wzdd"), v.wzdd);
+    q->setParam(QStringLiteral("bz"), v.bz);
+    q->setParam(QStringLiteral("sscd"), v.sscd);
+}
+
 TFormxzwzjl::TFormxzwzjl(QWidget* owner) : ViolationDialog(owner, QStringLiteral("新增违章信息")) {
     finishLayout();
 }
@@ -78,15 +90,7 @@ void TFormxzwzjl::BitBtn1Click() {
         ins->setSql(
             QStringLiteral("insert into cl_wzjlb(Cphm,Wzxm,Wzrq,Fkje,Kf,Jsrxm,Wzdd,bz,sscd) "
                            "values(:cphm,:wzxm,:wzrq,:fkje,:kf,:jsrxm,:wzdd,:bz,:sscd)"));
-        ins->setParam(QStringLiteral("cphm"), v->cphm);
-        ins->setParam(QStringLiteral("wzxm"), v->wzxm);
-        ins->setParam(QStringLiteral("wzrq"), v->wzrq);
-        ins->setParam(QStringLiteral("fkje"), v->fkje);
-        ins->setParam(QStringLiteral("kf"), v->kf);
-        ins->setParam(QStringLiteral("jsrxm"), v->jsrxm);
-        ins->setParam(QStringLiteral("wzdd"), v->wzdd);
-        ins->setParam(QStringLiteral("bz"), v->bz);
-        ins->setParam(QStringLiteral("sscd"), v->sscd);
+        bind(ins, *v);
         ins->exec();
         CostLedger::write(ins->lastInsertId(), CostLedger::kFine,
                           CostLedger::Entry(v->cphm, v->wzrq, v->fkje, v->jsrxm, v->sscd));
