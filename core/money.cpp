@@ -1,0 +1,34 @@
+#include "core/money.h"
+
+#include "core/helpers.h"
+#include "core/textfmt.h"
+
+namespace tarvo {
+
+double typedMoney(const QString& text) {
+    if (text.trimmed().isEmpty()) return 0;
+    return RoundToDigits(2, Fmt::parseFloat(text));
+}
+
+MoneyCheck checkMoney(double amount, bool zeroAllowed) {
+    if (amount < 0) return MoneyCheck::Negative;
+    if (amount == 0 && !zeroAllowed) return MoneyCheck::Zero;
+    if (amount >= kMoneyLimit) return MoneyCheck::TooLarge;
+    return MoneyCheck::Ok;
+}
+
+QString moneyRefusal(MoneyCheck check, const QString& caption) {
+    switch (check) {
+        case MoneyCheck::Negative:
+            return QStringLiteral("%1不能为负数！").arg(caption);
+        case MoneyCheck::Zero:
+            return QStringLiteral("%1不能为零！").arg(caption);
+        case MoneyCheck::TooLarge:
+            return QStringLiteral("%1不能大于9999999999.99！").arg(caption);
+        case MoneyCheck::Ok:
+            break;
+    }
+    return {};
+}
+
+}  // namespace tarvo
