@@ -73,8 +73,9 @@ EXPECTED_ENTRIES = {
 
 # Chinese characters that ICU leaves unread: GBK code -> syllable. The unit characters read as
 # the two-syllable words they abbreviate, which the list holds; 噷 as Unihan's hen (xin, hen),
-# 﨑 as its variant 崎. Characters of Japanese origin with no Chinese reading in any source at
-# hand (桛, 烪 and the compatibility ideographs FE42..FE4F) have none.
+# 﨑 as its variant 崎. Characters of Japanese origin that no Chinese dictionary reads (桛, 烪 and
+# the compatibility ideographs FE42..FE4F) read by their sound component or the character they
+# stand for, so that a search code can still start with a letter.
 FALLBACK = {
     0x83BE: "shike",  # 兙 decagram
     0x83C4: "baike",  # 兡 hectogram
@@ -86,6 +87,19 @@ FALLBACK = {
     0xAE46: "baiwa",  # 瓼 hectowatt
     0xAE4D: "liwa",  # 甅 centiwatt
     0xFE44: "qi",  # 﨑
+    0x96FE: "ka",  # 桛, by 卡
+    0x9F48: "guan",  # 烪, by 关
+    0xFE42: "shuang",  # 﨎, as 雙
+    0xFE43: "yu",  # 﨏, by 谷 as in 峪
+    0xFE45: "fu",  # 﨓, by 苻
+    0xFE46: "ju",  # 﨔, as 櫸
+    0xFE48: "la",  # 﨟, as 臘
+    0xFE4A: "sheng",  # 﨡, by 生
+    0xFE4B: "fu",  # 﨣, as 赴
+    0xFE4C: "ji",  # 﨤, by 及
+    0xFE4D: "bo",  # 﨧, as 鋍
+    0xFE4E: "pi",  # 﨨, as 錍
+    0xFE4F: "dao",  # 﨩, as 隯
 }
 
 LEADS = range(0x81, 0xFF)
@@ -194,6 +208,11 @@ def main():
     for code, entry in EXPECTED_ENTRIES.items():
         if entries.get(code) != entry:
             sys.exit(f"{code:04X}: entry {entries.get(code)}, expected {entry}")
+
+    if unread:
+        for code, ch, reading in unread:
+            print(f"  {code:04X} {ch} {reading!r}", file=sys.stderr)
+        sys.exit(f"{len(unread)} Chinese characters have no reading; give them one in FALLBACK")
 
     table = [entries.get((lead << 8) | trail, 0) for lead in LEADS for trail in TRAILS]
     write(sys.argv[1], table)

@@ -1,3 +1,5 @@
+#include <iconv.h>
+
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -17,6 +19,20 @@ QByteArray code(quint16 c) {
 
 quint16 entry(quint8 lead, quint8 trail) {
     return hzspell::kReadings[(lead - 0x81) * hzspell::kReadingColumns + (trail - 0x40)];
+}
+
+// The character GBK gives a two-byte code, through the converter the program uses; 0 when none.
+char32_t gbkChar(iconv_t cd, quint8 lead, quint8 trail) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    char32_t out[2] = {};
+    char* src = in;
+    char* dst = reinterpret_cast<char*>(out);
+    size_t srcLeft = 2, dstLeft = sizeof out;
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0 ||
+        sizeof out - dstLeft != sizeof(char32_t))
+        return 0;
+    return out[0];
 }
 
 }  // namespace
@@ -217,6 +233,27 @@ void TestHzSpell::readingTable() {
         }
     }
     QCOMPARE(QString::fromLatin1(hzspell::kSyllables[entry(0xA9, 0x96) - 1]), u"ling"_qs);
+
+    // Every Chinese character GBK defines has a reading, the rare ones of Japanese origin too.
+    iconv_t cd = iconv_open("UTF-32LE", "GBK");
+    QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
+    QStringList unread;
+    int han = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        if (lead == 0xA2 || lead == 0xA3 || lead == 0xA6) continue;
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char32_t c = gbkChar(cd, lead, trail);
+            if (c == 0 || QChar::script(c) != QChar::Script_Han) continue;
+            // Iteration and closing marks and the Suzhou numerals are signs, not characters.
+            if (c == U'\u3005' || c == U'\u3006' || (c >= U'\u3021' && c <= U'\u3029')) continue;
+            ++han;
+            if (entry(lead, trail) == 0) unread << QString::number(lead << 8 | trail, 16);
+        }
+    }
+    iconv_close(cd);
+    QVERIFY2(unread.isEmpty(), qPrintable(unread.join(u' ')));
+    QVERIFY(han > 20000);
+    for (quint16 c : {0x96FE, 0x9F48, 0xFE42, 0xFE4F}) QVERIFY(entry(c >> 8, c & 0xFF) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestHzSpell)
