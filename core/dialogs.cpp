@@ -159,7 +159,8 @@ void RecordDialog::clearFields(int count) {
 }
 
 bool RecordDialog::required(int n, const QString& message, bool focus) {
-    if (!text(n).isEmpty()) return true;
+    // A field of blanks is as empty as one without text.
+    if (!text(n).trimmed().isEmpty()) return true;
     Msg::show(message);
     if (focus) field(n)->setFocus();
     return false;

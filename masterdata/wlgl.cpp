@@ -69,7 +69,7 @@ void TFormwlgl::reload() {
 }
 
 void TFormwlgl::BitBtn1Click() {
-    if (Edit1->text().isEmpty()) {
+    if (Edit1->text().trimmed().isEmpty()) {
         Msg::show(QStringLiteral("单位类型不能为空！"));
         return;
     }

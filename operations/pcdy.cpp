@@ -18,8 +18,10 @@ const QStringList kTexts{"djh", "ycbm", "sqr",  "ycr",    "rs",     "yclx",   "y
                          "gls", "sjxm", "cphm", "cfaddr", "mdaddr", "pcbzsm", "hcbzsm"};
 const QStringList kDates{"sqdrq", "ksdrq", "ksdsj", "kssj"};
 const QStringList kFees{"qsbds", "glf", "tcf", "qtf", "hjje"};
-// Always as last saved, whatever the dialog shows.
+// Always as last saved, whatever the dialog shows. The return sheet takes the end reading,
+// distance and hours from its dialog, where the operator types them.
 const QStringList kStoredOnly{"jssj", "sc", "jsbds", "xsgls"};
+const QStringList kReturnShown{"sc", "jsbds", "xsgls"};
 
 QString templatePath(bool returnSheet) {
     return Env::programPath(returnSheet ? QStringLiteral("report/stjc.rmf")
@@ -66,7 +68,9 @@ void fillDispatchSheet(qint64 dispatchIid, bool returnSheet, const QVariantMap& 
     if (returnSheet) row[QStringLiteral("jsdrq")] = stored ? endDateTime(*q) : QVariant();
 
     for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
-        if (!row.contains(it.key()) || kStoredOnly.contains(it.key()))
+        const bool storedOnly =
+            kStoredOnly.contains(it.key()) && !(returnSheet && kReturnShown.contains(it.key()));
+        if (!row.contains(it.key()) || storedOnly)
             throw Error(QStringLiteral("x_pcdjbdy: no shown column %1").arg(it.key()));
         row[it.key()] = it.value();
     }

@@ -11,6 +11,7 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/textfmt.h"
 #include "masterdata/dcdwxx.h"
 #include "operations/dczyxx.h"
@@ -85,14 +86,14 @@ void TFormqkdj::BitBtn1Click() {
     if (!required(3, QStringLiteral("客户名称不能为空！"), false)) return;
     if (!required(5, QStringLiteral("欠款金额不能为空！"), false)) return;
     if (!required(6, QStringLiteral("应归还日期不能为空！"), false)) return;
-    const double typed = Fmt::parseFloat(text(5));
-    if (typed == 0) {
-        Msg::show(QStringLiteral("欠款金额不能为零！"));
+    // The check looks at the amount as it will be stored: "0.004" is no debt.
+    const double amount = typedMoney(text(5));
+    if (const MoneyCheck c = checkMoney(amount, false); c != MoneyCheck::Ok) {
+        Msg::show(moneyRefusal(c, QStringLiteral("欠款金额")));
         return;
     }
     // Every field is read before anything is written: a date that does not convert leaves
     // the debt as it was.
-    const double amount = RoundToDigits(2, typed);
     const QDateTime due = Fmt::parseDateTime(text(6));
     const QDateTime day = Fmt::parseDateTime(text(7));
     const QString number = text(1);

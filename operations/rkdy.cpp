@@ -128,24 +128,26 @@ void fillRepairOrder(const RepairOrderSheet& order) {
 
 void printRepairOrder(TFormxzrk* form) {
     if (form->DBGrid1->rowCount() == 0) return;
-    if (form->Edit1->text().isEmpty()) {
+    if (form->Edit1->text().trimmed().isEmpty()) {
         Msg::show(QStringLiteral("日期不能为空！"));
         return;
     }
-    if (form->Edit21->text().isEmpty()) {
+    if (form->Edit21->text().trimmed().isEmpty()) {
         Msg::show(QStringLiteral("车牌号不能为空！"));
         form->Edit21->setFocus();
         return;
     }
     for (QLineEdit* e : {form->Edit22, form->Edit23, form->Edit24})
         if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
-    form->postCurrentQuietly();
-    const RepairOrderSheet order{form->Edit2->text(),  form->Edit1->text(),  form->Edit21->text(),
-                                 form->Edit3->text(),  form->Edit17->text(), form->Edit20->text(),
-                                 form->Edit22->text(), form->Edit23->text(), form->Edit24->text()};
+    // A line that cannot be saved stops the print: the sheet would lack what the grid shows.
+    form->postPending();
     // A date or total that does not convert stops here, before the blank lines go.
-    Fmt::parseDateTime(order.date);
-    for (const QString& n : {order.labour, order.parts, order.total}) Fmt::parseFloat(n);
+    Fmt::parseDateTime(form->Edit1->text());
+    const TFormxzrk::Totals totals = form->totalsToStore();
+    const RepairOrderSheet order{
+        form->Edit2->text(),           form->Edit1->text(),          form->Edit21->text(),
+        form->Edit3->text(),           form->Edit17->text(),         form->Edit20->text(),
+        Fmt::showFloat(totals.labour), Fmt::showFloat(totals.parts), Fmt::showFloat(totals.grand)};
     {
         Transaction tx;
         run(dbhouse->qup, QStringLiteral("delete from s_yprkmxb_ls where hjje= :sl "), {{"sl", 0}});

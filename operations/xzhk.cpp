@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/textfmt.h"
 #include "operations/dczyxx.h"
 #include "operations/qkdj.h"
@@ -72,7 +73,11 @@ void TFormxzhk::BitBtn1Click() {
     if (!required(2, QStringLiteral("客户名称单号不能为空！"), false)) return;
     if (text(4).isEmpty()) setText(4, QStringLiteral("0"));
     if (text(5).isEmpty()) setText(5, QStringLiteral("0"));
-    const double amount = RoundToDigits(2, Fmt::parseFloat(text(9)));
+    const double amount = typedMoney(text(9));
+    if (const MoneyCheck c = checkMoney(amount, false); c != MoneyCheck::Ok) {
+        Msg::show(moneyRefusal(c, QStringLiteral("还款金额")));
+        return;
+    }
     const QDateTime day = Fmt::parseDateTime(text(10));
     {
         Transaction t;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimeEdit>
@@ -16,6 +17,7 @@
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdate.h"
 #include "core/textfmt.h"
 #include "operations/pcdy.h"
@@ -90,6 +92,32 @@ void sumInto(QLineEdit* target, std::initializer_list<std::pair<QLineEdit*, doub
         total += sign * Fmt::parseFloat(e->text());
     }
     target->setText(Fmt::showFloat(total));
+}
+
+// The fee total as it will be stored: the sum of the fees, each rounded to cents as the save
+// rounds it. Nothing when one of them is no number. Empty fields become "0" first.
+void feeTotalInto(QLineEdit* target, std::initializer_list<QLineEdit*> fees) {
+    double total = 0;
+    for (QLineEdit* e : fees) {
+        if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
+        try {
+            total += typedMoney(e->text());
+        } catch (const ConvertError&) {
+            return;
+        }
+    }
+    target->setText(Fmt::showFloat(RoundToDigits(2, total)));
+}
+
+// A yes/no question whose default answer is No: Enter alone does not let a doubtful value
+// through.
+bool askDefaultNo(QWidget* parent, const QString& text) {
+    const QString caption = QStringLiteral("询问");
+    if (Msg::hooked()) return Msg::ask(text, caption);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -243,19 +271,18 @@ void TFormxzjc::BitBtn6Click() {
 }
 
 void TFormxzjc::BitBtn7Click() {
-    sumInto(Edit23, {{Edit20, 1.0}, {Edit21, 1.0}, {Edit22, 1.0}});
+    feeTotalInto(Edit23, {Edit20, Edit21, Edit22});
 }
 
 void TFormxzjc::BitBtn2Click() {
-    if (Edit1->text().isEmpty()) {
+    if (Edit1->text().trimmed().isEmpty()) {
         Msg::show(QStringLiteral("申请时间，不能为空！"));
         Edit1->setFocus();
         return;
     }
     for (QLineEdit* e : {Edit17, Edit18, Edit19, Edit20, Edit21, Edit22, Edit23})
         if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
-    // The sheet shows the dispatch and the fees as they are on screen; the rest of the return
-    // as last saved.
+    // The sheet shows the dispatch and the return as they are on screen, saved or not.
     QVariantMap v;
     v[QStringLiteral("djh")] = Edit2->text();
     v[QStringLiteral("sqdrq")] = Fmt::parseDateTime(Edit1->text());
@@ -281,10 +308,17 @@ void TFormxzjc::BitBtn2Click() {
     v[QStringLiteral("ksdsj")] = startTime;
     v[QStringLiteral("kssj")] = start;
     v[QStringLiteral("jsdrq")] = end;
+    // As the stored row prints them: no hours without an end, no reading or distance while
+    // the end reading is 0.
+    const double endReading = Fmt::parseFloat(Edit17->text());
+    const double hours = Fmt::parseFloat(Edit18->text());
+    const double distance = Fmt::parseFloat(Edit19->text());
+    v[QStringLiteral("sc")] = end.isNull() ? QVariant() : QVariant(hours);
+    v[QStringLiteral("jsbds")] = endReading != 0 ? QVariant(endReading) : QVariant();
+    v[QStringLiteral("xsgls")] = endReading != 0 ? QVariant(distance) : QVariant();
     const std::pair<const char*, QLineEdit*> fees[] = {
         {"glf", Edit20}, {"tcf", Edit21}, {"qtf", Edit22}, {"hjje", Edit23}};
-    for (const auto& [column, edit] : fees)
-        v[QLatin1String(column)] = RoundToDigits(2, Fmt::parseFloat(edit->text()));
+    for (const auto& [column, edit] : fees) v[QLatin1String(column)] = typedMoney(edit->text());
 
     DataSet* cx = dbhouse->qcx;
     cx->close();
@@ -315,9 +349,30 @@ void TFormxzjc::BitBtn3Click() {
         end = Fmt::parseDateTime(Edit15->text() + ' ' + time);
     }
     double values[7];
-    for (int i = 0; i < 7; ++i) values[i] = Fmt::parseFloat(numbers[i]->text());
-    // The fees and their total are money.
-    for (int i = 3; i < 7; ++i) values[i] = RoundToDigits(2, values[i]);
+    for (int i = 0; i < 3; ++i) values[i] = Fmt::parseFloat(numbers[i]->text());
+    // The fees and their total are money: rounded to cents once, then checked.
+    static const char* const captions[] = {"过路桥费", "停车费", "其他费用", "费用合计"};
+    for (int i = 3; i < 7; ++i) {
+        values[i] = typedMoney(numbers[i]->text());
+        if (const MoneyCheck c = checkMoney(values[i]); c != MoneyCheck::Ok) {
+            Msg::show(moneyRefusal(c, QString::fromUtf8(captions[i - 3])));
+            numbers[i]->setFocus();
+            return;
+        }
+    }
+    // An end before the start is most likely a typing error, but may be meant.
+    if (!end.isNull() && !Edit13->text().isEmpty()) {
+        const QDateTime start = Fmt::parseDateTime(Edit13->text() + ' ' +
+                                                   dtp1->time().toString(TFormxzpc::kTimeFormat));
+        if (end.toDateTime() < start &&
+            !askDefaultNo(this, QStringLiteral("结束时间早于开始时间，是否继续保存？")))
+            return;
+    }
+    // An end reading of 0 is no reading yet.
+    const double startReading = Edit14->text().isEmpty() ? 0.0 : Fmt::parseFloat(Edit14->text());
+    if (values[0] != 0 && values[0] < startReading &&
+        !askDefaultNo(this, QStringLiteral("结束表读数小于起始表读数，是否继续保存？")))
+        return;
 
     DataSet* up = dbhouse->qup;
     {

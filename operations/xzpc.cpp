@@ -222,12 +222,12 @@ void TFormxzpc::BitBtn1Click() {
 }
 
 std::optional<QVariantMap> TFormxzpc::readFields() {
-    if (Edit1->text().isEmpty()) {
+    if (Edit1->text().trimmed().isEmpty()) {
         Msg::show(QStringLiteral("申请时间，不能为空！"));
         Edit1->setFocus();
         return std::nullopt;
     }
-    if (Edit3->text().isEmpty()) {
+    if (Edit3->text().trimmed().isEmpty()) {
         Msg::show(QStringLiteral("申请人，不能为空！"));
         Edit3->setFocus();
         return std::nullopt;

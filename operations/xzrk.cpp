@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <cmath>
 
 #include "core/dbware.h"
 #include "core/dialogs.h"
@@ -18,6 +20,7 @@
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/textfmt.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpjxx.h"
@@ -33,17 +36,28 @@ const QString kLinesSql = QStringLiteral("select * from s_yprkmxb_ls order by ii
 // The text of a cell as the working table holds it.
 constexpr int kStoredText = Qt::UserRole + 1;
 
-// Number cells take digits, one point and a leading sign only.
+// Number cells take digits, one point and a leading sign only. A sign or point without a
+// digit is unfinished: the editor neither takes it into the cell nor closes on Enter.
+class NumberValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        static const QRegularExpression number(
+            QRegularExpression::anchoredPattern(QStringLiteral("-?\\d*\\.?\\d*")));
+        static const QRegularExpression digit(QStringLiteral("\\d"));
+        if (input.isEmpty()) return Acceptable;
+        if (!number.match(input).hasMatch()) return Invalid;
+        return input.contains(digit) ? Acceptable : Intermediate;
+    }
+};
+
 class NumberDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            static const QRegularExpression number(QStringLiteral("-?\\d*\\.?\\d*"));
-            e->setValidator(new QRegularExpressionValidator(number, e));
-        }
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setValidator(new NumberValidator(e));
         return w;
     }
 };
@@ -56,6 +70,13 @@ bool isEnterKey(const QKeyEvent* k) {
 QVariant numberOrNull(const QString& text) {
     if (text.trimmed().isEmpty()) return QVariant(QMetaType(QMetaType::Double));
     return Fmt::parseFloat(text);
+}
+
+// Stops the post of a line with the refusal of an amount that cannot be stored.
+void refuseMoney(double amount, const char* caption) {
+    MoneyCheck c = checkMoney(amount);
+    if (!std::isfinite(amount)) c = MoneyCheck::TooLarge;
+    if (c != MoneyCheck::Ok) throw Error(moneyRefusal(c, QString::fromUtf8(caption)));
 }
 
 // A field's ">>>" shows when the field is entered and hides when the field or the button is
@@ -262,6 +283,7 @@ void TFormxzrk::resetHeader() {
     Edit1->setText(Fmt::showDate(Env::today()));
     for (QLineEdit* e : {Edit3, Edit21, Edit17, Edit20}) e->clear();
     for (QLineEdit* e : {Edit22, Edit23, Edit24}) e->setText(QStringLiteral("0"));
+    computedGrand_ = QStringLiteral("0");
 }
 
 void TFormxzrk::addBlankLines(const QString& djh, int count) {
@@ -352,12 +374,20 @@ void TFormxzrk::postLine(int row) {
     // A line left as it was changes nothing, so a grand total typed over stays.
     if (!lineChanged(row)) return;
     using C = RepairLinesGrid;
-    const QVariant labour = numberOrNull(cell(row, C::Labour));
+    // The labour fee is money and is rounded to cents as typed; quantity and unit price keep
+    // what was typed, and the amounts they give are rounded once, so that the subtotal is
+    // exactly the sum of the stored amounts.
+    QVariant labour = numberOrNull(cell(row, C::Labour));
+    if (!labour.isNull()) labour = RoundToDigits(2, labour.toDouble());
     const QVariant quantity = numberOrNull(cell(row, C::Quantity));
     const QVariant price = numberOrNull(cell(row, C::Price));
-    const double parts = quantity.toDouble() * price.toDouble();
-    const double amount = RoundToDigits(2, parts);
-    const double subtotal = RoundToDigits(2, parts + labour.toDouble());
+    refuseMoney(labour.toDouble(), "工时费");
+    if (quantity.toDouble() < 0) throw Error(QStringLiteral("数量不能为负数！"));
+    refuseMoney(price.toDouble(), "单价");
+    const double amount = RoundToDigits(2, quantity.toDouble() * price.toDouble());
+    refuseMoney(amount, "金额");
+    const double subtotal = RoundToDigits(2, amount + labour.toDouble());
+    refuseMoney(subtotal, "小计金额");
     DataSet* up = dbhouse->qup;
     up->close();
     up->setSql(QStringLiteral(
@@ -375,24 +405,51 @@ void TFormxzrk::postLine(int row) {
     up->setParam(QStringLiteral("bzsm"), cell(row, C::Note));
     up->setParam(QStringLiteral("iid"), DBGrid1->item(row, 0)->data(Qt::UserRole));
     up->exec();
+    if (!labour.isNull()) setCell(row, C::Labour, Fmt::showFloat(labour.toDouble()));
     setCell(row, C::Amount, Fmt::showFloat(amount));
     setCell(row, C::Subtotal, Fmt::showFloat(subtotal));
     markStored(row);
     readTotals();
 }
 
-void TFormxzrk::readTotals() {
+TFormxzrk::Totals TFormxzrk::lineTotals() {
+    // Blank lines are never stored, so they count for nothing.
     DataSet* s = dbhouse->qsum;
     s->close();
     s->setSql(QStringLiteral(
         "select sum(sl) as expr1001,sum(je) as expr1002,sum(hjje) as expr1003,sum(gsje) as "
-        "expr1004 from s_yprkmxb_ls "));
+        "expr1004 from s_yprkmxb_ls where hjje<>0 "));
     s->open();
-    totalQuantity_ = s->asFloat(QStringLiteral("expr1001"));
-    Edit22->setText(Fmt::showFloat(RoundToDigits(2, s->asFloat(QStringLiteral("expr1004")))));
-    Edit23->setText(Fmt::showFloat(RoundToDigits(2, s->asFloat(QStringLiteral("expr1002")))));
-    Edit24->setText(Fmt::showFloat(RoundToDigits(2, s->asFloat(QStringLiteral("expr1003")))));
+    Totals t;
+    t.quantity = s->asFloat(QStringLiteral("expr1001"));
+    t.labour = RoundToDigits(2, s->asFloat(QStringLiteral("expr1004")));
+    t.parts = RoundToDigits(2, s->asFloat(QStringLiteral("expr1002")));
+    t.grand = RoundToDigits(2, s->asFloat(QStringLiteral("expr1003")));
     s->close();
+    return t;
+}
+
+void TFormxzrk::readTotals() {
+    const Totals t = lineTotals();
+    totalQuantity_ = t.quantity;
+    Edit22->setText(Fmt::showFloat(t.labour));
+    Edit23->setText(Fmt::showFloat(t.parts));
+    Edit24->setText(Fmt::showFloat(t.grand));
+    computedGrand_ = Edit24->text();
+}
+
+TFormxzrk::Totals TFormxzrk::totalsToStore() {
+    Totals t = lineTotals();
+    // A grand total the operator typed over is kept, as money.
+    if (Edit24->text() != computedGrand_) {
+        t.grand = typedMoney(Edit24->text());
+        if (const MoneyCheck c = checkMoney(t.grand); c != MoneyCheck::Ok)
+            throw Error(moneyRefusal(c, QStringLiteral("总金额")));
+    }
+    refuseMoney(t.labour, "工时费");
+    refuseMoney(t.parts, "配件费");
+    refuseMoney(t.grand, "总金额");
+    return t;
 }
 
 void TFormxzrk::postCurrentQuietly() {
@@ -403,6 +460,21 @@ void TFormxzrk::postCurrentQuietly() {
         } catch (const Error&) {
         }
     });
+}
+
+void TFormxzrk::postPending() {
+    for (int row = 0; row < DBGrid1->rowCount(); ++row) {
+        try {
+            postLine(row);
+        } catch (const Error&) {
+            // The operator is shown the line that cannot be saved.
+            loading_ = true;
+            DBGrid1->setCurrentCell(row,
+                                    DBGrid1->currentColumn() < 0 ? 0 : DBGrid1->currentColumn());
+            loading_ = false;
+            throw;
+        }
+    }
 }
 
 void TFormxzrk::BitBtn10Click() {
@@ -467,23 +539,25 @@ void TFormxzrk::deleteLine() {
 
 void TFormxzrk::BitBtn6Click() {
     if (DBGrid1->rowCount() == 0) return;
-    if (Edit1->text().isEmpty()) {
+    if (Edit1->text().trimmed().isEmpty()) {
         Msg::show(QStringLiteral("日期不能为空！"));
         return;
     }
-    if (Edit21->text().isEmpty()) {
+    if (Edit21->text().trimmed().isEmpty()) {
         Msg::show(QStringLiteral("车牌号不能为空！"));
         Edit21->setFocus();
         return;
     }
     for (QLineEdit* e : {Edit22, Edit23, Edit24})
         if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
-    postCurrentQuietly();
+    // A line that cannot be saved stops the save: the order would lack what the grid shows.
+    postPending();
     // Every conversion before the first statement: a bad value leaves the stored order alone.
     const QDateTime date = Fmt::parseDateTime(Edit1->text());
-    const double labour = RoundToDigits(2, Fmt::parseFloat(Edit22->text()));
-    const double parts = RoundToDigits(2, Fmt::parseFloat(Edit23->text()));
-    const double total = RoundToDigits(2, Fmt::parseFloat(Edit24->text()));
+    const Totals totals = totalsToStore();
+    const double labour = totals.labour;
+    const double parts = totals.parts;
+    const double total = totals.grand;
     const QString djh = Edit2->text();
     {
         Transaction t;

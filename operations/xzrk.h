@@ -60,10 +60,21 @@ class TFormxzrk : public QDialog {
     // Reloads the grid from the working table and reads the total quantity.
     void openLines();
     // Saves a line that was changed into the working table (empty amounts count as 0) and
-    // recomputes the totals. Errors are the caller's to ignore.
+    // recomputes the totals. A value that cannot be stored throws its error.
     void postLine(int row);
     // The current line, posted with its errors ignored (as every automatic post is).
     void postCurrentQuietly();
+    // Posts every changed line; the first that cannot be saved becomes current and its error
+    // is thrown.
+    void postPending();
+    // The order's totals over the lines that will be stored.
+    struct Totals {
+        double quantity = 0, labour = 0, parts = 0, grand = 0;
+    };
+    Totals lineTotals();
+    // The totals a save or print stores: those of the lines, except a grand total typed over,
+    // each checked as money (the error is thrown).
+    Totals totalsToStore();
     double totalQuantity() const { return totalQuantity_; }
 
     // Appends `count` blank lines of order `djh` to the working table.
@@ -89,6 +100,7 @@ class TFormxzrk : public QDialog {
 
     double totalQuantity_ = 0;
     bool loading_ = false;
+    QString computedGrand_ = QStringLiteral("0");  // the grand total as last computed
 };
 
 }  // namespace tarvo

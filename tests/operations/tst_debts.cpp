@@ -7,6 +7,7 @@
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/helpers.h"
 #include "core/main.h"
 #include "core/screens.h"
 #include "masterdata/dcdwxx.h"
@@ -224,6 +225,84 @@ class DebtsTest : public QObject {
                                                 "x_khqkmxb"))
                      .toString(),
                  QStringLiteral("QK1乙100.0"));
+    }
+
+    // Typed money is rounded to cents before it is checked and stored; the debt and its
+    // repayment both refuse what rounds to nothing, negatives and amounts too large for cents.
+    void amounts_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");   // empty: refused
+        QTest::addColumn<QString>("message");  // %1 is the field's caption
+        QTest::newRow("half a cent, to even") << "0.005"
+                                              << ""
+                                              << "%1不能为零！";
+        QTest::newRow("below half a cent") << "0.004"
+                                           << ""
+                                           << "%1不能为零！";
+        QTest::newRow("rounded once") << "12.345"
+                                      << "12.34"
+                                      << "";
+        QTest::newRow("up") << "2.675"
+                            << "2.68"
+                            << "";
+        QTest::newRow("negative") << "-1"
+                                  << ""
+                                  << "%1不能为负数！";
+        QTest::newRow("zero") << "0"
+                              << ""
+                              << "%1不能为零！";
+        QTest::newRow("huge") << "1e308"
+                              << ""
+                              << "%1不能大于9999999999.99！";
+        QTest::newRow("largest") << "9999999999.99"
+                                 << "9999999999.99"
+                                 << "";
+        QTest::newRow("too large") << "10000000000"
+                                   << ""
+                                   << "%1不能大于9999999999.99！";
+        QTest::newRow("lone sign") << "-"
+                                   << ""
+                                   << "'-' is not a valid floating point value";
+        QTest::newRow("lone point") << "."
+                                    << ""
+                                    << "'.' is not a valid floating point value";
+    }
+    void amounts() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        addDebt(QStringLiteral("QK0"), QStringLiteral("乙"), 100,
+                QStringLiteral("2024-03-01 00:00:00"));
+        auto s = openList();
+        repay(s.get(), typed);
+        onModal<TFormqkdj>([&](TFormqkdj* d) {
+            d->setText(3, QStringLiteral("甲"));
+            d->setText(5, typed);
+            d->setText(6, QStringLiteral("2024-04-01"));
+            button(d, "spSkinButton3")->click();
+        });
+        button(s.get(), "spSkinButton3")->click();
+        const QString debtMessage = message.contains("%1") ? message.arg("欠款金额") : message;
+        const QString repaymentMessage = message.contains("%1") ? message.arg("还款金额") : message;
+        if (stored.isEmpty()) {
+            QCOMPARE(f.msgs.texts(), (QStringList{repaymentMessage, debtMessage}));
+            QCOMPARE(Fixture::count(QStringLiteral("x_khqkmxb")), 1);
+            QCOMPARE(Fixture::count(QStringLiteral("x_hkb")), 0);
+            QCOMPARE(debtRow(QStringLiteral("QK0")), QStringLiteral("null|100.00"));
+            return;
+        }
+        QCOMPARE(f.msgs.texts(), QStringList{"还款保存成功！"});
+        QCOMPARE(Fixture::scalar(QStringLiteral("select qkje||'|'||whkje from x_khqkmxb where "
+                                                "khmc='甲'"))
+                     .toString(),
+                 stored + '|' + stored);
+        QCOMPARE(Fixture::scalar(QStringLiteral("select hkje from x_hkb")).toString(), stored);
+        // The debt moves by the amount the repayment stored.
+        const double owed = RoundToDigits(2, 100 - stored.toDouble());
+        QCOMPARE(debtRow(QStringLiteral("QK0")),
+                 QString::number(stored.toDouble(), 'f', 2) + '|' + QString::number(owed, 'f', 2));
     }
 
     void newDebts() {

@@ -2,9 +2,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QValidator>
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/textfmt.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpjxx.h"
 #include "masterdata/dcwxcxx.h"
@@ -141,6 +143,137 @@ class RepairOrdersTest : public QObject {
         // A second line adds to the totals.
         typeLine(&d, 1, {{C::Labour, "10"}});
         QCOMPARE(d.Edit22->text(), QString::number(labourTotal.toDouble() + 10));
+    }
+
+    // A cell's text as the editor judges it and as the save takes it: a line that cannot be
+    // saved stops the save on that line, with nothing stored.
+    void cells_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("editor");      // what the in-place editor makes of the text
+        QTest::addColumn<QString>("stored");  // gsje|sl|dj|je|hjje of the line; empty: refused
+        QTest::addColumn<QString>("message");
+        const int ok = QValidator::Acceptable, unfinished = QValidator::Intermediate,
+                  invalid = QValidator::Invalid;
+        // The other cells of the line: labour 20, quantity 2, price 35.5.
+        QTest::newRow("labour as typed") << int(C::Labour) << "20" << ok << "20|2|35.5|71|91"
+                                         << "";
+        QTest::newRow("labour to cents once")
+            << int(C::Labour) << "12.345" << ok << "12.34|2|35.5|71|83.34"
+            << "";
+        QTest::newRow("labour, half a cent") << int(C::Labour) << "0.005" << ok << "0|2|35.5|71|71"
+                                             << "";
+        QTest::newRow("price keeps its digits")
+            << int(C::Price) << "0.125" << ok << "20|2|0.125|0.25|20.25"
+            << "";
+        QTest::newRow("amount rounds once")
+            << int(C::Quantity) << "3" << ok << "20|3|35.5|106.5|126.5"
+            << "";
+        QTest::newRow("lone sign") << int(C::Labour) << "-" << unfinished << ""
+                                   << "'-' is not a valid floating point value";
+        QTest::newRow("lone point") << int(C::Quantity) << "." << unfinished << ""
+                                    << "'.' is not a valid floating point value";
+        QTest::newRow("sign and point") << int(C::Price) << "-." << unfinished << ""
+                                        << "'-.' is not a valid floating point value";
+        QTest::newRow("negative labour") << int(C::Labour) << "-5" << ok << ""
+                                         << "工时费不能为负数！";
+        QTest::newRow("negative quantity") << int(C::Quantity) << "-1" << ok << ""
+                                           << "数量不能为负数！";
+        QTest::newRow("negative price") << int(C::Price) << "-0.01" << ok << ""
+                                        << "单价不能为负数！";
+        QTest::newRow("labour too large") << int(C::Labour) << "10000000000" << ok << ""
+                                          << "工时费不能大于9999999999.99！";
+        QTest::newRow("labour far too large") << int(C::Labour) << "1e308" << invalid << ""
+                                              << "工时费不能大于9999999999.99！";
+        QTest::newRow("amount overflows") << int(C::Quantity) << "1e308" << invalid << ""
+                                          << "金额不能大于9999999999.99！";
+        QTest::newRow("subtotal too large") << int(C::Price) << "4999999999.99" << ok << ""
+                                            << "小计金额不能大于9999999999.99！";
+        QTest::newRow("not a number") << int(C::Price) << "1,5" << invalid << ""
+                                      << "'1,5' is not a valid floating point value";
+    }
+    void cells() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(int, editor);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        TFormxzrk d(nullptr);
+        d.show();
+        d.ini->click();
+
+        const QModelIndex at = d.DBGrid1->model()->index(0, column);
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> w(d.DBGrid1->itemDelegateForColumn(column)->createEditor(
+            d.DBGrid1->viewport(), option, at));
+        auto* e = qobject_cast<QLineEdit*>(w.get());
+        QVERIFY(e && e->validator());
+        QString text = typed;
+        int pos = 0;
+        QCOMPARE(int(e->validator()->validate(text, pos)), editor);
+
+        // The text reaches the cell anyway (a pick, or left from before), and the line is
+        // left, which saves it quietly.
+        QMap<int, QString> cells{
+            {C::Item, "换机油"}, {C::Labour, "20"}, {C::Quantity, "2"}, {C::Price, "35.5"}};
+        cells[column] = typed;
+        typeLine(&d, 0, cells);
+        typeLine(&d, 1, {{C::Item, "洗车"}, {C::Labour, "15"}});
+        d.Edit21->setText("京A1");
+        const QString djh = d.Edit2->text();
+        d.BitBtn6->click();
+        if (stored.isEmpty()) {
+            QCOMPARE(f.msgs.texts(), QStringList{message});
+            QCOMPARE(d.Edit2->text(), djh);
+            QCOMPARE(d.DBGrid1->currentRow(), 0);
+            QCOMPARE(cell(&d, 0, column), typed);
+            QCOMPARE(Fixture::count("s_yprkhzb"), 0);
+            QCOMPARE(Fixture::count("s_yprkmxb"), 0);
+            // 打印预览 stops on the same line.
+            f.msgs.clear();
+            d.BitBtn5->click();
+            QCOMPARE(f.msgs.texts(), QStringList{message});
+            QCOMPARE(Fixture::count("tb_mxb"), 0);
+            return;
+        }
+        QVERIFY(f.msgs.events.isEmpty());
+        QSqlQuery q = Fixture::exec(
+            "select gsje,sl,dj,je,hjje from s_yprkmxb where djh=? order by iid", {djh});
+        QVERIFY(q.next());
+        QStringList line;
+        for (int i = 0; i < 5; ++i) line << Fmt::showFloat(q.value(i).toDouble());
+        QCOMPARE(line.join('|'), stored);
+        // The header's totals are the sums of the stored lines.
+        QCOMPARE(Fixture::scalar("select (select round(sum(gsje),2) from s_yprkmxb)=gsje and "
+                                 "(select round(sum(je),2) from s_yprkmxb)=pjje and "
+                                 "(select round(sum(hjje),2) from s_yprkmxb)=hjje from s_yprkhzb")
+                     .toInt(),
+                 1);
+    }
+
+    // A line whose amounts round to nothing is dropped at the save and counts in no total.
+    void linesRoundingToNothing() {
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        TFormxzrk d(nullptr);
+        d.ini->click();
+        typeLine(&d, 0, {{C::Item, "检查"}, {C::Labour, "0.004"}, {C::Quantity, "1000"}});
+        typeLine(&d, 1, {{C::Part, "垫片"}, {C::Quantity, "0.001"}, {C::Price, "4"}});
+        typeLine(&d, 2, {{C::Item, "补胎"}, {C::Labour, "50"}, {C::Quantity, "1"}});
+        QCOMPARE(totals(&d), (QStringList{"50", "0", "50"}));
+        QCOMPARE(d.totalQuantity(), 1.0);
+        d.Edit21->setText("京A1");
+        const QString djh = d.Edit2->text();
+        d.BitBtn6->click();
+        QVERIFY(f.msgs.events.isEmpty());
+        QCOMPARE(storedLines(djh), QStringList{"补胎|50||1|0|0|50"});
+        QCOMPARE(header("gsje", djh).toDouble(), 50.0);
+        QCOMPARE(header("pjje", djh).toDouble(), 0.0);
+        QCOMPARE(header("hjje", djh).toDouble(), 50.0);
     }
 
     // 新增 starts an order with a new number and 50 blank lines; the save keeps the non-blank

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -291,6 +292,156 @@ class ReturnTest : public QObject {
                           0.0, QVariant(), QVariant(), QVariant(), QVariant(), "否"}));
     }
 
+    // Each fee is rounded to cents once and checked; the total is the sum of what is stored.
+    void feeAmounts_data() {
+        QTest::addColumn<QString>("tolls");
+        QTest::addColumn<QString>("parking");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("stored");  // glf|tcf|qtf|hjje; empty: refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("total of the rounded fees") << "2.675"
+                                                   << ""
+                                                   << "66.83"
+                                                   << "2.68|0|66.83|69.51"
+                                                   << "";
+        QTest::newRow("half a cent, to even") << "0.005"
+                                              << "0.015"
+                                              << ""
+                                              << "0|0.02|0|0.02"
+                                              << "";
+        QTest::newRow("rounded once") << "12.345"
+                                      << ""
+                                      << ""
+                                      << "12.34|0|0|12.34"
+                                      << "";
+        QTest::newRow("largest") << "9999999999.99"
+                                 << ""
+                                 << ""
+                                 << "9999999999.99|0|0|9999999999.99"
+                                 << "";
+        QTest::newRow("negative") << "-1"
+                                  << ""
+                                  << ""
+                                  << ""
+                                  << "过路桥费不能为负数！";
+        QTest::newRow("huge") << ""
+                              << "1e308"
+                              << ""
+                              << ""
+                              << "停车费不能大于9999999999.99！";
+        QTest::newRow("too large") << ""
+                                   << ""
+                                   << "10000000000"
+                                   << ""
+                                   << "其他费用不能大于9999999999.99！";
+        QTest::newRow("total too large") << "9999999999.99"
+                                         << "0.01"
+                                         << ""
+                                         << ""
+                                         << "费用合计不能大于9999999999.99！";
+        QTest::newRow("lone sign") << "-"
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "'-' is not a valid floating point value";
+        QTest::newRow("lone point") << ""
+                                    << "."
+                                    << ""
+                                    << ""
+                                    << "'.' is not a valid floating point value";
+    }
+    void feeAmounts() {
+        QFETCH(QString, tolls);
+        QFETCH(QString, parking);
+        QFETCH(QString, other);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        Opened o;
+        o.open([&](TFormxzjc* d) {
+            d->Edit20->setText(tolls);
+            d->Edit21->setText(parking);
+            d->Edit22->setText(other);
+            d->ComboBox2->setCurrentText(QStringLiteral("是"));
+            if (!stored.isEmpty()) QCOMPARE(d->Edit23->text(), stored.section('|', 3));
+            d->BitBtn3->click();
+        });
+        if (stored.isEmpty()) {
+            QCOMPARE(o.f.msgs.texts(), QStringList{message});
+            QCOMPARE(row("glf,hjje,sfjc", "PC1"), (QVariantList{0.0, QVariant(), "否"}));
+            return;
+        }
+        QCOMPARE(o.f.msgs.texts(), QStringList{"保存成功！"});
+        QCOMPARE(Fixture::scalar("select glf||'|'||tcf||'|'||qtf||'|'||hjje from x_pcdjb")
+                     .toString()
+                     .replace(".0|", "|")
+                     .remove(QRegularExpression("\\.0$")),
+                 stored);
+    }
+
+    // An end before the start is asked about, No by default; Yes stores it as typed.
+    void endBeforeStart_data() {
+        QTest::addColumn<QString>("endDate");
+        QTest::addColumn<QTime>("endTime");
+        QTest::addColumn<QString>("endReading");
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<bool>("saved");
+        const QString earlier = QStringLiteral("结束时间早于开始时间，是否继续保存？");
+        const QString lower = QStringLiteral("结束表读数小于起始表读数，是否继续保存？");
+        QTest::newRow("time: no") << "2024-03-01" << QTime(7, 59) << "" << QVariantList{false}
+                                  << QStringList{earlier} << false;
+        QTest::newRow("time: yes") << "2024-02-29" << QTime(9, 0) << "" << QVariantList{true}
+                                   << QStringList{earlier} << true;
+        QTest::newRow("reading: no")
+            << "" << QTime(9, 0) << "100" << QVariantList{false} << QStringList{lower} << false;
+        QTest::newRow("reading: yes")
+            << "" << QTime(9, 0) << "100" << QVariantList{true} << QStringList{lower} << true;
+        QTest::newRow("both: yes, then no")
+            << "2024-02-29" << QTime(9, 0) << "11999.9" << QVariantList{true, false}
+            << QStringList{earlier, lower} << false;
+        QTest::newRow("both: yes")
+            << "2024-02-29" << QTime(9, 0) << "11999.9" << QVariantList{true, true}
+            << QStringList{earlier, lower} << true;
+        QTest::newRow("same moment and reading")
+            << "2024-03-01" << QTime(8, 0) << "12000" << QVariantList{} << QStringList{} << true;
+        QTest::newRow("no reading yet")
+            << "2024-03-02" << QTime(8, 0) << "0" << QVariantList{} << QStringList{} << true;
+    }
+    void endBeforeStart() {
+        QFETCH(QString, endDate);
+        QFETCH(QTime, endTime);
+        QFETCH(QString, endReading);
+        QFETCH(QVariantList, answers);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, saved);
+        Opened o;
+        for (const QVariant& a : answers) o.f.msgs.answers.push_back(a);
+        bool open = false;
+        o.open([&](TFormxzjc* d) {
+            d->Edit15->setText(endDate);
+            d->dtp2->setTime(endTime);
+            d->Edit17->setText(endReading);
+            d->ComboBox2->setCurrentText(QStringLiteral("是"));
+            d->BitBtn3->click();
+            open = d->isVisible();
+        });
+        QStringList asked;
+        for (const MsgEvent& e : o.f.msgs.events)
+            if (e.kind == MsgEvent::Question) {
+                asked << e.text;
+                QCOMPARE(e.caption, QStringLiteral("询问"));
+            }
+        QCOMPARE(asked, questions);
+        QCOMPARE(open, !saved);
+        QCOMPARE(o.f.msgs.saw(QStringLiteral("保存成功！")), saved);
+        QCOMPARE(row("sfjc", "PC1"), QVariantList{saved ? "是" : "否"});
+        if (saved && endReading.toDouble() != 0)
+            QCOMPARE(
+                row("jsbds,xsgls", "PC1"),
+                (QVariantList{endReading.toDouble(),
+                              Fmt::parseFloat(Fmt::showFloat(endReading.toDouble() - 12000))}));
+    }
+
     // 否 stores the data and keeps the row unreturned; no end date means no end columns.
     void saveWithoutEndDateOrReturn() {
         Opened o;
@@ -386,6 +537,9 @@ class ReturnTest : public QObject {
             d->dtp2->setTime(QTime(17, 45));
             d->Edit20->setText(QStringLiteral("7.5"));
             d->Edit24->setText(QStringLiteral("新"));
+            // Reading, distance and hours as typed, before any save.
+            d->Edit17->setText(QStringLiteral("12150"));
+            d->BitBtn6->click();
             onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog*) { previewed = true; });
             d->BitBtn2->click();
         });
@@ -398,7 +552,10 @@ class ReturnTest : public QObject {
         QCOMPARE(q.value(2).toDouble(), 7.5);
         QCOMPARE(q.value(3).toString(), QStringLiteral("新"));
         QCOMPARE(q.value(4).toString(), QStringLiteral("2024-03-02 17:45:00"));
+        QCOMPARE(Fixture::scalar("select jsbds||'|'||xsgls||'|'||sc from x_pcdjbdy").toString(),
+                 QStringLiteral("12150.0|150.0|33.75"));
         QCOMPARE(row("glf,hcbzsm,jsdrq", "PC1"), (QVariantList{1.0, "旧", QVariant()}));
+        QCOMPARE(row("jsbds,xsgls,sc", "PC1"), (QVariantList{QVariant(), QVariant(), QVariant()}));
     }
 
     void emptyListIgnoresRowButtons() {
