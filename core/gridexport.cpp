@@ -11,7 +11,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -22,11 +21,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
+#include <optional>
 
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/grid.h"
 #include "core/messages.h"
+#include "core/preview.h"
+#include "core/report.h"
 #include "core/textfmt.h"
 #include "core/xls.h"
 
@@ -378,13 +381,99 @@ QString writeWorkbook(const GridTable& t, const QString& name) {
 
 // ---- Pages --------------------------------------------------------------------------------
 
-QFont headerFont() {
-    QFont f;
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPointSizeF(12);
-    f.setBold(true);
-    return f;
+// The printed list, in millimetres on paper and points.
+constexpr double kListMargin = 10;
+constexpr double kListPt = 9;     // the body text when the columns fit
+constexpr double kListMinPt = 7;  // no smaller: below it cells wrap instead
+constexpr double kListTitlePt = 12;
+constexpr double kCellPad = 1;  // each side, as the page painter leaves it inside a frame
+constexpr double kMeasureDpi = 1200;
+
+// Text as the printer sets it, measured at a printer's resolution, in mm.
+class PrintMeasure {
+  public:
+    PrintMeasure(double pt, bool bold) : device_(1, 1, QImage::Format_RGB32) {
+        device_.setDotsPerMeterX(qRound(kMeasureDpi / 0.0254));
+        device_.setDotsPerMeterY(qRound(kMeasureDpi / 0.0254));
+        metrics_.emplace(printFont(pt, bold), &device_);
+    }
+    // A little slack, so that a screen's coarser hinting never wraps a value that fits on paper.
+    double width(const QString& s) const {
+        return metrics_->horizontalAdvance(s) * 25.4 / kMeasureDpi * 1.04;
+    }
+    double lineHeight() const { return metrics_->height() * 25.4 / kMeasureDpi; }
+
+    // Greedy breaking into lines no wider than `w`, at any character.
+    QStringList wrap(const QString& text, double w) const {
+        QStringList lines;
+        QString line;
+        for (const QChar ch : text) {
+            if (!line.isEmpty() && width(line + ch) > w) {
+                lines << line;
+                line.clear();
+            }
+            line += ch;
+        }
+        lines << line;
+        return lines;
+    }
+
+  private:
+    QImage device_;
+    std::optional<QFontMetricsF> metrics_;
+};
+
+// The footer row of the program's grid as it shows it, one text a visible column; empty when
+// the grid has none.
+QStringList footerTexts(QTableView* grid) {
+    auto* g = qobject_cast<DBGridEh*>(grid);
+    if (!g || !g->footerVisible()) return {};
+    QStringList out;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!grid->isColumnHidden(logical)) out << g->footerText(logical);
+    }
+    return out;
+}
+
+// Column widths (mm, padding included) that show every text whole at `pt` where the page
+// allows; the body size chosen goes to `pt`.
+QVector<double> printedWidths(const QVector<double>& natural, double avail, double& pt) {
+    const int n = int(natural.size());
+    double text = 0;
+    for (double w : natural) text += w;
+    const double pads = 2 * kCellPad * n;
+    double scale = 1;
+    if (text + pads > avail) scale = std::max((avail - pads) / text, kListMinPt / kListPt);
+    pt = kListPt * scale;
+    QVector<double> widths;
+    for (double w : natural) widths << w * scale + 2 * kCellPad;
+    double sum = std::accumulate(widths.begin(), widths.end(), 0.0);
+    if (sum <= avail) {
+        // Fitted to the page width: the room left is shared in proportion.
+        for (double& w : widths) w += (avail - sum) * w / sum;
+        return widths;
+    }
+    // Still too wide at the smallest size: narrow columns keep their width, the widest share
+    // what is left and wrap.
+    QVector<bool> fixed(n, false);
+    double left = avail;
+    int open = n;
+    for (bool changed = true; changed && open > 0;) {
+        changed = false;
+        const double share = left / open;
+        for (int c = 0; c < n; ++c)
+            if (!fixed[c] && widths[c] <= share) {
+                fixed[c] = true;
+                left -= widths[c];
+                --open;
+                changed = true;
+            }
+    }
+    for (int c = 0; c < n; ++c)
+        if (!fixed[c]) widths[c] = left / open;
+    return widths;
 }
 
 }  // namespace
@@ -449,110 +538,149 @@ bool ExportGridToExcel(QTableView* grid) {
     return result;
 }
 
-void PaintGridPages(QTableView* grid, QPagedPaintDevice* device, const QString& title,
-                    int lineType) {
+PreparedReport PrepareGridPages(QTableView* grid, const QString& title, int lineType,
+                                const QPageSize& paper, QPageLayout::Orientation orientation) {
+    PreparedReport doc;
+    doc.pageSize = paper;
+    doc.orientation = orientation;
     const GridTable t(grid);
-    if (t.columns() == 0) return;
-    QPainter p(device);
-    if (!p.isActive()) return;
+    const int columns = t.columns();
+    if (columns == 0) return doc;
 
-    const double pageW = device->width();
-    const double pageH = device->height();
-    // Screen pixels to device pixels, then every column scaled by one factor so that the grid
-    // spans the page width; text shrinks with a grid wider than the page.
-    const double toDevice = device->logicalDpiX() / 96.0;
-    double gridW = 0;
-    for (int c = 0; c < t.columns(); ++c) gridW += t.width(c) * toDevice;
-    const double fit = pageW / gridW;
+    QStringList footer = footerTexts(grid);
+    const bool hasFooter = footer.size() == columns;
+    QList<QStringList> cells;
+    for (int r = 0; r < t.rows(); ++r) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c) row << t.text(r, c).simplified();
+        cells << row;
+    }
 
-    QFont body = grid->font();
-    if (body.pointSizeF() <= 0) body.setPointSizeF(9);
-    if (fit < 1) body.setPointSizeF(std::max(body.pointSizeF() * fit, 4.0));
-    QFont bold = body;
-    bold.setBold(true);
-    const QFont head = headerFont();
-
-    const QFontMetricsF bodyMetrics(body, device);
-    const QFontMetricsF headMetrics(head, device);
-    const double rowH = bodyMetrics.height() * 1.5;
-    const double pad = bodyMetrics.averageCharWidth() * 0.5;
-    QVector<double> edges{0};
-    for (int c = 0; c < t.columns(); ++c) edges << edges.last() + t.width(c) * toDevice * fit;
-    edges.last() = pageW - 1;  // the right border stays on the page
+    // Each column as wide as its title or its longest value, whichever is wider.
+    QVector<double> natural(columns, 0);
+    {
+        const PrintMeasure body(kListPt, false), bold(kListPt, true);
+        for (int c = 0; c < columns; ++c) {
+            natural[c] = bold.width(t.titles()[c]);
+            if (hasFooter) natural[c] = std::max(natural[c], body.width(footer[c]));
+        }
+        for (const QStringList& row : cells)
+            for (int c = 0; c < columns; ++c) natural[c] = std::max(natural[c], body.width(row[c]));
+    }
+    const QSizeF paperMm = doc.paperMm();
+    const double avail = paperMm.width() - 2 * kListMargin;
+    const double bottom = paperMm.height() - kListMargin;
+    double pt = kListPt;
+    const QVector<double> widths = printedWidths(natural, avail, pt);
+    const PrintMeasure body(pt, false), bold(pt, true), head(kListTitlePt, true);
+    QVector<double> edges{kListMargin};
+    for (double w : widths) edges << edges.last() + w;
 
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = title.split(lineBreak);
-    const double lineGap = device->logicalDpiY() / 72.0;  // one point
-    QPen gridPen(Qt::black);
-    gridPen.setWidthF(std::max(1.0, device->logicalDpiX() / 300.0));
+    const QStringList titleLines = title.split(lineBreak);
+    double y = 0, bodyTop = 0;
+    auto text = [](const QRectF& r, const QString& s, double size, bool isBold, Qt::Alignment a,
+                   bool frame) {
+        ReportOp op;
+        op.kind = ReportItem::Text;
+        op.rect = r;
+        op.text = s;
+        op.fontSize = size;
+        op.bold = isBold;
+        op.align = a;
+        op.frame = frame;
+        return op;
+    };
+    auto line = [](double y0, double x0, double x1) {
+        ReportOp op;
+        op.kind = ReportItem::Line;
+        op.line = QLineF(x0, y0, x1, y0);
+        op.width = 0.3;
+        return op;
+    };
+    // A row of framed cells, as tall as its most wrapped cell.
+    auto rowOps = [&](const QStringList& texts, const PrintMeasure& m, bool isBold, auto alignOf) {
+        QList<QStringList> lines;
+        int most = 1;
+        for (int c = 0; c < columns; ++c) {
+            lines << m.wrap(texts[c], widths[c] - 2 * kCellPad);
+            most = std::max(most, int(lines.last().size()));
+        }
+        const double h = most * m.lineHeight() + 1.5;
+        QList<ReportOp> ops;
+        for (int c = 0; c < columns; ++c)
+            ops << text(QRectF(edges[c], 0, widths[c], h), lines[c].join(u'\n'), pt, isBold,
+                        alignOf(c), true);
+        return std::make_pair(ops, h);
+    };
+    auto place = [&](const std::pair<QList<ReportOp>, double>& row) {
+        for (ReportOp op : row.first) {
+            op.rect.moveTop(y);
+            doc.pages.last().ops << op;
+        }
+        y += row.second;
+    };
+    const auto titleRow =
+        rowOps(t.titles(), bold, true, [](int) { return Qt::Alignment(Qt::AlignHCenter); });
+    auto newPage = [&] {
+        doc.pages << ReportPage{};
+        y = kListMargin;
+        for (const QString& l : titleLines) {
+            if (!l.trimmed().isEmpty())
+                doc.pages.last().ops << text(QRectF(kListMargin, y, avail, head.lineHeight()), l,
+                                             kListTitlePt, true, Qt::AlignHCenter, false);
+            y += head.lineHeight();
+        }
+        for (int i = 0; i < std::min(lineType, 2); ++i) {
+            y += 1;
+            doc.pages.last().ops << line(y, kListMargin, kListMargin + avail);
+        }
+        y += 3;
+        place(titleRow);
+        bodyTop = y;
+    };
+    auto placeBody = [&](const std::pair<QList<ReportOp>, double>& row) {
+        // A row that does not fit starts a new page, unless the page holds no row yet.
+        if (y + row.second > bottom && y > bodyTop + 1e-6) newPage();
+        place(row);
+    };
 
-    auto pageHeader = [&]() -> double {
-        double y = 0;
-        p.setFont(head);
-        for (const QString& line : lines) {
-            p.drawText(QRectF(0, y, pageW, headMetrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                       line);
-            y += headMetrics.height();
-        }
-        p.setPen(gridPen);
-        if (lineType >= 1) {
-            y += 2 * lineGap;
-            p.drawLine(QPointF(0, y), QPointF(pageW, y));
-        }
-        if (lineType >= 2) {
-            y += 2 * lineGap;
-            p.drawLine(QPointF(0, y), QPointF(pageW, y));
-        }
-        return y + 6 * lineGap;
-    };
-    auto drawRow = [&](double y, const QFont& font, auto cellText, auto cellAlign) {
-        p.setFont(font);
-        p.setPen(gridPen);
-        for (int c = 0; c < t.columns(); ++c) {
-            const QRectF cell(edges[c], y, edges[c + 1] - edges[c], rowH);
-            p.drawRect(cell);
-            const QRectF inner = cell.adjusted(pad, 0, -pad, 0);
-            const QString text = cellText(c);
-            p.drawText(inner, cellAlign(c) | Qt::AlignVCenter,
-                       QFontMetricsF(font, device).elidedText(text, Qt::ElideRight, inner.width()));
-        }
-    };
-    auto titleRow = [&](double y) {
-        drawRow(
-            y, bold, [&](int c) { return t.titles()[c]; },
-            [](int) { return Qt::Alignment(Qt::AlignHCenter); });
-    };
+    newPage();
+    for (int r = 0; r < cells.size(); ++r)
+        placeBody(rowOps(cells[r], body, false,
+                         [&](int c) { return t.alignment(r, c) & Qt::AlignHorizontal_Mask; }));
+    // The totals follow the last row, as on screen: the first column left, sums right.
+    if (hasFooter)
+        placeBody(rowOps(footer, body, false, [](int c) {
+            return Qt::Alignment(c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        }));
+    return doc;
+}
 
-    double y = pageHeader();
-    titleRow(y);
-    y += rowH;
-    for (int r = 0; r < t.rows(); ++r) {
-        if (y + rowH > pageH) {
-            device->newPage();
-            y = pageHeader();
-            titleRow(y);
-            y += rowH;
-        }
-        drawRow(
-            y, body, [&](int c) { return t.text(r, c).simplified(); },
-            [&](int c) { return t.alignment(r, c) & Qt::AlignHorizontal_Mask; });
-        y += rowH;
-    }
+void PaintGridPages(QTableView* grid, QPagedPaintDevice* device, const QString& title,
+                    int lineType) {
+    const QPageLayout layout = device->pageLayout();
+    const PreparedReport doc =
+        PrepareGridPages(grid, title, lineType, layout.pageSize(), layout.orientation());
+    if (!doc.pages.isEmpty()) paintPages(doc, device);
 }
 
 void PrintGridPreview(QTableView* grid, QWidget* owner, const QString& title, int lineType,
                       const QString& orientation) {
     if (!grid || !grid->model()) return;
     if (GridTable(grid).rows() == 0) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(orientation == QLatin1String("s") ? QPageLayout::Portrait
-                                                                 : QPageLayout::Landscape);
-    QPrintPreviewDialog dialog(&printer, owner);
+    const auto o =
+        orientation == QLatin1String("s") ? QPageLayout::Portrait : QPageLayout::Landscape;
+    ReportPreview preview(owner);
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\n|\\r"));
+    preview.setWindowTitle(title.split(lineBreak).value(0));
+    preview.setDocument(PrepareGridPages(grid, title, lineType, QPageSize(QPageSize::A4), o));
     const QPointer<QTableView> shown(grid);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
-        if (shown) PaintGridPages(shown, target, title, lineType);
+    preview.setRelayout([&preview, shown, title, lineType](const QPageLayout& l) {
+        return shown ? PrepareGridPages(shown, title, lineType, l.pageSize(), l.orientation())
+                     : preview.document();
     });
-    execModal(&dialog);
+    execModal(&preview);
 }
 
 }  // namespace tarvo

@@ -1,5 +1,8 @@
 #pragma once
+#include <QPageLayout>
 #include <QString>
+
+#include "core/report.h"
 
 class QPagedPaintDevice;
 class QTableView;
@@ -27,8 +30,13 @@ bool ExportGridToExcel(QTableView* grid);
 void PrintGridPreview(QTableView* grid, QWidget* owner, const QString& title, int lineType,
                       const QString& orientation);
 
-// The pages of that preview, painted onto any paged device (a printer, a PDF writer): the
-// header on every page, then the title row and the rows, the columns scaled to the page width.
+// The pages of that preview, prepared for a paper: the header on every page, then the title
+// row, the rows and, after the last, the grid's footer row. Each column is as wide as its title
+// or its longest value and the columns fill the page width; only when they do not fit is the
+// text made smaller, and at the smallest size the widest cells wrap.
+PreparedReport PrepareGridPages(QTableView* grid, const QString& title, int lineType,
+                                const QPageSize& paper, QPageLayout::Orientation orientation);
+// The same pages painted onto any paged device (a printer, a PDF writer), on its paper.
 void PaintGridPages(QTableView* grid, QPagedPaintDevice* device, const QString& title,
                     int lineType);
 

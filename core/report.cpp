@@ -21,6 +21,7 @@
 
 #include "core/dataset.h"
 #include "core/messages.h"
+#include "core/preview.h"
 #include "core/textfmt.h"
 
 namespace tarvo {
@@ -342,20 +343,17 @@ class Layout {
     double top_ = 0, bottom_ = 0, y_ = 0, bodyTop_ = 0;
 };
 
-QFont reportFont(double size, bool bold) {
-    QFont f;
-    // Without SimSun, digits and Latin letters come from a Latin face: set in the CJK faces
-    // they are not read back from the PDF.
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("DejaVu Serif"),
-                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPointSizeF(size);
-    f.setBold(bold);
-    return f;
-}
-
 void setupPrinter(QPrinter& printer, const ReportTemplate& tpl) {
     printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(QPageSize(tpl.pageSize), tpl.orientation, QMarginsF()));
+}
+
+PreparedReport prepared(const ReportTemplate& tpl, const QList<ReportPage>& pages) {
+    PreparedReport doc;
+    doc.pageSize = QPageSize(tpl.pageSize);
+    doc.orientation = tpl.orientation;
+    doc.pages = pages;
+    return doc;
 }
 
 }  // namespace
@@ -471,59 +469,87 @@ QList<ReportPage> layoutReport(const ReportTemplate& tpl, const ReportData& data
 
 // ---- Painting ---------------------------------------------------------------------------
 
-void paintReport(const ReportTemplate& tpl, const QList<ReportPage>& pages,
-                 QPagedPaintDevice* device) {
-    if (auto* printer = dynamic_cast<QPrinter*>(device))
-        setupPrinter(*printer, tpl);
-    else
-        device->setPageLayout(QPageLayout(QPageSize(tpl.pageSize), tpl.orientation, QMarginsF()));
-    QPainter p(device);
-    if (!p.isActive()) return;
-    // Millimetres to device pixels, measured from the paper's corner.
-    const QRectF paint = device->pageLayout().paintRect(QPageLayout::Millimeter);
-    const double k = device->width() / paint.width();
-    const QPointF off = paint.topLeft();
-    auto toDev = [&](const QPointF& mm) { return (mm - off) * k; };
-    auto rectDev = [&](const QRectF& mm) {
-        return QRectF(toDev(mm.topLeft()), toDev(mm.bottomRight()));
-    };
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0) device->newPage();
-        for (const ReportOp& op : pages[i].ops) {
-            p.setPen(QPen(Qt::black, std::max(op.width * k, 1.0)));
-            p.setBrush(Qt::NoBrush);
-            switch (op.kind) {
-                case ReportItem::Line:
-                    p.drawLine(QLineF(toDev(op.line.p1()), toDev(op.line.p2())));
-                    break;
-                case ReportItem::Box:
-                    p.drawRect(rectDev(op.rect));
-                    break;
-                case ReportItem::Text: {
-                    const QRectF r = rectDev(op.rect);
-                    if (op.frame) p.drawRect(r);
-                    p.setFont(reportFont(op.fontSize, op.bold));
-                    // A little room inside a frame so that text does not touch it.
-                    const QRectF inner = r.adjusted(k, 0, -k, 0);
-                    p.drawText(inner, int(op.align | Qt::AlignVCenter) | Qt::TextWordWrap, op.text);
-                    break;
-                }
+QSizeF PreparedReport::paperMm() const {
+    const QSizeF s = pageSize.size(QPageSize::Millimeter);
+    return orientation == QPageLayout::Landscape ? s.transposed() : s;
+}
+
+QFont printFont(double pointSize, bool bold) {
+    QFont f;
+    // The Noto CJK faces map the Kangxi radicals to the glyphs of the common ideographs, and the
+    // PDF writer names each glyph by its lowest code point: 车 and 日 would read back as ⻋ and
+    // ⽇. WenQuanYi Zen Hei keeps them apart and carries its own Latin letters and digits.
+    f.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC")});
+    // No fallback to another face for digits and letters; unshaped Latin keeps each glyph
+    // reachable from its character, so digits stay in the PDF's text.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+void paintPage(QPainter& p, const ReportPage& page, double k) {
+    // Font sizes are points on paper, whatever the device's own resolution.
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 72.0;
+    const double pointScale = k * 25.4 / dpi;
+    auto rectDev = [&](const QRectF& mm) { return QRectF(mm.topLeft() * k, mm.bottomRight() * k); };
+    for (const ReportOp& op : page.ops) {
+        p.setPen(QPen(Qt::black, std::max(op.width * k, 1.0)));
+        p.setBrush(Qt::NoBrush);
+        switch (op.kind) {
+            case ReportItem::Line:
+                p.drawLine(QLineF(op.line.p1() * k, op.line.p2() * k));
+                break;
+            case ReportItem::Box:
+                p.drawRect(rectDev(op.rect));
+                break;
+            case ReportItem::Text: {
+                const QRectF r = rectDev(op.rect);
+                if (op.frame) p.drawRect(r);
+                p.setFont(printFont(op.fontSize * pointScale, op.bold));
+                // A little room inside a frame so that text does not touch it.
+                const QRectF inner = r.adjusted(k, 0, -k, 0);
+                p.drawText(inner, int(op.align | Qt::AlignVCenter) | Qt::TextWordWrap, op.text);
+                break;
             }
         }
     }
 }
 
+void paintPages(const PreparedReport& doc, QPagedPaintDevice* device) {
+    if (auto* printer = dynamic_cast<QPrinter*>(device)) printer->setFullPage(true);
+    device->setPageLayout(QPageLayout(doc.pageSize, doc.orientation, QMarginsF()));
+    QPainter p(device);
+    if (!p.isActive()) return;
+    // Millimetres to device pixels, measured from the paper's corner.
+    const QRectF paint = device->pageLayout().paintRect(QPageLayout::Millimeter);
+    const double k = device->width() / paint.width();
+    p.translate(-paint.topLeft() * k);
+    for (int i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0) device->newPage();
+        paintPage(p, doc.pages[i], k);
+    }
+}
+
+void paintReport(const ReportTemplate& tpl, const QList<ReportPage>& pages,
+                 QPagedPaintDevice* device) {
+    paintPages(prepared(tpl, pages), device);
+}
+
 void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
                    const QString& title) {
-    const QList<ReportPage> pages = layoutReport(tpl, data);
-    QPrinter printer(QPrinter::HighResolution);
-    setupPrinter(printer, tpl);
-    printer.setDocName(title);
-    QPrintPreviewDialog dialog(&printer, owner);
-    dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                     [&](QPrinter* target) { paintReport(tpl, pages, target); });
-    execModal(&dialog);
+    ReportPreview preview(owner);
+    preview.setWindowTitle(title);
+    preview.setDocument(prepared(tpl, layoutReport(tpl, data)));
+    // A new paper from the page setup lays the sheet out again on it.
+    preview.setRelayout([tpl, data](const QPageLayout& layout) {
+        ReportTemplate t = tpl;
+        if (layout.pageSize().id() != QPageSize::Custom) t.pageSize = layout.pageSize().id();
+        t.orientation = layout.orientation();
+        return prepared(t, layoutReport(t, data));
+    });
+    execModal(&preview);
 }
 
 // ---- Designer ---------------------------------------------------------------------------

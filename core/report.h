@@ -11,7 +11,9 @@
 
 #include "core/errors.h"
 
+class QFont;
 class QPagedPaintDevice;
+class QPainter;
 class QWidget;
 
 namespace tarvo {
@@ -115,13 +117,32 @@ struct ReportPage {
     QList<ReportOp> ops;
 };
 
+// Laid-out pages with the paper they were laid out for: what the preview shows, prints, saves
+// and exports. Once prepared, the pages no longer depend on the data they were made from.
+struct PreparedReport {
+    QPageSize pageSize = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QList<ReportPage> pages;
+
+    QSizeF paperMm() const;  // as oriented
+};
+
 QList<ReportPage> layoutReport(const ReportTemplate& tpl, const ReportData& data);
+
+// The one face of every printed sheet and list, for every character of a text (Latin letters
+// and digits included), so that a line never mixes faces and its PDF text reads as printed.
+QFont printFont(double pointSize, bool bold);
 
 // Paints laid-out pages onto a printer or PDF writer, in the template's page format.
 void paintReport(const ReportTemplate& tpl, const QList<ReportPage>& pages,
                  QPagedPaintDevice* device);
+// The same for prepared pages, on their own paper.
+void paintPages(const PreparedReport& doc, QPagedPaintDevice* device);
+// Paints one page onto any painter whose origin is the paper's top left corner, at the given
+// device pixels per millimetre.
+void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm);
 
-// The print preview, from which the operator prints or saves a PDF.
+// The print preview, from which the operator prints, saves, finds and exports.
 void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
                    const QString& title);
 

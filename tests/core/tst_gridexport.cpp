@@ -2,8 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +15,7 @@
 #include "core/env.h"
 #include "core/grid.h"
 #include "core/gridexport.h"
+#include "core/preview.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
@@ -497,7 +496,73 @@ class GridExportTest : public QObject {
         QVERIFY(!text.contains(QStringLiteral("SECRET")));
     }
 
-    // The preview dialog, its orientation, and none for an empty grid.
+    // Every value whole on paper, however narrow its column on screen, and the footer after
+    // the last row.
+    void printedValuesWhole_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("remarkLength");
+        QTest::newRow("a page, portrait") << 20 << int(QPageLayout::Portrait) << 12;
+        QTest::newRow("pages, landscape") << 130 << int(QPageLayout::Landscape) << 12;
+        QTest::newRow("long remarks: smaller text") << 30 << int(QPageLayout::Portrait) << 34;
+    }
+    void printedValuesWhole() {
+        QFETCH(int, rows);
+        QFETCH(int, orientation);
+        QFETCH(int, remarkLength);
+        Fixture f;
+        DataSet ds(QStringLiteral("q"));
+        // Built by joining: the printf patterns of SQLite must not meet QString::arg.
+        ds.setSql(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n "
+                           "where i<") +
+            QString::number(rows) +
+            QStringLiteral(") select printf('粤A%05d', i) as cphm, "
+                           "printf('2024-06-%02d 10%s20%s%02d', i % 28 + 1, char(58), char(58), "
+                           "i % 60) as drq, "
+                           "substr('") +
+            QStringLiteral("长途运输加油记录备注说明").repeated(4) + QStringLiteral("', 1, ") +
+            QString::number(remarkLength) +
+            QStringLiteral(") || i as bz, i * 1.5 as je from n order by i"));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("车牌号码"), QStringLiteral("cphm")),
+                         GridColumn(QStringLiteral("日期"), QStringLiteral("drq"), 40),
+                         GridColumn(QStringLiteral("备注"), QStringLiteral("bz"), 30),
+                         GridColumn(QStringLiteral("金额"), QStringLiteral("je")).summed()});
+        grid.setFooterVisible(true);
+        grid.setSumsActive(true);
+        const QString pdf = f.dir() + QStringLiteral("list.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageOrientation(QPageLayout::Orientation(orientation));
+        PaintGridPages(&grid, &printer, QStringLiteral("主卡分配金额列表\r\n\r\n时间段：x 到 y"),
+                       0);
+        const QString text = pdfText(pdf);
+        if (text.isEmpty()) QSKIP("no pdftotext to read the PDF with");
+        const QString remark =
+            QStringLiteral("长途运输加油记录备注说明").repeated(4).left(remarkLength);
+        for (int i = 1; i <= rows; ++i) {
+            const QString date = QStringLiteral("2024-06-%1 10:20:%2")
+                                     .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                                     .arg(i % 60, 2, 10, QLatin1Char('0'));
+            QVERIFY2(text.contains(date), qPrintable(date + '\n' + text.left(3000)));
+            QVERIFY2(text.contains(remark + QString::number(i)), qPrintable(text.left(3000)));
+        }
+        // "合计：" and the sum follow the last row on the last page.
+        const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
+        const QString last = pages.last();
+        const QString sum = QString::number(1.5 * rows * (rows + 1) / 2);
+        QVERIFY2(last.contains(QStringLiteral("合计：")), qPrintable(last));
+        QVERIFY2(last.contains(sum), qPrintable(sum + '\n' + last));
+        QVERIFY(last.indexOf(QStringLiteral("合计：")) >
+                last.indexOf(QStringLiteral("粤A%1").arg(rows, 5, 10, QLatin1Char('0'))));
+        QCOMPARE(text.count(QStringLiteral("合计：")), 1);
+    }
+
+    // The preview, its orientation, and none for an empty grid.
     void preview_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("orientation");
@@ -515,16 +580,19 @@ class GridExportTest : public QObject {
         QWidget owner;
         int seen = -1;
         int pages = 0;
-        test::onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
-            auto* w = d->findChild<QPrintPreviewWidget*>();
-            seen = int(w->orientation());
-            pages = w->pageCount();
+        QString title;
+        test::onModal<ReportPreview>([&](ReportPreview* d) {
+            seen = int(d->document().orientation);
+            pages = d->pageCount();
+            title = d->windowTitle();
             QCOMPARE(d->parentWidget(), &owner);
         });
-        PrintGridPreview(&grid.view, &owner, QStringLiteral("油耗统计表"), 0, orientation);
+        PrintGridPreview(&grid.view, &owner, QStringLiteral("油耗统计表\r\n\r\n时间段：a 到 b"), 0,
+                         orientation);
         Modal::clear();
         QCOMPARE(seen, expected);
         QCOMPARE(pages > 0, expected >= 0);
+        if (expected >= 0) QCOMPARE(title, QStringLiteral("油耗统计表"));
     }
 };
 

@@ -3,16 +3,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include "core/dbware.h"
+#include "core/env.h"
 #include "core/errors.h"
+#include "core/preview.h"
 #include "core/report.h"
 #include "operations/pcdy.h"
 #include "operations/rkdy.h"
@@ -64,6 +67,23 @@ QString pdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The staged data laid out with a shipped template.
+QList<ReportPage> layoutShipped(const QString& dir, const QString& name,
+                                const QStringList& tables) {
+    ReportData data;
+    for (const QString& t : tables) data.readTable(t);
+    return layoutReport(ReportTemplate::load(dir + QStringLiteral("report/") + name), data);
+}
+
+// An entry of a zip file, or a null array when there is no unzip to read it with.
+QByteArray zipEntry(const QString& zip, const QString& entry) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) return {};
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
 // Lays the staged data out with a shipped template and returns the PDF's text.
 QString renderShipped(const QString& dir, const QString& name, const QStringList& tables) {
     ReportData data;
@@ -113,6 +133,9 @@ class TestSheets : public QObject {
     void repairBadTotalChangesNothing();
     void repairPrintFromForm_data();
     void repairPrintFromForm();
+    void repairHeaderOnEveryPage();
+    void repairExport_data();
+    void repairExport();
     void designerSaves_data();
     void designerSaves();
 };
@@ -257,12 +280,15 @@ void TestSheets::dispatchPreview() {
                                       {"jsdsj", "1899-12-30 18:00:00"},
                                       {"hjje", 30.5}});
     QString seen;
-    tarvo::test::onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+    int pages = 0;
+    tarvo::test::onModal<ReportPreview>([&](ReportPreview* d) {
         seen = d->windowTitle();
+        pages = d->pageCount();
         d->reject();
     });
     printDispatchSheet(nullptr, iid, returnSheet);
     QCOMPARE(seen, title);
+    QCOMPARE(pages, 1);
     QVERIFY(f.msgs.events.isEmpty());
 
     // The shipped template prints the row's fields.
@@ -270,11 +296,14 @@ void TestSheets::dispatchPreview() {
     for (const char* s : {"PC0042", "A12345", "12000", "12120", "120", "30.5", "2026-01-05 9:00:00",
                           "2026-01-05 18:00:00"})
         QVERIFY2(text.contains(QLatin1String(s)), s);
+    // The PDF's text is the characters printed, so that a saved sheet can be searched.
+    for (const char* s : {"车牌号码", "申请时间", "用车事由", "审批人签字"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
 
     // Without the template the preview still opens, empty, and nothing is said.
     QVERIFY(QFile::remove(f.dir() + QStringLiteral("report/") + file));
     bool shown = false;
-    tarvo::test::onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+    tarvo::test::onModal<ReportPreview>([&](ReportPreview* d) {
         shown = true;
         d->reject();
     });
@@ -436,7 +465,7 @@ void TestSheets::repairPrintFromForm() {
     form.Edit23->setText(QStringLiteral("213"));
     form.Edit24->setText(QStringLiteral("214.5"));
     bool previewed = false;
-    tarvo::test::onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+    tarvo::test::onModal<ReportPreview>([&](ReportPreview* d) {
         previewed = true;
         d->reject();
     });
@@ -464,6 +493,94 @@ void TestSheets::repairPrintFromForm() {
                                        {QStringLiteral("tb_khb"), QStringLiteral("tb_mxb")});
     for (const char* s : {"WX9", "A12345", "Shop One", "Item 3", "71.00", "35.5", "214.5"})
         QVERIFY2(text.contains(QLatin1String(s)), s);
+}
+
+// Each page of a long order names the order and says which page of how many it is.
+void TestSheets::repairHeaderOnEveryPage() {
+    Fixture f;
+    storeLines(60);
+    fillRepairOrder(kOrder);
+    const QList<ReportPage> pages =
+        layoutShipped(f.dir(), QStringLiteral("sdgrk1w.rmf"),
+                      {QStringLiteral("tb_khb"), QStringLiteral("tb_mxb")});
+    QCOMPARE(pages.size(), 3);
+    int lines = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        QStringList texts;
+        for (const ReportOp& op : pages[p].ops) texts << op.text;
+        QVERIFY2(texts.contains(QStringLiteral("单号：WX9")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(QStringLiteral("第%1页 共3页").arg(p + 1)),
+                 qPrintable(texts.join('|')));
+        lines += int(texts.filter(QRegularExpression(QStringLiteral("^Item \\d+$"))).size());
+    }
+    QCOMPARE(lines, 60);
+}
+
+void TestSheets::repairExport_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("png") << QStringLiteral("PNG 图片 (*.png)") << "order"
+                         << QStringList{"order_1.png", "order_2.png"};
+    QTest::newRow("jpeg") << QStringLiteral("JPEG 图片 (*.jpg)") << "order.jpg"
+                          << QStringList{"order_1.jpg", "order_2.jpg"};
+    QTest::newRow("workbook") << QStringLiteral("Excel 工作簿 (*.xlsx)") << "order"
+                              << QStringList{"order.xlsx"};
+}
+
+// A two-page order out of the preview: a picture per page, or a workbook of a sheet per page
+// with the page's texts in cells and its picture, opened when done.
+void TestSheets::repairExport() {
+    QFETCH(QString, filter);
+    QFETCH(QString, name);
+    QFETCH(QStringList, written);
+    Fixture f;
+    QList<QUrl> opened;
+    Env::setOpenUrlHook([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    TFormxzrk form(nullptr);
+    storeLines(30);
+    form.openLines();
+    form.Edit2->setText(QStringLiteral("WX9"));
+    form.Edit1->setText(QStringLiteral("2026-03-04"));
+    form.Edit21->setText(QStringLiteral("A12345"));
+    int pages = 0;
+    tarvo::test::onModal<ReportPreview>([&](ReportPreview* d) {
+        pages = d->pageCount();
+        f.msgs.answers = {f.dir() + name + u'|' + filter};
+        tarvo::test::child<QToolButton>(d, QStringLiteral("btnExport"))->click();
+        d->reject();
+    });
+    printRepairOrder(&form);
+    Modal::clear();
+    Env::setOpenUrlHook({});
+    QCOMPARE(pages, 2);
+    for (const QString& w : written) QVERIFY2(QFile::exists(f.dir() + w), qPrintable(w));
+    if (!written.first().endsWith(QLatin1String(".xlsx"))) {
+        QCOMPARE(f.msgs.events.last().kind, MsgEvent::Info);
+        const QImage page = QImage(f.dir() + written.first());
+        QVERIFY(!page.isNull());
+        QVERIFY(page.width() > page.height());  // the order prints landscape
+        QVERIFY(opened.isEmpty());
+        return;
+    }
+    const QString book = f.dir() + written.first();
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(book)});
+    QCOMPARE(f.msgs.events.size(), 1);  // the save dialog, no error
+    const QByteArray workbook = zipEntry(book, QStringLiteral("xl/workbook.xml"));
+    if (workbook.isNull()) QSKIP("no unzip to read the workbook with");
+    QCOMPARE(workbook.count("<sheet "), 2);
+    const QByteArray strings = zipEntry(book, QStringLiteral("xl/sharedStrings.xml"));
+    QVERIFY(strings.contains(QStringLiteral("单号：WX9").toUtf8()));
+    QVERIFY(strings.contains("<t>71.00</t>"));
+    QVERIFY(strings.contains("<t>Item 30</t>"));
+    for (const char* entry : {"xl/media/image1.png", "xl/media/image2.png"})
+        QVERIFY2(zipEntry(book, QLatin1String(entry)).startsWith("\x89PNG"), entry);
+    // The line's texts share a row: number, item and amount on one row of cells.
+    const QByteArray sheet = zipEntry(book, QStringLiteral("xl/worksheets/sheet2.xml"));
+    QVERIFY(sheet.contains("<row r="));
 }
 
 void TestSheets::designerSaves_data() {
