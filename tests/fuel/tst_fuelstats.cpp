@@ -3,10 +3,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include "core/preview.h"
 
 #include "core/dbware.h"
 #include "core/env.h"
@@ -252,9 +252,9 @@ class FuelStatsTest : public QObject {
         s.show();
         int previews = 0;
         auto preview = [&] {
-            onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+            onModal<ReportPreview>([&](ReportPreview* d) {
                 ++previews;
-                QCOMPARE(d->printer()->pageLayout().orientation(), QPageLayout::Portrait);
+                QCOMPARE(d->document().orientation, QPageLayout::Portrait);
             });
         };
         preview();

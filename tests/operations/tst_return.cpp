@@ -1,10 +1,10 @@
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
+#include "core/preview.h"
 
 #include "core/dbware.h"
 #include "core/env.h"
@@ -540,7 +540,7 @@ class ReturnTest : public QObject {
             // Reading, distance and hours as typed, before any save.
             d->Edit17->setText(QStringLiteral("12150"));
             d->BitBtn6->click();
-            onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog*) { previewed = true; });
+            onModal<ReportPreview>([&](ReportPreview*) { previewed = true; });
             d->BitBtn2->click();
         });
         QVERIFY(previewed);
