@@ -106,6 +106,12 @@ class PopupsTest : public QObject {
         QTest::newRow("days not a number read 0")
             << "abc" << QStringList{"bx:0", "bx:1"} << QStringList{kInsurance} << QStringList{bx1}
             << "0";
+        QTest::newRow("days past the year 9999: all due")
+            << "3000000" << QStringList{"nj:4000"} << QStringList{kInspections}
+            << QStringList{"有年检到期1条\r\n\r\n"} << "3000000";
+        QTest::newRow("days before the year 1: none due")
+            << "-3000000" << QStringList{"nj:-4000"} << QStringList{} << QStringList{}
+            << "-3000000";
         QTest::newRow("days too large read 0")
             << "99999999999" << QStringList{"nj:1"} << QStringList{} << QStringList{} << "0";
     }
