@@ -413,18 +413,30 @@ class ImportTest : public QObject {
     // The workbook is read by a process of its own: whatever becomes of that reader, the
     // import refuses the file with the screen's message and writes nothing.
     void readerFailures_data() {
-        QTest::addColumn<QString>("script");  // the reader's body; empty: no reader there
-        QTest::newRow("crashes") << "kill -SEGV $$";
-        QTest::newRow("hangs") << "exec sleep 30";
-        QTest::newRow("fails") << "exit 7";
-        QTest::newRow("says something else") << "echo hello";
-        QTest::newRow("stops in the middle") << "printf 'TARVO-XLS 1\\n2 1\\n105 x\\n'";
+        QTest::addColumn<QString>("script");   // the reader's body; empty: no reader there
+        QTest::addColumn<QString>("message");  // empty: not a readable workbook
+        QTest::newRow("crashes") << "kill -SEGV $$"
+                                 << "";
+        QTest::newRow("hangs") << "exec sleep 30"
+                               << "";
+        QTest::newRow("fails") << "exit 7"
+                               << "";
+        QTest::newRow("says something else") << "echo hello"
+                                             << "";
+        QTest::newRow("stops in the middle") << "printf 'TARVO-XLS 1\\n2 1\\n105 x\\n'"
+                                             << "";
         QTest::newRow("more cells than it announced")
-            << "printf 'TARVO-XLS 1\\n1 1\\n105 x\\n105 y\\nEND\\n'";
-        QTest::newRow("no reader") << "";
+            << "printf 'TARVO-XLS 1\\n1 1\\n105 x\\n105 y\\nEND\\n'"
+            << "";
+        QTest::newRow("no reader") << ""
+                                   << "";
+        QTest::newRow("a cell it could not read")
+            << "printf 'TARVO-XLS 1\\n2 3\\n101\\n101\\n101\\n101\\n105 x\\nE\\nEND\\n'"
+            << "第2行C列的单元格无法读取，没有导入任何数据。";
     }
     void readerFailures() {
         QFETCH(QString, script);
+        QFETCH(QString, message);
         Fixture f;
         Fixture::exec(QStringLiteral("insert into cl_jsyb(Ygxm,Bmmc) values('赵六','旧部门')"));
         const QString reader = f.dir() + QStringLiteral("reader.sh");
@@ -446,7 +458,8 @@ class ImportTest : public QObject {
         QVERIFY(QFile::copy(calcWorkbook(), book));
         TFormdyzl s(nullptr);
         runImport(s, s.BitBtn4, f, book);
-        QCOMPARE(f.msgs.texts().mid(1), QStringList{unreadable(book)});
+        QCOMPARE(f.msgs.texts().mid(1),
+                 QStringList{message.isEmpty() ? unreadable(book) : message});
         QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
         QCOMPARE(driversTable(), before);
         QVERIFY(s.isVisible());
