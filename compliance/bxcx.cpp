@@ -46,7 +46,7 @@ ListSpec makeSpec() {
     s.deletes = {DeleteStatement(QStringLiteral("delete from cl_bxjlb where iid= :iid ")),
                  DeleteStatement(
                      QStringLiteral("delete from cl_xhmxb where riid= :riid and Fylb='投保费用'")),
-                 DeleteStatement(QStringLiteral("delete from cl_bxdqb where riid= :riid "), true)};
+                 DeleteStatement(QStringLiteral("delete from cl_bxdqb where riid= :riid "))};
     return s;
 }
 }  // namespace

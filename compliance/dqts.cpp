@@ -1,5 +1,6 @@
 #include "compliance/dqts.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -299,16 +300,24 @@ void TFormdqts::search(int page) {
     if (t.days->text().isEmpty()) t.days->setText(QStringLiteral("0"));
     if (!rows.isEmpty()) {
         const int days = Fmt::parseInt(t.days->text());
+        // Every reminder date is computed and checked first: days that carry one past the
+        // years a date can hold write none of them.
+        QVector<QVariant> remind;
+        for (const auto& row : rows) {
+            // A row without a due date gets no reminder date.
+            remind.append(row.second.isValid()
+                              ? QVariant(Fmt::checkRange(row.second.addDays(-days)))
+                              : QVariant());
+        }
         const QString param = k.remind.toLower();
         Transaction tr;
         DataSet* up = dbhouse->qup;
-        for (const auto& [iid, due] : rows) {
+        for (int i = 0; i < rows.size(); ++i) {
             up->close();
             up->setSql(QStringLiteral("update %1 set %2= :%3 where iid= :iid ")
                            .arg(k.table, k.remind, param));
-            // A row without a due date gets no reminder date.
-            up->setParam(param, due.isValid() ? QVariant(due.addDays(-days)) : QVariant());
-            up->setParam(QStringLiteral("iid"), iid);
+            up->setParam(param, remind[i]);
+            up->setParam(QStringLiteral("iid"), rows[i].first);
             up->exec();
         }
         tr.commit();
@@ -415,9 +424,15 @@ struct DueCheck {
 }  // namespace
 
 void showDuePopups(TFormmain* main) {
+    // A notice leads into the reminder window, so it is only for those who may open that.
+    QAction* item = main->menuItem(QLatin1String("s_dqtx"));
+    if (!item || !item->isEnabled()) return;
     if (!Fmt::isInt(Global->ReminderDaysAhead)) Global->ReminderDaysAhead = QStringLiteral("0");
-    const QDateTime limit(Env::today().addDays(Fmt::parseInt(Global->ReminderDaysAhead)),
-                          QTime(0, 0));
+    QDateTime limit(Env::today().addDays(Fmt::parseInt(Global->ReminderDaysAhead)), QTime(0, 0));
+    // Days reaching past the dates a record can hold stop at the first or last of them.
+    if (!Fmt::inRange(limit.date()))
+        limit = limit.date().year() > 9999 ? QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))
+                                           : QDateTime(QDate(1, 1, 1), QTime(0, 0));
     static const DueCheck checks[] = {
         DueCheck("select * from cl_bxdqb where sfcl= :sfcl and dqrq<= :dqrq  ",
                  "到期提示(有保险到期)", "到期提示:有保险到期", "条记录未处理请点击进入"),

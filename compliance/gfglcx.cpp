@@ -45,7 +45,7 @@ ListSpec makeSpec() {
     s.deletes = {DeleteStatement(QStringLiteral("delete from cl_gfglb where iid= :iid ")),
                  DeleteStatement(
                      QStringLiteral("delete from cl_xhmxb where riid= :riid and Fylb='规费费用' ")),
-                 DeleteStatement(QStringLiteral("delete from cl_gfdqb where riid= :riid "), true)};
+                 DeleteStatement(QStringLiteral("delete from cl_gfdqb where riid= :riid "))};
     return s;
 }
 }  // namespace

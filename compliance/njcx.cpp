@@ -40,7 +40,7 @@ ListSpec makeSpec() {
     s.deletes = {DeleteStatement(QStringLiteral("delete from cl_yjjlb where iid= :iid ")),
                  DeleteStatement(
                      QStringLiteral("delete from cl_xhmxb where riid= :riid and Fylb='年检费用'")),
-                 DeleteStatement(QStringLiteral("delete from cl_njdqb where riid= :riid "), true)};
+                 DeleteStatement(QStringLiteral("delete from cl_njdqb where riid= :riid "))};
     return s;
 }
 }  // namespace

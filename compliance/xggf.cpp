@@ -33,18 +33,33 @@ void TFormxggf::BitBtn1Click() {
         CostLedger::write(recordId, CostLedger::kFee,
                           CostLedger::Entry(v->cphm, v->jfrq, v->jfje, v->jsr, CurrentFleet));
 
-        // An edit never adds or removes a due row; a periodic fee's row follows the fee.
+        // The due row follows the kind: a periodic fee has exactly one, with the due date
+        // computed now; any other fee has none, so it stops reminding.
+        DataSet* in = dbhouse->qin;
+        in->close();
         if (v->jffs == kPeriodic) {
-            DataSet* in = dbhouse->qin;
-            in->close();
-            in->setSql(QStringLiteral(
-                "update cl_gfdqb set cphm= :cphm,jfrq= :jfrq,Fymc= :fymc,Fyje= :fyje,"
-                "Sfdw= :sfdw,Jffs= :jffs,Jfzq= :jfzq,Bz= :bz,Sfcl= :sfcl,Jsr= :jsr,"
-                "Xcjfrq= :xcjfrq,cxXcjfrq= :cxxcjfrq,sscd= :sscd where riid= :riid "));
-            bindDue(in, *v);
+            in->setSql(QStringLiteral("select iid from cl_gfdqb where riid= :riid order by iid"));
             in->setParam(QStringLiteral("riid"), recordId);
-            in->exec();
+            in->open();
+            const bool has = !in->isEmpty();
+            in->close();
+            if (has) {
+                in->setSql(QStringLiteral(
+                    "update cl_gfdqb set cphm= :cphm,jfrq= :jfrq,Fymc= :fymc,Fyje= :fyje,"
+                    "Sfdw= :sfdw,Jffs= :jffs,Jfzq= :jfzq,Bz= :bz,Sfcl= :sfcl,Jsr= :jsr,"
+                    "Xcjfrq= :xcjfrq,cxXcjfrq= :cxxcjfrq,sscd= :sscd where riid= :riid "));
+            } else {
+                in->setSql(QStringLiteral(
+                    "insert into cl_gfdqb(riid,cphm,jfrq,Fymc,Fyje,Sfdw,Jffs,Jfzq,Bz,Sfcl,Jsr,"
+                    "Xcjfrq,cxXcjfrq,sscd) values(:riid,:cphm,:jfrq,:fymc,:fyje,:sfdw,:jffs,"
+                    ":jfzq,:bz,:sfcl,:jsr,:xcjfrq,:cxxcjfrq,:sscd)"));
+            }
+            bindDue(in, *v);
+        } else {
+            in->setSql(QStringLiteral("delete from cl_gfdqb where riid= :riid "));
         }
+        in->setParam(QStringLiteral("riid"), recordId);
+        in->exec();
         t.commit();
     }
     ListScreen::reopen(QStringLiteral("qgfcx"),

@@ -104,9 +104,10 @@ std::optional<FeeDialog::Values> FeeDialog::readValues(const QString& badDate,
     v.jsr = text(7);
     v.bz = text(8);
     if (v.jffs == kPeriodic) {
-        // The due date counts whole months of 30 days: a period that is no whole number is
-        // refused here, before anything is written.
-        v.due = v.jfrq.addDays(30LL * Fmt::parseInt(text(6)));
+        // The due date counts whole months of 30 days: a period that is no whole number, or
+        // one that carries the date past the year 9999, is refused here, before anything is
+        // written.
+        v.due = Fmt::checkRange(v.jfrq.addDays(30LL * Fmt::parseInt(text(6))));
     }
     return v;
 }

@@ -113,8 +113,14 @@ void AccidentDialog::showPicture(const QImage& image) {
 void AccidentDialog::choosePhoto() {
     const QString path = Msg::openFile(QString(), QString(), kPictureFilter);
     if (path.isEmpty()) return;
+    const QImage image = Photo::loadFile(path);
+    if (image.isNull()) {
+        // The field keeps what it named before: a file that is no picture is never stored.
+        Msg::show(Photo::notAPicture(path));
+        return;
+    }
     setText(14, path);
-    showPicture(Photo::loadFile(path));
+    showPicture(image);
 }
 
 std::optional<AccidentDialog::Values> AccidentDialog::readValues() {

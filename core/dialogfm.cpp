@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/password.h"
 
 namespace tarvo {
 
@@ -47,7 +48,7 @@ class PasswordKeyFilter : public QObject {
 }  // namespace
 
 void installPasswordKeys(QLineEdit* edit, std::function<void()> onEnter) {
-    edit->setEchoMode(QLineEdit::Password);
+    setPasswordEcho(edit);
     edit->setMaxLength(kPasswordLength);
     edit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kPasswordLength)), edit));

@@ -381,14 +381,9 @@ void ListScreen::deleteRecord() {
                 const QString name = m.next().captured(1);
                 up->setParam(name, row.value(name.toLower()));
             }
-            if (d.swallow) {
-                try {
-                    up->exec();
-                } catch (const DbError&) {
-                }
-            } else {
-                up->exec();
-            }
+            // Any failure rolls the whole delete back: a record must not go while its
+            // dependent rows stay (a statement that finds no row is no failure).
+            up->exec();
         }
         t.commit();
     }

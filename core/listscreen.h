@@ -43,9 +43,8 @@ struct DateFilter {
 
 // A statement of a delete; its parameters take the current row's fields of the same names.
 struct DeleteStatement {
-    DeleteStatement(QString s, bool sw = false) : sql(std::move(s)), swallow(sw) {}
+    DeleteStatement(QString s) : sql(std::move(s)) {}
     QString sql;
-    bool swallow = false;  // an error of this statement is ignored
 };
 
 // What one list screen is: a screen states these and only codes what goes beyond them.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 #include "core/dbware.h"
@@ -40,7 +41,7 @@ Tloginfm::Tloginfm(QWidget* owner) : QDialog(owner) {
     label2->setObjectName(QStringLiteral("Label2"));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEchoMode(QLineEdit::Password);
+    setPasswordEcho(Edit2);
     lts = new QLabel(
         QStringLiteral("管理员代码：admin  初始口令：%1").arg(QLatin1String(kInitialAdminPassword)),
         this);
@@ -225,6 +226,21 @@ void Tloginfm::ApplyOperatorRights() {
         }
     }
     q->close();
+    if (rows == 0) {
+        // Without a single grant the design-time menu would hand out system maintenance to
+        // anyone; such an operator gets what a grant set naming nothing gives: every item of
+        // the function catalogue off.
+        q->setSql(QStringLiteral("select funcename from scd order by iid"));
+        q->open();
+        q->fetchAll();
+        QSet<QString> catalogue;
+        for (int r = 0; r < q->fetchedCount(); ++r)
+            catalogue.insert(q->valueAt(r, QStringLiteral("funcename")).toString());
+        q->close();
+        for (QAction* top : tops)
+            for (QAction* a : subItems(top))
+                if (catalogue.contains(a->objectName())) a->setEnabled(false);
+    }
     if (QAction* a = Formmain->menuItem(QStringLiteral("s_tc"))) a->setEnabled(true);
     if (QAction* a = Formmain->menuItem(QStringLiteral("m_tcgl"))) a->setEnabled(true);
 }

@@ -60,7 +60,7 @@ Tmmlr1_fm::Tmmlr1_fm(QWidget* owner) : QDialog(owner) {
     installPasswordKeys(Edit2, [this] {
         if (!Edit2->text().isEmpty()) Edit3->setFocus();
     });
-    Edit3->setEchoMode(QLineEdit::Password);
+    setPasswordEcho(Edit3);
     Edit3->setMaxLength(7);
     installNumericFilter(Edit3, [this] { BitBtn1Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, guard([this] { BitBtn1Click(); }));

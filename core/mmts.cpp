@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/password.h"
+
 namespace tarvo {
 
 TFormmmts::TFormmmts(QWidget* owner) : QDialog(owner) {
@@ -16,7 +18,7 @@ TFormmmts::TFormmmts(QWidget* owner) : QDialog(owner) {
     Label1->setObjectName(QStringLiteral("Label1"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEchoMode(QLineEdit::Password);
+    setPasswordEcho(Edit1);
     BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("取消"), this);

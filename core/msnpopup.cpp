@@ -40,6 +40,8 @@ TMSNPopUpWindow::TMSNPopUpWindow(const QString& title, const QString& text, cons
     setObjectName(QStringLiteral("MSNPopUpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A notice never keeps the program running once its main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
 
@@ -107,7 +109,15 @@ bool TMSNPopUpWindow::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
-TMSNPopUp::TMSNPopUp(QObject* parent) : QObject(parent) {}
+TMSNPopUp::TMSNPopUp(QObject* parent) : QObject(parent) {
+    // The notices refuse "close every other window", but they go when their window does.
+    if (parent && parent->isWidgetType()) parent->installEventFilter(this);
+}
+
+bool TMSNPopUp::eventFilter(QObject* o, QEvent* e) {
+    if (o == parent() && e->type() == QEvent::Close) ClosePopUps();
+    return QObject::eventFilter(o, e);
+}
 
 TMSNPopUp::~TMSNPopUp() {
     ClosePopUps();

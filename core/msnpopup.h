@@ -11,7 +11,8 @@ namespace tarvo {
 
 // One notice on the desktop: a frameless window with a title and a text over a light blue
 // gradient, slid in at the bottom right. A click anywhere on it is reported; it closes only when
-// its component closes it (other windows closing "every other form" leave it alone).
+// its component closes it (other windows closing "every other form" leave it alone), or when
+// the component's window closes.
 class TMSNPopUpWindow : public QWidget {
     Q_OBJECT
   public:
@@ -63,6 +64,9 @@ class TMSNPopUp : public QObject {
 
   signals:
     void clicked();
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
     QList<QPointer<TMSNPopUpWindow>> windows_;

@@ -1,7 +1,11 @@
 #include "core/password.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QLineEdit>
 #include <QPasswordDigestor>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -15,7 +19,26 @@ QByteArray derive(const QString& plain, const QByteArray& salt, int iterations) 
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt,
                                               iterations, kKeyLength);
 }
+// The application's style in every respect but the character a password field shows.
+class StarEchoStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
 }  // namespace
+
+void setPasswordEcho(QLineEdit* edit) {
+    static QPointer<StarEchoStyle> style;
+    if (!style) {
+        style = new StarEchoStyle;
+        style->setParent(qApp);  // lives as long as the application, past every field
+    }
+    edit->setStyle(style);
+    edit->setEchoMode(QLineEdit::Password);
+}
 
 QString hashPassword(const QString& plain) {
     QByteArray salt(16, Qt::Uninitialized);

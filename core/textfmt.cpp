@@ -57,13 +57,37 @@ bool readDateTime(const QString& raw, QDateTime& out) {
     throw ConvertError(QString::fromLatin1(pattern).arg(text));
 }
 
+// A date out of range as the screens would show it, its year in plain digits.
+QString rangeText(const QDate& d, const QTime& t) {
+    if (!d.isValid()) return {};
+    QString s = QStringLiteral("%1-%2-%3")
+                    .arg(d.year())
+                    .arg(d.month(), 2, 10, QLatin1Char('0'))
+                    .arg(d.day(), 2, 10, QLatin1Char('0'));
+    if (t.isValid() && t != QTime(0, 0)) s += ' ' + t.toString(QStringLiteral("H:mm:ss"));
+    return s;
+}
+
 }  // namespace
 
+bool inRange(const QDate& d) {
+    return d.isValid() && d.year() >= 1 && d.year() <= 9999;
+}
+
+QDateTime checkRange(const QDateTime& t) {
+    if (!t.isValid() || !inRange(t.date()))
+        fail("'%1' is not a valid date and time", rangeText(t.date(), t.time()));
+    return t;
+}
+
 QString dbDateTime(const QDateTime& t) {
+    if (t.isValid() && !inRange(t.date()))
+        fail("'%1' is not a valid date and time", rangeText(t.date(), t.time()));
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString dbDate(const QDate& d) {
+    if (d.isValid() && !inRange(d)) fail("'%1' is not a valid date", rangeText(d, QTime(0, 0)));
     return d.toString(QStringLiteral("yyyy-MM-dd")) + " 00:00:00";
 }
 

@@ -11,9 +11,15 @@ namespace tarvo {
 // "yyyy-MM-dd" and "H:mm:ss".
 namespace Fmt {
 
-// Stored forms.
+// Stored forms. A date outside the years 1 to 9999 has no stored form (it would neither read
+// back nor sort as text): it throws the conversion error instead.
 QString dbDateTime(const QDateTime& t);  // "yyyy-MM-dd HH:mm:ss"
 QString dbDate(const QDate& d);          // "yyyy-MM-dd 00:00:00"
+// Whether a valid date lies within 0001-01-01 … 9999-12-31.
+bool inRange(const QDate& d);
+// A computed date passes through unchanged when in range; otherwise (or when invalid) the
+// conversion error "'…' is not a valid date and time" is thrown, before anything is written.
+QDateTime checkRange(const QDateTime& t);
 // Reads a stored date-time; invalid when the text is not one.
 QDateTime fromDb(const QString& text);
 

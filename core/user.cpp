@@ -299,6 +299,25 @@ void Tuserfm::BitBtn2Click() {
 }
 
 void Tuserfm::BitBtn1Click() {
+    // The row being written: a new one, or the edited (or shown) one by its key.
+    bool isNew = mode_ == Mode::Insert;
+    qint64 iid = editIid_;
+    QString oldCode = editCode_;
+    if (mode_ == Mode::Browse) {
+        const int row = currentRow();
+        isNew = row < 0;
+        if (!isNew) {
+            iid = quserk->valueAt(row, QStringLiteral("iid")).toLongLong();
+            oldCode = quserk->valueAt(row, QStringLiteral("dm")).toString();
+        }
+    }
+
+    // The administrator's row is protected as "修改" protects it.
+    if (!isNew && isAdminCode(oldCode)) {
+        DBEdit1->setReadOnly(true);
+        Msg::show(QStringLiteral("超级用户不能修改！"));
+        return;
+    }
     const QString code = DBEdit1->text().trimmed();
     const QString name = DBEdit2->text();
     const QString id = DBEdit3->text();
@@ -323,19 +342,6 @@ void Tuserfm::BitBtn1Click() {
         return;
     }
 
-    // The row being written: a new one, or the edited (or shown) one by its key.
-    bool isNew = mode_ == Mode::Insert;
-    qint64 iid = editIid_;
-    QString oldCode = editCode_;
-    if (mode_ == Mode::Browse) {
-        const int row = currentRow();
-        isNew = row < 0;
-        if (!isNew) {
-            iid = quserk->valueAt(row, QStringLiteral("iid")).toLongLong();
-            oldCode = quserk->valueAt(row, QStringLiteral("dm")).toString();
-        }
-    }
-
     // The operator id goes into every document number, so it must stay unique on edits too.
     DataSet* q = dbhouse->qcx;
     q->close();
@@ -352,13 +358,17 @@ void Tuserfm::BitBtn1Click() {
         return;
     }
 
-    TDialogfm dialog(this, code);
-    // Only "确定" (or Enter) goes on; "取消" and the close box leave the row as it is.
-    if (execModal(&dialog) != 1) return;
-    NewUserPassword = dialog.Edit1->text();
-    // An empty password stays empty: such an operator cannot log in.
-    const QString pd =
-        NewUserPassword.isEmpty() ? QStringLiteral("") : hashPassword(NewUserPassword);
+    // A password is asked for a new operator only: an existing one changes it through
+    // "密码修改", which asks for the old password first.
+    QString pd;
+    if (isNew) {
+        TDialogfm dialog(this, code);
+        // Only "确定" (or Enter) goes on; "取消" and the close box leave the row as it is.
+        if (execModal(&dialog) != 1) return;
+        NewUserPassword = dialog.Edit1->text();
+        // An empty password stays empty: such an operator cannot log in.
+        pd = NewUserPassword.isEmpty() ? QStringLiteral("") : hashPassword(NewUserPassword);
+    }
 
     try {
         Transaction t;
@@ -370,13 +380,13 @@ void Tuserfm::BitBtn1Click() {
                                "values(:dm,:loginuser,:pd,:userid)"));
         } else {
             w->setSql(
-                QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,pd=:pd,"
+                QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,"
                                "userid=:userid where iid=:iid"));
             w->setParam(QStringLiteral("iid"), iid);
         }
         w->setParam(QStringLiteral("dm"), code);
         w->setParam(QStringLiteral("loginuser"), name);
-        w->setParam(QStringLiteral("pd"), pd);
+        if (isNew) w->setParam(QStringLiteral("pd"), pd);
         w->setParam(QStringLiteral("userid"), id);
         w->exec();
         if (!isNew && oldCode != code) {

@@ -1,12 +1,16 @@
 #include "core/yhsqgl.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -49,7 +53,47 @@ void setColour(QLabel* label, const QColor& colour) {
     label->setPalette(p);
 }
 
+// How long a hint stays on screen. The rights screen sets it for the whole program: 4000 ms
+// while it is open, 1000 ms once it has closed; before that Qt's own timing holds.
+class HintPause : public QObject {
+  public:
+    int ms = -1;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (ms < 0 || e->type() != QEvent::ToolTip || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        auto* help = static_cast<QHelpEvent*>(e);
+        QString text = w->toolTipDuration() < 0 ? w->toolTip() : QString();
+        QRect area;
+        // A cell of a grid or list has its own hint.
+        if (auto* view = qobject_cast<QAbstractItemView*>(w->parentWidget());
+            view && view->viewport() == w) {
+            const QModelIndex index = view->indexAt(help->pos());
+            text = index.data(Qt::ToolTipRole).toString();
+            area = view->visualRect(index);
+        }
+        if (text.isEmpty()) return false;
+        QToolTip::showText(help->globalPos(), text, w, area, ms);
+        return true;
+    }
+};
+
+HintPause* hintPause() {
+    static QPointer<HintPause> pause;
+    if (!pause) {
+        pause = new HintPause;
+        pause->setParent(qApp);
+        qApp->installEventFilter(pause);
+    }
+    return pause;
+}
+
 }  // namespace
+
+int Tyhsqglfm::hintPauseMs() {
+    return hintPause()->ms;
+}
 
 Tyhsqglfm::Tyhsqglfm(QWidget* parent)
     : QWidget(parent),
@@ -124,6 +168,12 @@ Tyhsqglfm::Tyhsqglfm(QWidget* parent)
         l->viewport()->installEventFilter(this);
     }
     ComboBox1->installEventFilter(this);
+    // Focus given to the screen (when it opens or is activated again) lands in the operator
+    // box, never in a list, whose caption would turn red before anything was chosen.
+    setFocusProxy(ComboBox1);
+    setTabOrder(ComboBox1, Look1);
+    setTabOrder(Look1, look3);
+    setTabOrder(look3, Look2);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, guard([this] {
                 if (!filling_ && ComboBox1->currentIndex() >= 0) ComboBox1Change();
             }));
@@ -143,6 +193,7 @@ Tyhsqglfm::Tyhsqglfm(QWidget* parent)
     QPalette tips = tipPalette_;
     tips.setColor(QPalette::ToolTipBase, QColor(0xDD, 0x1A, 0x63));
     QToolTip::setPalette(tips);
+    hintPause()->ms = 4000;
 }
 
 void Tyhsqglfm::showEvent(QShowEvent* e) {
@@ -162,6 +213,7 @@ void Tyhsqglfm::FormClose() {
     subfunk->close();
     yhgrant->close();
     QToolTip::setPalette(tipPalette_);
+    hintPause()->ms = 1000;
 }
 
 Tyhsqglfm::~Tyhsqglfm() {

@@ -22,6 +22,9 @@ class Tyhsqglfm : public QWidget {
     explicit Tyhsqglfm(QWidget* parent = nullptr);
     ~Tyhsqglfm() override;
 
+    // How long hints stay on screen, in ms, as this screen last set it (-1: not yet set).
+    static int hintPauseMs();
+
     QLabel* Label6;
     QLabel* Label1;
     QListWidget* Look1;

@@ -1,6 +1,11 @@
 #include "fuel/dcykxx.h"
 
+#include "core/screens.h"
+
 namespace tarvo {
+
+// Registered so that the vehicle dialog of the master data can open it by name.
+TARVO_SCREEN(TFormdcykxx, Modal);
 
 namespace {
 PickSpec makeSpec() {

@@ -1,13 +1,16 @@
 #include "masterdata/dyzl.h"
 
 #include <freexl.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -46,47 +49,145 @@ QString columnName(int col) {
     return QString(QChar('A' + col - 1));
 }
 
-// The first worksheet of an .xls workbook, closed with the object.
+// Where the reader lives: beside the program, unless the environment names another one.
+QString readerProgram() {
+    const QString named = qEnvironmentVariable("TARVO_XLSREAD");
+    if (!named.isEmpty()) return named;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-xlsread");
+}
+
+int g_readLimitMs = 30000;
+
+// The columns any import reads (A..Y).
+const int kColumnsRead = 25;
+
+QString unescape(QByteArrayView v) {
+    QByteArray out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\' || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        const char c = v[++i];
+        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return QString::fromUtf8(out);
+}
+
+// The first worksheet of an .xls workbook, every cell read at once as text. The reading library
+// runs in a process of its own with a time limit: a workbook that crashes it, hangs it or makes
+// it say something unexpected is "not a readable workbook", and nothing has been written yet.
 class Workbook {
   public:
     explicit Workbook(const QString& path) {
-        const QByteArray name = QFile::encodeName(path);
-        if (freexl_open(name.constData(), &handle_) != FREEXL_OK) {
-            handle_ = nullptr;
-            throw Error(QStringLiteral("无法打开文件“%1”，它不是可读取的Excel工作簿（*.xls）。")
-                            .arg(QDir::toNativeSeparators(path)));
+        const QString shown = QDir::toNativeSeparators(path);
+        const Error unreadable(
+            QStringLiteral("无法打开文件“%1”，它不是可读取的Excel工作簿（*.xls）。").arg(shown));
+        QProcess reader;
+        reader.setProgram(readerProgram());
+        reader.setArguments({path, QString::number(kColumnsRead)});
+        reader.setStandardInputFile(QProcess::nullDevice());
+        reader.setStandardErrorFile(QProcess::nullDevice());
+        reader.start(QIODevice::ReadOnly);
+        if (!reader.waitForStarted()) throw unreadable;
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (reader.state() != QProcess::NotRunning) {
+            const qint64 left = g_readLimitMs - clock.elapsed();
+            if (left <= 0) {
+                reader.kill();
+                reader.waitForFinished();
+                throw unreadable;
+            }
+            reader.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 200)));
+            out += reader.readAllStandardOutput();
         }
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_select_active_worksheet(handle_, 0) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle_, &rows, &cols) != FREEXL_OK)
-            throw Error(QStringLiteral("文件“%1”中没有可读取的工作表。")
-                            .arg(QDir::toNativeSeparators(path)));
-        rows_ = static_cast<int>(rows);
-        cols_ = cols;
+        out += reader.readAllStandardOutput();
+        if (reader.exitStatus() != QProcess::NormalExit) throw unreadable;
+        if (reader.exitCode() == 3)
+            throw Error(QStringLiteral("文件“%1”中没有可读取的工作表。").arg(shown));
+        if (reader.exitCode() != 0 || !parse(out)) throw unreadable;
     }
-    ~Workbook() {
-        if (handle_) freexl_close(handle_);
-    }
-    Workbook(const Workbook&) = delete;
-    Workbook& operator=(const Workbook&) = delete;
 
     int rows() const { return rows_; }
 
     // Row and column count from 1; a cell beyond the used columns is empty.
     QString text(int row, int col) const {
-        if (col > cols_) return {};
-        FreeXL_CellValue cell;
-        if (freexl_get_cell_value(handle_, static_cast<unsigned int>(row - 1),
-                                  static_cast<unsigned short>(col - 1), &cell) != FREEXL_OK)
-            throw Error(QStringLiteral("第%1行%2列的单元格无法读取，没有导入任何数据。")
-                            .arg(row)
-                            .arg(columnName(col)));
-        return ImportCellText(cell);
+        if (row < 1 || row > rows_ || col < 1 || col > cols_) return {};
+        return cells_[(row - 1) * cols_ + (col - 1)];
     }
 
   private:
-    const void* handle_ = nullptr;
+    // Takes the reader's output; false when it is not exactly what the reader writes. A cell
+    // the reader could not read refuses the whole workbook, naming its place.
+    bool parse(const QByteArray& out) {
+        QList<QByteArrayView> lines;
+        qsizetype from = 0;
+        for (qsizetype at; (at = out.indexOf('\n', from)) >= 0; from = at + 1)
+            lines << QByteArrayView(out).sliced(from, at - from);
+        if (from != out.size()) return false;  // cut off in the middle of a line
+        if (lines.size() < 3 || lines.front() != "TARVO-XLS 1" || lines.back() != "END")
+            return false;
+        const QList<QByteArray> dims = lines[1].toByteArray().split(' ');
+        bool okRows = false;
+        bool okCols = false;
+        if (dims.size() != 2) return false;
+        const qint64 rows = dims[0].toLongLong(&okRows);
+        const qint64 cols = dims[1].toLongLong(&okCols);
+        if (!okRows || !okCols || rows < 0 || cols < 0 || cols > kColumnsRead ||
+            rows * cols != lines.size() - 3)
+            return false;
+        rows_ = static_cast<int>(rows);
+        cols_ = static_cast<int>(cols);
+        cells_.reserve(rows * cols);
+        for (qsizetype i = 2; i < lines.size() - 1; ++i) {
+            const QByteArrayView line = lines[i];
+            const qsizetype n = cells_.size();
+            if (line == "E")
+                throw Error(QStringLiteral("第%1行%2列的单元格无法读取，没有导入任何数据。")
+                                .arg(n / cols_ + 1)
+                                .arg(columnName(static_cast<int>(n % cols_) + 1)));
+            const qsizetype blank = line.indexOf(' ');
+            bool okType = false;
+            const int type = line.first(blank < 0 ? line.size() : blank).toInt(&okType);
+            const QByteArrayView value = blank < 0 ? QByteArrayView() : line.sliced(blank + 1);
+            FreeXL_CellValue cell;
+            cell.type = static_cast<unsigned char>(type);
+            QByteArray text;
+            bool ok = okType;
+            switch (type) {
+                case FREEXL_CELL_NULL:
+                    ok = ok && blank < 0;
+                    break;
+                case FREEXL_CELL_INT:
+                    cell.value.int_value = value.toInt(&ok);
+                    ok = ok && okType;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.value.double_value = value.toDouble(&ok);
+                    ok = ok && okType;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    ok = ok && blank >= 0;
+                    text = unescape(value).toUtf8();
+                    cell.value.text_value = text.constData();
+                    break;
+                default:
+                    ok = false;
+            }
+            if (!ok) return false;
+            cells_ << ImportCellText(cell);
+        }
+        return true;
+    }
+
+    QStringList cells_;
     int rows_ = 0;
     int cols_ = 0;
 };
@@ -228,6 +329,10 @@ void runImport(const Import& imp, const QString& path, QProgressBar* bar) {
 }
 
 }  // namespace
+
+void setWorkbookReadLimit(int ms) {
+    g_readLimitMs = ms;
+}
 
 QString ImportCellText(const FreeXL_CellValue_str& cell) {
     QString s;

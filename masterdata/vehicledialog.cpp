@@ -10,13 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/pickdialog.h"
+#include "core/screens.h"
 #include "core/textfmt.h"
-#include "fuel/dcykxx.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/dcpub.h"
@@ -96,8 +97,14 @@ VehicleDialog::VehicleDialog(QWidget* owner, const QString& caption, const QStri
                         [&](DataSet& q) { setText(16, q.asString(QStringLiteral("bmmc"))); });
     });
     addPickButton(21, QStringLiteral("BitBtn9"), [this] {
-        pick<TFormdcykxx>(this, QStringLiteral("select * from cl_ykxxb order by iid"),
-                          [&](DataSet& q) { setText(21, q.asString(QStringLiteral("ykbh"))); });
+        // The card pick belongs to the fuel screens, which build on this one: it is reached
+        // through the registry by its class name.
+        std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormdcykxx"), this));
+        auto* dialog = qobject_cast<PickDialog*>(w.get());
+        if (!dialog) return;
+        runPick(dialog, dialog->spec().buffer,
+                QStringLiteral("select * from cl_ykxxb order by iid"),
+                [&](DataSet& q) { setText(21, q.asString(QStringLiteral("ykbh"))); });
     });
     addDateButton(14, QStringLiteral("BitBtn11"), 15);
 
@@ -232,8 +239,14 @@ void VehicleDialog::showPicture(const QImage& image) {
 void VehicleDialog::choosePicture() {
     const QString path = Msg::openFile(QString(), QString(), kPictureFilter);
     if (path.isEmpty()) return;
+    const QImage image = Photo::loadFile(path);
+    if (image.isNull()) {
+        // The field keeps what it named before: a file that is no picture is never stored.
+        Msg::show(Photo::notAPicture(path));
+        return;
+    }
     Edit23->setText(path);
-    showPicture(Photo::loadFile(path));
+    showPicture(image);
 }
 
 QByteArray VehicleDialog::chosenPhoto() const {

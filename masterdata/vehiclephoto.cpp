@@ -1,5 +1,6 @@
 #include "masterdata/vehiclephoto.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <csetjmp>
@@ -11,11 +12,18 @@
 #include "core/errors.h"
 
 // jpeglib.h needs FILE and size_t declared before it.
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace tarvo {
 
 namespace {
+
+bool isJpegData(const QByteArray& bytes) {
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+           static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
 
 // libjpeg reports fatal errors through error_exit, which must not return: it jumps back to the
 // caller's setjmp with the library's message. Warnings are dropped instead of going to stderr.
@@ -23,6 +31,7 @@ struct JpegError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool truncated;  // the data ended before the picture did (the rest is drawn grey)
 };
 
 extern "C" void jpegErrorExit(j_common_ptr cinfo) {
@@ -33,11 +42,21 @@ extern "C" void jpegErrorExit(j_common_ptr cinfo) {
 
 extern "C" void jpegSilent(j_common_ptr) {}
 
+// Warnings are counted and otherwise dropped; the one that says the data ended early is noted.
+extern "C" void jpegEmit(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    ++err->pub.num_warnings;
+    if (err->pub.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+}
+
 void installErrors(JpegError& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = jpegErrorExit;
     err.pub.output_message = jpegSilent;
+    err.pub.emit_message = jpegEmit;
     err.message[0] = '\0';
+    err.truncated = false;
 }
 
 // Plain C data only between setjmp and longjmp: nothing with a destructor lives in these two.
@@ -72,9 +91,9 @@ bool encodeRgb(const unsigned char* rgb, int width, int height, int stride, int 
 }
 
 // Decodes into a buffer of RGB rows that the caller frees; false when the data is no JPEG that
-// converts to RGB.
+// converts to RGB. `truncated` tells whether the data ended before the picture did.
 bool decodeRgb(const unsigned char* data, unsigned long size, unsigned char** pixels, int* width,
-               int* height) {
+               int* height, bool* truncated) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     installErrors(err);
@@ -102,11 +121,32 @@ bool decodeRgb(const unsigned char* data, unsigned long size, unsigned char** pi
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    *truncated = err.truncated;
     return true;
 }
 
-QString notAPicture(const QString& path) {
-    return QStringLiteral("'%1' is not a valid picture").arg(path);
+// A JPEG as an image; `whole` refuses one whose data ends before the picture does.
+QImage decodeJpeg(const QByteArray& bytes, bool whole) {
+    if (!isJpegData(bytes)) return {};
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    bool truncated = false;
+    if (decodeRgb(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                  static_cast<unsigned long>(bytes.size()), &pixels, &width, &height, &truncated)) {
+        if (whole && truncated) {
+            std::free(pixels);
+            return {};
+        }
+        QImage image(width, height, QImage::Format_RGB888);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), pixels + static_cast<size_t>(y) * width * 3,
+                        static_cast<size_t>(width) * 3);
+        std::free(pixels);
+        return image;
+    }
+    std::free(pixels);
+    // CMYK pictures do not convert to RGB in libjpeg; Qt's reader handles them.
+    return QImage::fromData(bytes, "JPEG");
 }
 
 }  // namespace
@@ -114,9 +154,7 @@ QString notAPicture(const QString& path) {
 namespace Photo {
 
 bool isJpeg(const QByteArray& bytes) {
-    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-           static_cast<unsigned char>(bytes[1]) == 0xD8 &&
-           static_cast<unsigned char>(bytes[2]) == 0xFF;
+    return isJpegData(bytes);
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality) {
@@ -152,21 +190,12 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
 }
 
 QImage decode(const QByteArray& bytes) {
-    if (!isJpeg(bytes)) return {};
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    if (decodeRgb(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                  static_cast<unsigned long>(bytes.size()), &pixels, &width, &height)) {
-        QImage image(width, height, QImage::Format_RGB888);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(image.scanLine(y), pixels + static_cast<size_t>(y) * width * 3,
-                        static_cast<size_t>(width) * 3);
-        std::free(pixels);
-        return image;
-    }
-    std::free(pixels);
-    // CMYK pictures do not convert to RGB in libjpeg; Qt's reader handles them.
-    return QImage::fromData(bytes, "JPEG");
+    // What is stored is shown as far as it goes.
+    return decodeJpeg(bytes, false);
+}
+
+QString notAPicture(const QString& path) {
+    return QStringLiteral("“%1”不是有效的图片文件！").arg(QDir::toNativeSeparators(path));
 }
 
 QByteArray jpegFromFile(const QString& path) {
@@ -174,7 +203,8 @@ QByteArray jpegFromFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) throw Error(notAPicture(path));
     const QByteArray bytes = file.readAll();
     if (isJpeg(bytes)) {
-        if (decode(bytes).isNull()) throw Error(notAPicture(path));
+        // A cut-off file would be stored and shown half grey.
+        if (decodeJpeg(bytes, true).isNull()) throw Error(notAPicture(path));
         return bytes;
     }
     const QImage image = QImage::fromData(bytes);
@@ -186,7 +216,7 @@ QImage loadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    return isJpeg(bytes) ? decode(bytes) : QImage::fromData(bytes);
+    return isJpeg(bytes) ? decodeJpeg(bytes, true) : QImage::fromData(bytes);
 }
 
 }  // namespace Photo

@@ -25,8 +25,11 @@ QImage decode(const QByteArray& bytes);
 QByteArray jpegFromFile(const QString& path);
 
 // A picture file as an image to show (JPEG through the decoder above, other formats through Qt);
-// a null image when it is none.
+// a null image when it is none or when its data ends before the picture does.
 QImage loadFile(const QString& path);
+
+// The message that refuses a file that is no picture.
+QString notAPicture(const QString& path);
 
 }  // namespace Photo
 

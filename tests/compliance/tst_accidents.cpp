@@ -57,6 +57,23 @@ QByteArray writePicture(const QString& path, const QImage& image, const QString&
     return file.readAll();
 }
 
+// A picture file that is none: "text", "empty", or "cut" (the first 500 bytes of a real JPEG
+// photo, which a decoder would fill up with grey).
+void writeNonPicture(const QString& path, const QString& kind) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    if (kind == QLatin1String("text")) file.write("not a picture at all");
+    if (kind == QLatin1String("cut")) {
+        QImage photo(200, 150, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb((x * 7 + y) % 256, (x * y) % 256, (y * 13) % 256));
+        const QByteArray whole = Photo::encodeJpeg(photo, 90);
+        if (whole.size() <= 500) qFatal("the photo is too small to cut");
+        file.write(whole.left(500));
+    }
+}
+
 QStringList row(const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q = Fixture::exec(sql, values);
     QStringList out;
@@ -140,6 +157,40 @@ class AccidentsTest : public QObject {
         if (format == QStringLiteral("jpg")) QCOMPARE(photo, fileBytes);
         QCOMPARE(Photo::decode(photo).size(), original.size());
         QCOMPARE(s.query()->recordCount(), 1);
+    }
+
+    // A file that is no picture, or a JPEG cut short, is refused when chosen (the field keeps
+    // nothing) and when typed by hand (the save stops); nothing is written.
+    void picturesRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("jpeg cut short") << "cut";
+    }
+    void picturesRefused() {
+        QFETCH(QString, kind);
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 0)));
+        const QString path = f.dir() + QStringLiteral("crash.jpg");
+        writeNonPicture(path, kind);
+        const QString message = QStringLiteral("“%1”不是有效的图片文件！").arg(path);
+        TFormsgcx s;
+        s.show();
+        onModal<TFormxzsg>([&](TFormxzsg* d) {
+            fill(d);
+            f.msgs.answers.push_back(path);
+            button(d, "BitBtn4")->click();
+            QCOMPARE(f.msgs.last(), message);
+            QCOMPARE(d->text(14), QString());
+            QVERIFY(d->Image1->pixmap().isNull());
+            d->setText(14, path);  // typed by hand
+            button(d, "spSkinButton2")->click();
+            QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
+            QCOMPARE(f.msgs.last(), message);
+        });
+        s.spSkinButton3->click();
+        QCOMPARE(Fixture::count(QStringLiteral("cl_sgb")), 0);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_sgzpb")), 0);
     }
 
     void editPhoto_data() {

@@ -180,6 +180,12 @@ class FeesTest : public QObject {
         QTest::newRow("add: fractional period of a periodic fee")
             << false << 6 << "1.5"
             << "'1.5' is not a valid integer value";
+        QTest::newRow("add: period past the year 9999")
+            << false << 6 << "100000"
+            << "'10238-02-21' is not a valid date and time";
+        QTest::newRow("edit: period past the year 9999")
+            << true << 6 << "100000"
+            << "'10238-02-21' is not a valid date and time";
         QTest::newRow("edit: no plate") << true << 1 << ""
                                         << "车牌号码不能为空！";
         QTest::newRow("edit: date that is none") << true << 3 << "x"
@@ -232,11 +238,14 @@ class FeesTest : public QObject {
             << "周期付"
             << "周期付"
             << QStringList{"否", "2024-08-31 00:00:00", "2024-08-31 00:00:00", "admin", "99.5"};
-        QTest::newRow("periodic to once: due row left as it was")
+        QTest::newRow("periodic to once: due row goes") << "周期付"
+                                                        << "一次付" << QStringList{};
+        QTest::newRow("once to periodic: due row made")
+            << "一次付"
             << "周期付"
-            << "一次付" << QStringList{"是", "2024-01-01 00:00:00", "2023-12-20 00:00:00", "", "0"};
-        QTest::newRow("once to periodic: no due row made") << "一次付"
-                                                           << "周期付" << QStringList{};
+            << QStringList{"否", "2024-08-31 00:00:00", "2024-08-31 00:00:00", "admin", "99.5"};
+        QTest::newRow("once again: still none") << "一次付"
+                                                << "一次付" << QStringList{};
     }
     void edit() {
         QFETCH(QString, before);
@@ -282,6 +291,8 @@ class FeesTest : public QObject {
         QCOMPARE(row(QStringLiteral("select Sfcl, Xcjfrq, cxXcjfrq, ifnull(Jsr,''), ifnull(Fyje,0) "
                                     "from cl_gfdqb")),
                  due);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_gfdqb"), QStringLiteral("riid=?"), {id}),
+                 due.isEmpty() ? 0 : 1);
         QCOMPARE(s.query()->asInteger(QStringLiteral("iid")), id);
     }
 
@@ -313,6 +324,39 @@ class FeesTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb"), QStringLiteral("Fylb='年检费用'")), 1);
         QCOMPARE(Fixture::count(QStringLiteral("cl_gfdqb"), QStringLiteral("riid=?"), {b}), 1);
         QCOMPARE(s.query()->recordCount(), left);
+    }
+
+    // A failure in any statement of the delete takes the whole delete back; a one-off fee
+    // has no due row, and finding none is no failure.
+    void removeAllOrNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dueFails");
+        QTest::addColumn<int>("left");
+        QTest::newRow("due row cannot go") << "周期付" << true << 1;
+        QTest::newRow("one-off, no due row") << "一次付" << false << 0;
+    }
+    void removeAllOrNothing() {
+        QFETCH(QString, kind);
+        QFETCH(bool, dueFails);
+        QFETCH(int, left);
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 0)));
+        const qint64 a =
+            addFee(QStringLiteral("京A1"), QStringLiteral("2024-06-01 00:00:00"), 50, kind);
+        if (dueFails)
+            Fixture::exec(
+                QStringLiteral("create trigger keep_due before delete on cl_gfdqb "
+                               "begin select raise(abort, 'disk I/O error'); end"));
+        const int dues = Fixture::count(QStringLiteral("cl_gfdqb"));
+        TFormgfglcx s;
+        s.show();
+        selectRow(s, a);
+        f.msgs.answers.push_back(true);
+        s.spSkinButton5->click();
+        QCOMPARE(f.msgs.events.last().kind, dueFails ? MsgEvent::Error : MsgEvent::Question);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_gfglb")), left);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb")), left);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_gfdqb")), left ? dues : 0);
     }
 
     void list() {

@@ -247,8 +247,9 @@ class RemindersTest : public QObject {
         QCOMPARE(stored(fees, "cxXcjfrq", handled), day(1));
     }
 
-    // A days field that is no whole number stops the query before any reminder date is written,
-    // but only when there is an unhandled row to write.
+    // A days field that is no whole number, or that carries a reminder date out of the years 1
+    // to 9999, stops the query before any reminder date is written, but only when there is an
+    // unhandled row to write.
     void daysNotAWholeNumber_data() {
         QTest::addColumn<QString>("days");
         QTest::addColumn<bool>("unhandledRow");
@@ -256,6 +257,10 @@ class RemindersTest : public QObject {
         QTest::newRow("decimal point") << "1.5" << true << "'1.5' is not a valid integer value";
         QTest::newRow("lone minus") << "-" << true << "'-' is not a valid integer value";
         QTest::newRow("only handled rows") << "1.5" << false << "";
+        QTest::newRow("reminder past the year 9999")
+            << "-3000000" << true << "'10238-02-07' is not a valid date and time";
+        QTest::newRow("reminder before the year 1")
+            << "1000000" << true << "'-715-06-22' is not a valid date and time";
     }
     void daysNotAWholeNumber() {
         QFETCH(QString, days);

@@ -47,11 +47,10 @@ ListSpec inspections() {
     s.editDialog = [](QWidget* o) { return new EditProbe(o); };
     s.editFill = {{1, QStringLiteral("cphm")}, {2, QStringLiteral("njrq")}};
     s.deleteKey = QStringLiteral("cphm");
-    s.deletes = {
-        DeleteStatement(QStringLiteral("delete from cl_yjjlb where iid= :iid ")),
-        DeleteStatement(
-            QStringLiteral("delete from cl_xhmxb where riid= :riid and fylb='年检费用'")),
-        DeleteStatement(QStringLiteral("delete from no_such_table where riid= :riid "), true)};
+    s.deletes = {DeleteStatement(QStringLiteral("delete from cl_yjjlb where iid= :iid ")),
+                 DeleteStatement(
+                     QStringLiteral("delete from cl_xhmxb where riid= :riid and fylb='年检费用'")),
+                 DeleteStatement(QStringLiteral("delete from cl_njdqb where riid= :riid "))};
     return s;
 }
 
@@ -181,7 +180,7 @@ class ListScreenTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_yjjlb")), 1);
         QCOMPARE(f.msgs.events.last().text, QStringLiteral("您确定要删除D1记录吗？"));
         QCOMPARE(f.msgs.events.last().caption, QStringLiteral("询问"));
-        s.spSkinButton5->click();  // yes; the failing third statement is swallowed
+        s.spSkinButton5->click();  // yes; the third statement finds no row, which is no failure
         QCOMPARE(Fixture::count(QStringLiteral("cl_yjjlb")), 0);
         QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb")), 0);
         QVERIFY(s.query()->isEmpty());

@@ -7,12 +7,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <memory>
 
 #include "core/dbware.h"
+#include "core/dialogfm.h"
 #include "core/env.h"
 #include "core/global.h"
 #include "core/login.h"
 #include "core/main.h"
+#include "core/mmlr1.h"
+#include "core/mmts.h"
 #include "core/password.h"
 #include "support/fixture.h"
 
@@ -25,10 +29,6 @@ const QString kEmpty = QStringLiteral("请输和用户名和密码");
 const QString kNotNumber = QStringLiteral("密码必须为数字值！");
 const QString kUnknown = QStringLiteral("用户或密码输入不对！");
 const QString kWrong = QStringLiteral("口令错误!,请核对后重新输入！");
-
-// Items that are enabled before any rights are applied.
-const QStringList kDesign = {"N5",     "N7",     "N20",   "N19", "s_czygl",
-                             "s_sqgl", "s_sjbf", "s_csh", "s_tc"};
 
 // Operators beside the shipped administrator ("admin", password "1", id "001").
 void addOperators() {
@@ -259,10 +259,13 @@ class LoginTest : public QObject {
         QTest::addColumn<QStringList>("grants");   // of "li", or "owner/name"
         QTest::addColumn<QStringList>("enabled");  // "*": every item
 
-        QTest::newRow("no grants: design state") << QStringList{"li|7"} << QStringList{} << kDesign;
+        QTest::newRow("no grants: only 退出")
+            << QStringList{"li|7"} << QStringList{} << QStringList{"s_tc"};
         QTest::newRow("grants naming only sub-items")
             << QStringList{"li|7"} << QStringList{"s_jygl", "N15"}
             << QStringList{"s_jygl", "N15", "s_tc"};
+        QTest::newRow("a grant naming nothing known")
+            << QStringList{"li|7"} << QStringList{"nothing"} << QStringList{"s_tc"};
         QTest::newRow("grant of a menu alone")
             << QStringList{"li|7"} << QStringList{"m_rccl"} << QStringList{"s_tc"};
         QTest::newRow("Name in other letter case enables nothing")
@@ -272,13 +275,13 @@ class LoginTest : public QObject {
         QTest::newRow("grants under the code in other letter case")
             << QStringList{"li|7"} << QStringList{"LI/s_gfgl"} << QStringList{"s_gfgl", "s_tc"};
         QTest::newRow("another operator's grants do not count")
-            << QStringList{"li|7"} << QStringList{"zhang/s_gfgl"} << kDesign;
+            << QStringList{"li|7"} << QStringList{"zhang/s_gfgl"} << QStringList{"s_tc"};
         QTest::newRow("administrator holds everything")
             << QStringList{"admin|1"} << QStringList{} << QStringList{"*"};
         QTest::newRow("wrong password applies that operator's grants")
             << QStringList{"li|8"} << QStringList{"s_bxjl"} << QStringList{"s_bxjl", "s_tc"};
         QTest::newRow("after the administrator's wrong password, no grants")
-            << QStringList{"admin|2", "li|7"} << QStringList{} << kDesign;
+            << QStringList{"admin|2", "li|7"} << QStringList{} << QStringList{"s_tc"};
         QTest::newRow("after the administrator's wrong password, one grant")
             << QStringList{"admin|2", "li|7"} << QStringList{"s_njjl"}
             << QStringList{"s_njjl", "s_tc"};
@@ -369,6 +372,41 @@ class LoginTest : public QObject {
         }
         // A login that fails still ends through the close, which makes the day's copy.
         QCOMPARE(QFileInfo::exists(f.dir() + QStringLiteral("backup/20240305qelvdemo.mdb")), !open);
+    }
+
+    // Whatever the desktop style draws, a password field shows "*" for each digit typed.
+    void passwordStars_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("login") << "Tloginfm"
+                               << "Edit2";
+        QTest::newRow("new operator's password") << "TDialogfm"
+                                                 << "Edit1";
+        QTest::newRow("old password") << "Tmmlr1_fm"
+                                      << "Edit1";
+        QTest::newRow("new password") << "Tmmlr1_fm"
+                                      << "Edit2";
+        QTest::newRow("confirmation") << "Tmmlr1_fm"
+                                      << "Edit3";
+        QTest::newRow("administrator's password") << "TFormmmts"
+                                                  << "Edit1";
+    }
+    void passwordStars() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        Fixture f;
+        std::unique_ptr<QDialog> d;
+        if (dialog == QLatin1String("Tloginfm")) d = std::make_unique<Tloginfm>(nullptr);
+        if (dialog == QLatin1String("TDialogfm"))
+            d = std::make_unique<TDialogfm>(nullptr, QStringLiteral("zhang"));
+        if (dialog == QLatin1String("Tmmlr1_fm")) d = std::make_unique<Tmmlr1_fm>(nullptr);
+        if (dialog == QLatin1String("TFormmmts")) d = std::make_unique<TFormmmts>(nullptr);
+        QVERIFY(d);
+        auto* e = child<QLineEdit>(d.get(), field);
+        e->setText(QStringLiteral("1234"));
+        QCOMPARE(e->echoMode(), QLineEdit::Password);
+        QCOMPARE(e->displayText(), QStringLiteral("****"));
+        QCOMPARE(e->text(), QStringLiteral("1234"));
     }
 };
 

@@ -282,55 +282,40 @@ class OperatorsTest : public QObject {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("row");    // zhang's row afterwards
         QTest::addColumn<QString>("owner");  // of zhang's grants afterwards
 
-        QTest::newRow("name, same id, new password") << "zhang"
-                                                     << "张老三"
-                                                     << "002"
-                                                     << "999"
-                                                     << ""
-                                                     << "zhang|张老三|002"
-                                                     << "zhang";
-        QTest::newRow("empty password replaces the old one") << "zhang"
-                                                             << "张老三"
-                                                             << "002"
-                                                             << ""
-                                                             << ""
-                                                             << "zhang|张老三|002"
-                                                             << "zhang";
+        QTest::newRow("name, same id") << "zhang"
+                                       << "张老三"
+                                       << "002"
+                                       << ""
+                                       << "zhang|张老三|002"
+                                       << "zhang";
         QTest::newRow("id of another operator") << "zhang"
                                                 << "张三"
-                                                << "003" << kNoCancel << "用户ID不能重复！"
+                                                << "003"
+                                                << "用户ID不能重复！"
                                                 << "zhang|张三|002"
                                                 << "zhang";
         QTest::newRow("code changed: grants follow") << "zhao"
                                                      << "张三"
                                                      << "002"
-                                                     << "5"
                                                      << ""
                                                      << "zhao|张三|002"
                                                      << "zhao";
         QTest::newRow("code of another operator") << "LI"
                                                   << "张三"
                                                   << "002"
-                                                  << "5"
                                                   << "用户重复，请重新输入!"
                                                   << "zhang|张三|002"
                                                   << "zhang";
-        QTest::newRow("cancelled in the password dialog") << "zhao"
-                                                          << "张老三"
-                                                          << "002" << kCancel << ""
-                                                          << "zhang|张三|002"
-                                                          << "zhang";
     }
+    // An edit never asks for a password nor changes it: that is what "密码修改" is for.
     void edit() {
         QFETCH(QString, code);
         QFETCH(QString, name);
         QFETCH(QString, id);
-        QFETCH(QString, password);
         QFETCH(QString, message);
         QFETCH(QString, row);
         QFETCH(QString, owner);
@@ -348,22 +333,59 @@ class OperatorsTest : public QObject {
         if (name != s.DBEdit2->text()) retype(s.DBEdit2, name);
         if (id != s.DBEdit3->text()) retype(s.DBEdit3, id);
         QCOMPARE(s.mode(), Tuserfm::Mode::Edit);
-        if (password != kNoCancel) answerPassword(password);
+        bool asked = false;
+        onModal<TDialogfm>([&](TDialogfm*) { asked = true; });
         s.spSkinButton5->click();
         Modal::clear();
 
+        QVERIFY(!asked);
         QCOMPARE(f.msgs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(operators(), (QStringList{"admin|系统管理员|001", row, "li|李四|003"}));
         QCOMPARE(grantsOf(owner), (QStringList{"m_rccl", "s_jygl"}));
         QCOMPARE(grantsOf(QStringLiteral("li")), QStringList{"s_gfgl"});
-        const QString pd = storedPassword(row.section('|', 0, 0));
-        const bool saved = message.isEmpty() && password != kCancel;
-        if (!saved)
-            QCOMPARE(pd, oldPd);
-        else if (password.isEmpty())
-            QCOMPARE(pd, QString());
-        else
-            QVERIFY(passwordMatches(password, pd));
+        QCOMPARE(storedPassword(row.section('|', 0, 0)), oldPd);
+    }
+
+    // "保存" on a row picked in the grid keeps its password; the administrator's row is
+    // refused outright, whether or not its name was typed over.
+    void saveShownRow_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");  // typed over the shown one; empty: untouched
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another operator") << "zhang"
+                                          << ""
+                                          << "";
+        QTest::newRow("administrator") << "admin"
+                                       << ""
+                                       << "超级用户不能修改！";
+        QTest::newRow("administrator, name typed") << "admin"
+                                                   << "管理员"
+                                                   << "超级用户不能修改！";
+    }
+    void saveShownRow() {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Fixture f;
+        addOperators();
+        const QStringList before = operators();
+        const QString oldPd = storedPassword(code);
+        Screen sc;
+        Tuserfm& s = sc.s;
+        clickRow(s, code);
+        if (!name.isEmpty()) retype(s.DBEdit2, name);
+        bool asked = false;
+        onModal<TDialogfm>([&](TDialogfm* d) {
+            asked = true;
+            QTest::keyClicks(d->Edit1, QStringLiteral("999"));
+            d->BitBtn1->click();
+        });
+        s.spSkinButton5->click();
+        Modal::clear();
+        QVERIFY(!asked);
+        QCOMPARE(f.msgs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(storedPassword(code), oldPd);
+        QCOMPARE(operators(), before);
     }
 
     // The administrator's code is protected in any letter case: read-only, not editable, not

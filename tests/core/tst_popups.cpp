@@ -1,11 +1,14 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "compliance/dqts.h"
 #include "core/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
+#include "core/login.h"
 #include "core/main.h"
 #include "core/msnpopup.h"
 #include "core/screens.h"
@@ -30,14 +33,17 @@ void addDue(const QString& spec) {
     Fixture::exec(sql, {due, due, sfcl});
 }
 
-// The main window after a login, its notices run.
+// The main window after a login (the operator's rights applied), its notices run.
 struct Session {
-    explicit Session(const QStringList& rows, const QString& days = QStringLiteral("0")) {
+    explicit Session(const QStringList& rows, const QString& days = QStringLiteral("0"),
+                     const QString& op = QStringLiteral("admin")) {
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         for (const QString& r : rows) addDue(r);
         main.show();
         main.Timer1->stop();
         Global->ReminderDaysAhead = days;
+        CurrentUserCode = op;
+        Tloginfm(&main).ApplyOperatorRights();
     }
     void run() {
         QVERIFY(TFormmain::dueReminders);
@@ -100,6 +106,12 @@ class PopupsTest : public QObject {
         QTest::newRow("days not a number read 0")
             << "abc" << QStringList{"bx:0", "bx:1"} << QStringList{kInsurance} << QStringList{bx1}
             << "0";
+        QTest::newRow("days past the year 9999: all due")
+            << "3000000" << QStringList{"nj:4000"} << QStringList{kInspections}
+            << QStringList{"有年检到期1条\r\n\r\n"} << "3000000";
+        QTest::newRow("days before the year 1: none due")
+            << "-3000000" << QStringList{"nj:-4000"} << QStringList{} << QStringList{}
+            << "-3000000";
         QTest::newRow("days too large read 0")
             << "99999999999" << QStringList{"nj:1"} << QStringList{} << QStringList{} << "0";
     }
@@ -176,6 +188,60 @@ class PopupsTest : public QObject {
                  reminderOpenBefore ? Fixture::count(QStringLiteral("cl_sscdb")) : 0);
         QCOMPARE(bool(other && other->isVisible()), otherStaysOpen);
         QCOMPARE(f.msgs.texts(), QStringList());
+    }
+
+    // Notices lead into the reminder window: only an operator whose rights leave its menu item
+    // enabled sees them.
+    void onlyForTheReminderItem_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QStringList>("grants");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("administrator") << "admin" << QStringList{} << 1;
+        QTest::newRow("no grants") << "li" << QStringList{} << 0;
+        QTest::newRow("other items only") << "li" << QStringList{"m_rccl", "s_bxjl"} << 0;
+        QTest::newRow("the reminder item") << "li" << QStringList{"m_dqgl", "s_dqtx"} << 1;
+    }
+    void onlyForTheReminderItem() {
+        QFETCH(QString, op);
+        QFETCH(QStringList, grants);
+        QFETCH(int, notices);
+        Fixture f;
+        Fixture::exec(
+            QStringLiteral("insert into userk (dm, loginuser, pd, userid) "
+                           "values ('li', '李四', '', '003')"));
+        for (const QString& g : grants)
+            Fixture::exec(QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) "
+                                         "values ('li', ?, '')"),
+                          {g});
+        Session s({"bx:0"}, QStringLiteral("0"), op);
+        s.run();
+        QCOMPARE(s.popUp ? int(s.popUp->popUps().size()) : 0, notices);
+    }
+
+    // "退出" with notices still on screen ends the program: the event loop returns and the
+    // notices are gone with the main window.
+    void exitWithNoticesUp() {
+        Fixture f;
+        Session s({"bx:0", "nj:0"});
+        s.run();
+        QCOMPARE(int(s.popUp->popUps().size()), 2);
+        const QList<QPointer<TMSNPopUpWindow>> shown = {s.popUp->popUps().at(0),
+                                                        s.popUp->popUps().at(1)};
+        bool timedOut = false;
+        QTimer::singleShot(0, &s.main, [&] { s.main.menuItem(QStringLiteral("s_tc"))->trigger(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            for (const auto& w : shown)
+                if (w) w->dismiss();
+            QCoreApplication::quit();
+        });
+        watchdog.start(10000);
+        QApplication::exec();
+        QVERIFY(!timedOut);
+        QVERIFY(!s.main.isVisible());
+        for (const auto& w : shown) QVERIFY(!w || !w->isVisible());
     }
 };
 

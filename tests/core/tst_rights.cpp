@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,28 @@ class RightsTest : public QObject {
     }
 
     // The buttons and the red caption follow the list worked in.
+    // Opened from the menu the screen waits for an operator to be chosen: the operator box has
+    // the focus and no list caption is red yet. Hints stay 4000 ms while it is open and
+    // 1000 ms after it has closed.
+    void opensWaitingForAnOperator() {
+        Fixture f;
+        TFormmain m;
+        m.show();
+        m.Timer1->stop();
+        m.activateWindow();
+        QApplication::processEvents();
+        m.menuItem(QStringLiteral("s_sqgl"))->trigger();
+        QApplication::processEvents();
+        auto* s = Screens::instance<Tyhsqglfm>(QStringLiteral("Tyhsqglfm"));
+        QVERIFY(s);
+        QCOMPARE(QApplication::focusWidget(), s->ComboBox1);
+        for (QLabel* l : {s->Label1, s->Label5, s->Label2})
+            QVERIFY2(!red(l), qPrintable(l->text()));
+        QCOMPARE(Tyhsqglfm::hintPauseMs(), 4000);
+        s->BitBtn1->click();
+        QCOMPARE(Tyhsqglfm::hintPauseMs(), 1000);
+    }
+
     void buttonsFollowTheList() {
         Fixture f;
         addOperators();
@@ -457,10 +480,7 @@ class RightsTest : public QObject {
         QTest::newRow("a menu") << QStringList{"revokeAll", "main:系统维护"}
                                 << QStringList{"s_czygl", "s_sqgl", "s_sjbf", "s_csh", "s_tc"};
         QTest::newRow("as held") << QStringList{} << QStringList{"s_jygl", "s_tc"};
-        QTest::newRow("nothing left: design state")
-            << QStringList{"revokeAll"}
-            << QStringList{"N5",     "N7",     "N20",   "N19", "s_czygl",
-                           "s_sqgl", "s_sjbf", "s_csh", "s_tc"};
+        QTest::newRow("nothing left: only 退出") << QStringList{"revokeAll"} << QStringList{"s_tc"};
     }
     void loginAfterGranting() {
         QFETCH(QStringList, steps);

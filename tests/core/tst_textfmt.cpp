@@ -1,4 +1,5 @@
 #include <QTest>
+#include <functional>
 
 #include "core/errors.h"
 #include "core/textfmt.h"
@@ -43,6 +44,14 @@ class TextFmtTest : public QObject {
                                      << "";
         QTest::newRow("leap day") << "2024-02-29"
                                   << "2024-02-29 00:00:00";
+        QTest::newRow("first day of year 1") << "0001-01-01"
+                                             << "0001-01-01 00:00:00";
+        QTest::newRow("last day of year 9999") << "9999-12-31 23:59:59"
+                                               << "9999-12-31 23:59:59";
+        QTest::newRow("year 0") << "0000-01-01"
+                                << "";
+        QTest::newRow("year 10000") << "10000-01-01"
+                                    << "";
         QTest::newRow("words") << "today"
                                << "";
         QTest::newRow("empty") << ""
@@ -62,6 +71,55 @@ class TextFmtTest : public QObject {
         } else {
             QCOMPARE(Fmt::dbDateTime(Fmt::parseDateTime(typed)), stored);
             QVERIFY(Fmt::isDate(typed));
+        }
+    }
+
+    // A computed date has a stored form only within the years 1 to 9999; beyond them it is
+    // refused with the conversion message, whichever way it is about to be written.
+    void dateRange_data() {
+        QTest::addColumn<QDateTime>("computed");
+        QTest::addColumn<QString>("stored");  // empty: refused
+        QTest::addColumn<QString>("shown");   // in the message
+        QTest::newRow("first moment")
+            << QDateTime(QDate(1, 1, 1), QTime(0, 0)) << "0001-01-01 00:00:00"
+            << "";
+        QTest::newRow("last moment")
+            << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)) << "9999-12-31 23:59:59"
+            << "";
+        QTest::newRow("a day after") << QDateTime(QDate(10000, 1, 1), QTime(0, 0)) << ""
+                                     << "10000-01-01";
+        QTest::newRow("far ahead, with a time") << QDateTime(QDate(10238, 2, 21), QTime(8, 5)) << ""
+                                                << "10238-02-21 8:05:00";
+        QTest::newRow("a day before") << QDateTime(QDate(-1, 12, 31), QTime(0, 0)) << ""
+                                      << "-1-12-31";
+    }
+    void dateRange() {
+        QFETCH(QDateTime, computed);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(Fmt::inRange(computed.date()), !stored.isEmpty());
+        if (!stored.isEmpty()) {
+            QCOMPARE(Fmt::dbDateTime(Fmt::checkRange(computed)), stored);
+            QCOMPARE(Fmt::dbDate(computed.date()), stored.left(10) + " 00:00:00");
+            return;
+        }
+        const QString message = QStringLiteral("'%1' is not a valid date and time").arg(shown);
+        for (auto write : {std::function<void()>([&] { Fmt::checkRange(computed); }),
+                           std::function<void()>([&] { Fmt::dbDateTime(computed); })}) {
+            try {
+                write();
+                QFAIL("accepted");
+            } catch (const ConvertError& e) {
+                QCOMPARE(e.text(), message);
+            }
+        }
+        try {
+            Fmt::dbDate(computed.date());
+            QFAIL("accepted");
+        } catch (const ConvertError& e) {
+            QCOMPARE(e.text(), QStringLiteral("'%1' is not a valid date")
+                                   .arg(shown.left(shown.indexOf(' ') < 0 ? shown.size()
+                                                                          : shown.indexOf(' '))));
         }
     }
 

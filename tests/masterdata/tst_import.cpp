@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QUrl>
@@ -91,6 +92,23 @@ QString driverField(const QString& name, const QString& field) {
         .toString();
 }
 
+// A workbook saved by a spreadsheet program (BIFF8), two drivers below the headings.
+QString calcWorkbook() {
+    return QStringLiteral(TARVO_SOURCE_DIR "/tests/masterdata/data/drivers_calc.xls");
+}
+
+// The drivers table as one text, to see that a refused import left it as it was.
+QString driversTable() {
+    return Fixture::scalar(QStringLiteral("select group_concat(iid || '|' || Ygxm || '|' || "
+                                          "ifnull(Bmmc,''), ';') from (select * from cl_jsyb "
+                                          "order by iid)"))
+        .toString();
+}
+
+QString unreadable(const QString& path) {
+    return QStringLiteral("无法打开文件“%1”，它不是可读取的Excel工作簿（*.xls）。").arg(path);
+}
+
 // Shows the screen, answers the open dialog with `path` and clicks the import button.
 void runImport(TFormdyzl& s, QPushButton* button, Fixture& f, const QVariant& path) {
     s.show();
@@ -103,6 +121,7 @@ void runImport(TFormdyzl& s, QPushButton* button, Fixture& f, const QVariant& pa
 class ImportTest : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() { qputenv("TARVO_XLSREAD", TARVO_XLSREAD); }
 
     void openedFromTheHelpMenu() {
         Fixture f;
@@ -366,6 +385,125 @@ class ImportTest : public QObject {
         QCOMPARE(driverField(QStringLiteral("张三"), QStringLiteral("Bmmc")),
                  QStringLiteral("旧部门"));
         QCOMPARE(Fixture::count(QStringLiteral("cl_pjb")), 1);
+    }
+
+    // A workbook from a spreadsheet program: shared strings, date cells, integers and reals.
+    void spreadsheetWorkbook() {
+        Fixture f;
+        TFormdyzl s(nullptr);
+        runImport(s, s.BitBtn4, f, calcWorkbook());
+        QCOMPARE(f.msgs.texts().mid(1), QStringList{QStringLiteral("导入成功")});
+        QSqlQuery q = Fixture::exec(
+            QStringLiteral("select Pyzjh,Ygxm,Bmmc,Csrq,Sfzh,Sjhm,Rzrq,Fzrq,Yxqx,Jl,Nsdq,bz "
+                           "from cl_jsyb order by iid"));
+        QStringList rows;
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < 12; ++c) row << q.value(c).toString();
+            rows << row.join('|');
+        }
+        QCOMPARE(rows, (QStringList{"zl|赵六|车队|1979-04-12|12010119790412001X|13800000001|"
+                                    "2012-03-15 00:00:00|2013-05-20 00:00:00|6|15|"
+                                    "2025-03-01 00:00:00|夜班",
+                                    "qq|钱七|办公室|1985-11-30|13090119851130002X|13700000002|"
+                                    "2018-09-01 00:00:00|2019-01-10 00:00:00|10|6.5|"
+                                    "2025-09-30 00:00:00|"}));
+    }
+
+    // The workbook is read by a process of its own: whatever becomes of that reader, the
+    // import refuses the file with the screen's message and writes nothing.
+    void readerFailures_data() {
+        QTest::addColumn<QString>("script");   // the reader's body; empty: no reader there
+        QTest::addColumn<QString>("message");  // empty: not a readable workbook
+        QTest::newRow("crashes") << "kill -SEGV $$"
+                                 << "";
+        QTest::newRow("hangs") << "exec sleep 30"
+                               << "";
+        QTest::newRow("fails") << "exit 7"
+                               << "";
+        QTest::newRow("says something else") << "echo hello"
+                                             << "";
+        QTest::newRow("stops in the middle") << "printf 'TARVO-XLS 1\\n2 1\\n105 x\\n'"
+                                             << "";
+        QTest::newRow("more cells than it announced")
+            << "printf 'TARVO-XLS 1\\n1 1\\n105 x\\n105 y\\nEND\\n'"
+            << "";
+        QTest::newRow("no reader") << ""
+                                   << "";
+        QTest::newRow("a cell it could not read")
+            << "printf 'TARVO-XLS 1\\n2 3\\n101\\n101\\n101\\n101\\n105 x\\nE\\nEND\\n'"
+            << "第2行C列的单元格无法读取，没有导入任何数据。";
+    }
+    void readerFailures() {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        Fixture f;
+        Fixture::exec(QStringLiteral("insert into cl_jsyb(Ygxm,Bmmc) values('赵六','旧部门')"));
+        const QString reader = f.dir() + QStringLiteral("reader.sh");
+        if (!script.isEmpty()) {
+            QFile out(reader);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+            out.close();
+            out.setPermissions(out.permissions() | QFile::ExeOwner);
+        }
+        qputenv("TARVO_XLSREAD", QFile::encodeName(reader));
+        setWorkbookReadLimit(1000);
+        auto restore = qScopeGuard([] {
+            qputenv("TARVO_XLSREAD", TARVO_XLSREAD);
+            setWorkbookReadLimit(30000);
+        });
+        const QString before = driversTable();
+        const QString book = f.dir() + QStringLiteral("d.xls");
+        QVERIFY(QFile::copy(calcWorkbook(), book));
+        TFormdyzl s(nullptr);
+        runImport(s, s.BitBtn4, f, book);
+        QCOMPARE(f.msgs.texts().mid(1),
+                 QStringList{message.isEmpty() ? unreadable(book) : message});
+        QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
+        QCOMPARE(driversTable(), before);
+        QVERIFY(s.isVisible());
+    }
+
+    // Damaged copies of a real workbook: each is either read or refused with a message, and a
+    // refused one leaves the table as it was.
+    void damagedWorkbooks() {
+        Fixture f;
+        Fixture::exec(QStringLiteral("insert into cl_jsyb(Ygxm,Bmmc) values('赵六','旧部门')"));
+        QFile in(calcWorkbook());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray good = in.readAll();
+        QList<QByteArray> copies;
+        quint32 x = 12345;
+        auto next = [&x] { return x = x * 1103515245u + 12345u; };
+        for (int k = 0; k < 36; ++k) {
+            QByteArray b = good;
+            for (int j = 0; j < 3; ++j) {
+                const int at = static_cast<int>((next() >> 8) % b.size());
+                b[at] = static_cast<char>(k % 2 ? 0xff : next() >> 16);
+            }
+            copies << b;
+        }
+        for (int size : {0, 100, 512, 1500, 4096, 7000}) copies << good.left(size);
+        int refused = 0;
+        for (int k = 0; k < copies.size(); ++k) {
+            const QString book = f.dir() + QStringLiteral("damaged%1.xls").arg(k);
+            QFile out(book);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(copies[k]);
+            out.close();
+            const QString before = driversTable();
+            f.msgs.clear();
+            TFormdyzl s(nullptr);
+            runImport(s, s.BitBtn4, f, book);
+            const QStringList texts = f.msgs.texts().mid(1);
+            QCOMPARE(texts.size(), 1);
+            if (texts.first() == QStringLiteral("导入成功")) continue;
+            ++refused;
+            QVERIFY2(f.msgs.events.last().kind == MsgEvent::Error, qPrintable(texts.first()));
+            QCOMPARE(driversTable(), before);
+        }
+        QVERIFY(refused > 0);
     }
 
     // Typed cells of workbooks saved by Excel: dates in the screen's short form.

@@ -58,6 +58,23 @@ QStringList plates(DataSet* q) {
 }
 
 // The four fields a save cannot do without.
+// A picture file that is none: "text", "empty", or "cut" (the first 500 bytes of a real JPEG
+// photo, which a decoder would fill up with grey).
+void writeNonPicture(const QString& path, const QString& kind) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    if (kind == QLatin1String("text")) file.write("not a picture at all");
+    if (kind == QLatin1String("cut")) {
+        QImage photo(200, 150, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb((x * 7 + y) % 256, (x * y) % 256, (y * 13) % 256));
+        const QByteArray whole = Photo::encodeJpeg(photo, 90);
+        if (whole.size() <= 500) qFatal("the photo is too small to cut");
+        file.write(whole.left(500));
+    }
+}
+
 void fillRequired(VehicleDialog* d, const QString& plate) {
     d->setText(1, plate);
     d->setText(2, QStringLiteral("解放"));
@@ -344,6 +361,39 @@ class VehiclesTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_cltpb")), 0);
     }
 
+    // A file that is no picture, or a JPEG cut short, is refused when chosen (the field keeps
+    // nothing) and when typed by hand (the save stops); nothing is written.
+    void picturesRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("jpeg cut short") << "cut";
+    }
+    void picturesRefused() {
+        QFETCH(QString, kind);
+        Fixture f;
+        const QString path = f.dir() + QStringLiteral("car.jpg");
+        writeNonPicture(path, kind);
+        const QString message = QStringLiteral("“%1”不是有效的图片文件！").arg(path);
+        TFormcldacx s;
+        s.show();
+        onModal<TFormxzcl>([&](TFormxzcl* d) {
+            fillRequired(d, QStringLiteral("京G1"));
+            f.msgs.answers.push_back(path);
+            button(d, "BitBtn1")->click();
+            QCOMPARE(f.msgs.last(), message);
+            QCOMPARE(d->Edit23->text(), QString());
+            QVERIFY(d->Image1->pixmap().isNull());
+            d->Edit23->setText(path);  // typed by hand
+            button(d, "spSkinButton1")->click();
+            QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
+            QCOMPARE(f.msgs.last(), message);
+        });
+        s.spSkinButton3->click();
+        QCOMPARE(Fixture::count(QStringLiteral("cl_cldab")), 0);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_cltpb")), 0);
+    }
+
     void editChangesPlate_data() {
         QTest::addColumn<QString>("plate");
         QTest::addColumn<QString>("message");
@@ -502,6 +552,7 @@ class VehiclesTest : public QObject {
         QTest::newRow("driver") << "BitBtn7" << 15 << "张三";
         QTest::newRow("department") << "BitBtn8" << 16 << "运输部";
         QTest::newRow("purchase date") << "BitBtn11" << 14 << "2023-07-09";
+        QTest::newRow("fuel card") << "BitBtn9" << 21 << "Y001";
     }
     void pickButtonsFillTheirFields() {
         QFETCH(QString, buttonName);
@@ -512,6 +563,7 @@ class VehiclesTest : public QObject {
         Fixture::exec(QStringLiteral("insert into cl_bmb(bmmc) values('运输部')"));
         Fixture::exec(QStringLiteral("insert into cl_xtbmb(bmmc) values('白色')"));
         Fixture::exec(QStringLiteral("insert into cl_wldwb(Gsmc) values('一汽销售')"));
+        Fixture::exec(QStringLiteral("insert into cl_ykxxb(ykbh) values('Y001')"));
         TFormcldacx s;
         s.show();
         onModal<TFormxzcl>([&](TFormxzcl* d) {
