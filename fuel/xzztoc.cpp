@@ -1,5 +1,7 @@
 #include "fuel/xzztoc.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -9,6 +11,7 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/textfmt.h"
 #include "fuel/dcykxx.h"
 #include "fuel/ykxx.h"
@@ -37,11 +40,34 @@ TFormxzztoc::TFormxzztoc(QWidget* owner)
     BitBtn3 =
         addPickButton(5, QStringLiteral("BitBtn3"), [this] { searchCard(5, FuelCard::kSub, 9); });
     BitBtn4 = addDateButton(10, QStringLiteral("BitBtn4"));
+    groupRows(QStringLiteral("主卡信息"), QStringLiteral("GroupBox1"), 0, 3);
+    groupRows(QStringLiteral("副卡信息"), QStringLiteral("GroupBox2"), 4, 7);
+    // Enter follows the screen, past the fields the searches fill.
+    setEnterTo(1, 5);
+    setEnterTo(5, 9);
     ini = new QPushButton(this);
     ini->setObjectName(QStringLiteral("ini"));
     ini->setVisible(false);
     connect(ini, &QPushButton::clicked, this, guard([this] { iniClick(); }));
     finishLayout();
+}
+
+void TFormxzztoc::groupRows(const QString& title, const QString& name, int first, int last) {
+    auto* box = new QGroupBox(title, this);
+    box->setObjectName(name);
+    auto* inner = new QGridLayout(box);
+    inner->setHorizontalSpacing(form()->horizontalSpacing());
+    inner->setVerticalSpacing(form()->verticalSpacing());
+    for (int i = form()->count() - 1; i >= 0; --i) {
+        int row = 0, col = 0, rows = 0, cols = 0;
+        form()->getItemPosition(i, &row, &col, &rows, &cols);
+        if (row < first || row > last) continue;
+        QLayoutItem* item = form()->takeAt(i);
+        if (QWidget* w = item->widget())
+            inner->addWidget(w, row - first, col, rows, cols, item->alignment());
+        delete item;
+    }
+    form()->addWidget(box, first, 0, last - first + 1, form()->columnCount());
 }
 
 void TFormxzztoc::iniClick() {
@@ -84,7 +110,8 @@ void TFormxzztoc::BitBtn1Click() {
     if (!required(10, QStringLiteral("日期不能为空！"), false)) return;
     const QString mainNo = text(1);
     const QString subNo = text(5);
-    const double amount = Fmt::parseFloat(text(9));
+    const double amount = typedMoney(text(9));
+    if (!FuelCard::moneyAccepted(amount, false, QStringLiteral("本次分配金额"))) return;
     const QDateTime day = Fmt::parseDateTime(text(10));
     {
         // Types and balances are the cards' as stored now: the fields may be from an earlier
@@ -108,8 +135,14 @@ void TFormxzztoc::BitBtn1Click() {
             Msg::show(QStringLiteral("副卡的类型不对！"));
             return;
         }
-        if (main->balance - amount < 0) {
+        const double mainAfter = RoundToDigits(2, main->balance - amount);
+        const double subAfter = RoundToDigits(2, sub->balance + amount);
+        if (mainAfter < 0) {
             Msg::show(QStringLiteral("主卡金额不足，不能分配金额到副卡！"));
+            return;
+        }
+        if (checkMoney(subAfter) == MoneyCheck::TooLarge) {
+            Msg::show(moneyRefusal(MoneyCheck::TooLarge, QStringLiteral("副卡分配后余额")));
             return;
         }
         DataSet* ins = dbhouse->qins;
@@ -119,21 +152,21 @@ void TFormxzztoc::BitBtn1Click() {
             "bz,drq,jsr) values(:zkbh,:zkdw,:czqjez,:czjez,:czhjez,:fkbh,:fkdw,:czqjef,:czjef,"
             ":czhjef,:bz,:drq,:jsr)"));
         ins->setParam(QStringLiteral("zkbh"), mainNo);
-        ins->setParam(QStringLiteral("zkdw"), text(2));
+        ins->setParam(QStringLiteral("zkdw"), main->unit);
         ins->setParam(QStringLiteral("czqjez"), main->balance);
         ins->setParam(QStringLiteral("czjez"), amount);
-        ins->setParam(QStringLiteral("czhjez"), main->balance - amount);
+        ins->setParam(QStringLiteral("czhjez"), mainAfter);
         ins->setParam(QStringLiteral("fkbh"), subNo);
-        ins->setParam(QStringLiteral("fkdw"), text(6));
+        ins->setParam(QStringLiteral("fkdw"), sub->unit);
         ins->setParam(QStringLiteral("czqjef"), sub->balance);
         ins->setParam(QStringLiteral("czjef"), amount);
-        ins->setParam(QStringLiteral("czhjef"), sub->balance + amount);
+        ins->setParam(QStringLiteral("czhjef"), subAfter);
         ins->setParam(QStringLiteral("bz"), text(11));
         ins->setParam(QStringLiteral("drq"), day);
         ins->setParam(QStringLiteral("jsr"), OperatorCode);
         ins->exec();
-        FuelCard::setBalance(mainNo, RoundToDigits(2, main->balance - amount));
-        FuelCard::setBalance(subNo, RoundToDigits(2, sub->balance + amount));
+        FuelCard::setBalance(mainNo, mainAfter);
+        FuelCard::setBalance(subNo, subAfter);
         t.commit();
     }
     if (dbhouse->query(kAllocationQuery)->isOpen()) ListScreen::requery(kAllocationQuery);
