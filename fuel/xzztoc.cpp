@@ -2,8 +2,10 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/dbware.h"
 #include "core/env.h"
@@ -18,6 +20,10 @@
 #include "fuel/ztocgl.h"
 
 namespace tarvo {
+
+namespace {
+const int kButtonWidth = 36;  // a ">>>" button
+}  // namespace
 
 TFormxzztoc::TFormxzztoc(QWidget* owner)
     : RecordDialog(owner, QStringLiteral("主卡分配金额到副卡")) {
@@ -42,6 +48,7 @@ TFormxzztoc::TFormxzztoc(QWidget* owner)
     BitBtn4 = addDateButton(10, QStringLiteral("BitBtn4"));
     groupRows(QStringLiteral("主卡信息"), QStringLiteral("GroupBox1"), 0, 3);
     groupRows(QStringLiteral("副卡信息"), QStringLiteral("GroupBox2"), 4, 7);
+    alignGroups();
     // Enter follows the screen, past the fields the searches fill.
     setEnterTo(1, 5);
     setEnterTo(5, 9);
@@ -68,6 +75,31 @@ void TFormxzztoc::groupRows(const QString& title, const QString& name, int first
         delete item;
     }
     form()->addWidget(box, first, 0, last - first + 1, form()->columnCount());
+}
+
+void TFormxzztoc::alignGroups() {
+    // One label width everywhere, and the fields outside the groups indented by the groups'
+    // margins, so that every field starts and ends on the same line.
+    int labels = 0;
+    for (int n = 1; n <= fieldCount(); ++n)
+        if (auto* l = findChild<QLabel*>(QStringLiteral("Label%1").arg(n)))
+            labels = std::max(labels, l->sizeHint().width());
+    // A hidden ">>>" keeps its place, so nothing moves as it shows and hides.
+    for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn4}) {
+        QSizePolicy p = b->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(p);
+    }
+    int left = 0, right = 0;
+    for (auto* box : findChildren<QGroupBox*>()) {
+        auto* inner = static_cast<QGridLayout*>(box->layout());
+        inner->setColumnMinimumWidth(0, labels);
+        inner->setColumnMinimumWidth(2, kButtonWidth);
+        left = box->contentsMargins().left() + inner->contentsMargins().left();
+        right = box->contentsMargins().right() + inner->contentsMargins().right();
+    }
+    form()->setColumnMinimumWidth(0, labels + left);
+    form()->setColumnMinimumWidth(2, kButtonWidth + right);
 }
 
 void TFormxzztoc::iniClick() {

@@ -25,6 +25,7 @@ class TFormxzztoc : public RecordDialog {
     void iniClick();
     // Moves the fields of rows first..last into a titled group box.
     void groupRows(const QString& title, const QString& name, int first, int last);
+    void alignGroups();
 };
 
 }  // namespace tarvo
