@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,6 +208,10 @@ TFormjyjlcx::TFormjyjlcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     connect(grid(), &DBGridEh::cellClicked, this, guard([this] {
                 if (hasRows()) loadAttachments();
             }));
+    // The keyboard moves the current row too; the files shown must be that row's, since
+    // "添加文件" and "删除文件" act on what is shown.
+    connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guard([this] { loadAttachments(); }));
     Attachments::wire(this, Attachments::Owner::FuelRecord, query(), DBGrid3);
 }
 
@@ -278,8 +283,6 @@ void TFormjyjlcx::deleteRecord() {
     const qint64 iid = row->asInteger(QStringLiteral("iid"));
     const QString card = row->asString(QStringLiteral("ykbh"));
     const QString djh = row->asString(QStringLiteral("djh"));
-    const QDateTime date = Fmt::fromDb(row->value(QStringLiteral("jydrq")).toString());
-    const double previous = row->asFloat(QStringLiteral("sclc"));
     const double amount = row->asFloat(QStringLiteral("je"));
     if (!card.isEmpty() && !FuelRecord::card(card)) {
         Msg::show(FuelRecord::kUnknownCard);
@@ -292,13 +295,11 @@ void TFormjyjlcx::deleteRecord() {
         up->setSql(QStringLiteral("delete from dd_ckwjbjy   where xsdh= :xsdh "));
         up->setParam(QStringLiteral("xsdh"), djh);
         up->exec();
-        // Only the newest fuelling turns the odometer back to the reading before it.
-        if (FuelRecord::isNewest(iid, plate, date))
-            FuelRecord::setOdometer(plate, RoundToDigits(2, previous));
         up->close();
         up->setSql(QStringLiteral("delete from cl_jyjlb where iid= :iid "));
         up->setParam(QStringLiteral("iid"), iid);
         up->exec();
+        FuelRecord::updateOdometer(plate);
         CostLedger::remove(iid, CostLedger::kFuel);
         if (!card.isEmpty()) FuelRecord::moveCardMoney(card, RoundToDigits(2, amount));
         t.commit();

@@ -9,11 +9,13 @@
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
 #include "fuel/xzjyjl.h"
+#include "fuel/ykxx.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
@@ -22,6 +24,7 @@ namespace tarvo {
 
 namespace {
 const QString kCard = QStringLiteral("油卡");
+const QString kCash = QStringLiteral("现金");
 
 // Runs fn with the computations off, so that writing one field does not rewrite another.
 struct Quiet {
@@ -49,7 +52,7 @@ TFormxgjyjl::TFormxgjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("�
     addField(QStringLiteral("经手人"));                                                  // 13 jyJsr
     addFieldBeside(QStringLiteral("  备注"));                                            // 14 Bz
     ComboBox1 = addComboField(QStringLiteral("付款方式"), QStringLiteral("ComboBox1"));  // 15
-    ComboBox1->addItems({QStringLiteral("现金"), kCard});
+    ComboBox1->addItems({kCash, kCard});
     ComboBox1->setCurrentIndex(-1);
 
     addPickButton(1, QStringLiteral("BitBtn1"), [this] {
@@ -74,6 +77,10 @@ TFormxgjyjl::TFormxgjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("�
     BitBtn7 = addPickInto<TFormdcykxx>(4, QStringLiteral("BitBtn7"), QStringLiteral("ykbh"));
     addPickInto<TFormdcycr>(13, QStringLiteral("BitBtn4"), QStringLiteral("ygxm"));
 
+    // Cash pays from no card: the card number goes, as in the add dialog.
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this](const QString& kind) {
+        if (!quiet_ && kind == kCash) setText(4, QString());
+    });
     connect(field(6), &QLineEdit::textChanged, this, [this] { amountChanged(); });
     connect(field(7), &QLineEdit::textChanged, this, [this] { litresChanged(); });
     connect(field(11), &QLineEdit::textChanged, this, [this] { distanceChanged(); });
@@ -149,16 +156,39 @@ void TFormxgjyjl::BitBtn1Click() {
     const std::optional<QDateTime> date = dateOf(3, QStringLiteral("加油日期格式不对！"));
     if (!date) return;
     double v[13] = {};
-    for (int n : {5, 6, 7, 9, 10, 11, 12}) {
+    for (int n : {5, 7, 9, 10, 11, 12}) {
         const Quiet quiet(quiet_);
         v[n] = numberOf(n);
     }
+    // Record, ledger row and card all move by the amount in cents.
+    const double amount = typedMoney(text(6));
+    if (!FuelCard::moneyAccepted(amount, true, QStringLiteral("加油金额"))) {
+        field(6)->setFocus();
+        return;
+    }
     const QString plate = text(1);
-    const QString cardNo = text(4);
-    if (!cardNo.isEmpty() && !FuelRecord::card(cardNo)) {
-        Msg::show(FuelRecord::kUnknownCard);
+    const QString kind = ComboBox1->currentText();
+    if (kind != kCash && kind != kCard) {
+        Msg::show(QStringLiteral("付款方式不能为空！"));
+        ComboBox1->setFocus();
+        return;
+    }
+    // A cash fuelling names no card, whatever the card field still holds.
+    const bool byCard = kind == kCard;
+    const QString cardNo = byCard ? text(4) : QString();
+    if (byCard && cardNo.isEmpty()) {
+        Msg::show(QStringLiteral("油卡编号不能为空！"));
         field(4)->setFocus();
         return;
+    }
+    std::optional<FuelRecord::Card> card;
+    if (byCard) {
+        card = FuelRecord::card(cardNo);
+        if (!card) {
+            Msg::show(FuelRecord::kUnknownCard);
+            field(4)->setFocus();
+            return;
+        }
     }
 
     fleetOf(plate);
@@ -166,17 +196,36 @@ void TFormxgjyjl::BitBtn1Click() {
     {
         Transaction t;
         DataSet* q = dbhouse->qcx;
-        // The card keeps step with the record: what the record paid before goes back to its
-        // card, what it pays now is taken from its card.
-        q->setSql(QStringLiteral("select ykbh,je from cl_jyjlb where iid= :iid "));
+        q->close();
+        q->setSql(QStringLiteral("select cphm,ykbh,je from cl_jyjlb where iid= :iid "));
         q->setParam(QStringLiteral("iid"), recordId);
         q->open();
+        const QString oldPlate = q->asString(QStringLiteral("cphm"));
         const QString oldCard = q->asString(QStringLiteral("ykbh"));
-        const double oldAmount = q->asFloat(QStringLiteral("je"));
+        const double oldAmount = RoundToDigits(2, q->asFloat(QStringLiteral("je")));
         q->close();
-        if (oldCard.compare(cardNo, Qt::CaseInsensitive) != 0 || oldAmount != v[6]) {
-            if (!oldCard.isEmpty()) FuelRecord::moveCardMoney(oldCard, RoundToDigits(2, oldAmount));
-            if (!cardNo.isEmpty()) FuelRecord::moveCardMoney(cardNo, -v[6]);
+        // The new card must hold the amount once what this record paid from it is back.
+        if (card) {
+            const bool sameCard = oldCard.compare(cardNo, Qt::CaseInsensitive) == 0;
+            const double available = card->balance + (sameCard ? oldAmount : 0);
+            if (amount > RoundToDigits(2, available)) {
+                Msg::show(QStringLiteral("油卡余额不够本次付款，请先充值"));
+                return;
+            }
+        }
+        // What the record paid before goes back to its card, what it pays now is taken from
+        // the card it names now.
+        // A card that is gone has nothing to take back.
+        if (!oldCard.isEmpty() && FuelRecord::card(oldCard))
+            FuelRecord::moveCardMoney(oldCard, oldAmount);
+        QVariant before = 0, after = 0;
+        QString unit = text(2), type;
+        if (card) {
+            const double stored = FuelRecord::moveCardMoney(cardNo, -amount);
+            before = stored;
+            after = RoundToDigits(2, stored - amount);
+            unit = card->unit;
+            type = card->type;
         }
 
         DataSet* up = dbhouse->qup;
@@ -184,15 +233,16 @@ void TFormxgjyjl::BitBtn1Click() {
         up->setSql(QStringLiteral(
             "update cl_jyjlb set Cphm= :cphm,Yqzmc= :yqzmc,Jydrq= :jydrq,Fkfs= :fkfs,Ykbh= :ykbh,"
             "Ylbh= :ylbh,Dj= :dj,Je= :je,Jyl= :jyl,Bclc= :bclc,Sclc= :sclc,scxc= :scxc,"
-            "Scyh= :scyh,jyJsr= :jyjsr,Bz= :bz,sscd= :sscd  where iid= :iid "));
+            "Scyh= :scyh,jyJsr= :jyjsr,Bz= :bz,sscd= :sscd,yklx= :yklx,jyqkye= :jyqkye,"
+            "jyhkye= :jyhkye  where iid= :iid "));
         up->setParam(QStringLiteral("cphm"), plate);
-        up->setParam(QStringLiteral("yqzmc"), text(2));
+        up->setParam(QStringLiteral("yqzmc"), unit);
         up->setParam(QStringLiteral("jydrq"), *date);
-        up->setParam(QStringLiteral("fkfs"), ComboBox1->currentText());
+        up->setParam(QStringLiteral("fkfs"), kind);
         up->setParam(QStringLiteral("ykbh"), cardNo);
         up->setParam(QStringLiteral("ylbh"), text(8));
         up->setParam(QStringLiteral("dj"), v[5]);
-        up->setParam(QStringLiteral("je"), v[6]);
+        up->setParam(QStringLiteral("je"), amount);
         up->setParam(QStringLiteral("jyl"), v[7]);
         up->setParam(QStringLiteral("bclc"), v[9]);
         up->setParam(QStringLiteral("sclc"), v[10]);
@@ -201,11 +251,16 @@ void TFormxgjyjl::BitBtn1Click() {
         up->setParam(QStringLiteral("jyjsr"), text(13));
         up->setParam(QStringLiteral("bz"), text(14));
         up->setParam(QStringLiteral("sscd"), CurrentFleet);
+        up->setParam(QStringLiteral("yklx"), type);
+        up->setParam(QStringLiteral("jyqkye"), before);
+        up->setParam(QStringLiteral("jyhkye"), after);
         up->setParam(QStringLiteral("iid"), recordId);
         up->exec();
         CostLedger::write(recordId, CostLedger::kFuel,
-                          CostLedger::Entry(plate, *date, v[6], text(13), CurrentFleet));
-        if (FuelRecord::isNewest(recordId, plate, *date)) FuelRecord::setOdometer(plate, v[9]);
+                          CostLedger::Entry(plate, *date, amount, text(13), CurrentFleet));
+        // A new date or plate can change the newest fuelling of either vehicle.
+        FuelRecord::updateOdometer(plate);
+        if (oldPlate.compare(plate, Qt::CaseInsensitive) != 0) FuelRecord::updateOdometer(oldPlate);
         t.commit();
     }
     Msg::show(QStringLiteral("修改成功！"));

@@ -15,10 +15,12 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
+#include "fuel/ykxx.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
@@ -46,39 +48,31 @@ std::optional<Card> card(const QString& number) {
 double moveCardMoney(const QString& number, double delta) {
     const std::optional<Card> c = card(number);
     if (!c) throw Error(kUnknownCard);
-    DataSet* q = dbhouse->qup;
-    q->close();
-    q->setSql(QStringLiteral("update cl_ykxxb set dqye= :dqye where ykbh= :ykbh "));
-    q->setParam(QStringLiteral("dqye"), RoundToDigits(2, c->balance + delta));
-    q->setParam(QStringLiteral("ykbh"), number);
-    q->exec();
+    FuelCard::setBalance(number, RoundToDigits(2, c->balance + delta));
     return c->balance;
 }
 
-bool isNewest(qint64 iid, const QString& plate, const QDateTime& date) {
+void updateOdometer(const QString& plate) {
     DataSet* q = dbhouse->qcx;
     q->close();
-    q->setSql(
-        QStringLiteral("select count(*) as n from cl_jyjlb where cphm= :cphm and iid<> :iid and "
-                       "(jydrq> :jydrq or (jydrq= :jydrq2 and iid> :iid2))"));
+    q->setSql(QStringLiteral(
+        "select bclc from cl_jyjlb where cphm= :cphm order by jydrq desc,iid desc limit 1"));
     q->setParam(QStringLiteral("cphm"), plate);
-    q->setParam(QStringLiteral("iid"), iid);
-    q->setParam(QStringLiteral("jydrq"), date);
-    q->setParam(QStringLiteral("jydrq2"), date);
-    q->setParam(QStringLiteral("iid2"), iid);
     q->open();
-    const bool newest = q->asInteger(QStringLiteral("n")) == 0;
+    const bool any = !q->isEmpty();
+    const double reading = any ? RoundToDigits(2, q->asFloat(QStringLiteral("bclc"))) : 0;
     q->close();
-    return newest;
-}
-
-void setOdometer(const QString& plate, double reading) {
-    DataSet* q = dbhouse->qup;
-    q->close();
-    q->setSql(QStringLiteral("update cl_cldab set sclc= :sclc where cphm= :cphm "));
-    q->setParam(QStringLiteral("sclc"), reading);
-    q->setParam(QStringLiteral("cphm"), plate);
-    q->exec();
+    DataSet* up = dbhouse->qup;
+    up->close();
+    if (any) {
+        up->setSql(QStringLiteral("update cl_cldab set sclc= :sclc where cphm= :cphm "));
+        up->setParam(QStringLiteral("sclc"), reading);
+    } else {
+        // Without a fuelling the vehicle is back at the reading it came with.
+        up->setSql(QStringLiteral("update cl_cldab set sclc=Cslc where cphm= :cphm "));
+    }
+    up->setParam(QStringLiteral("cphm"), plate);
+    up->exec();
 }
 
 }  // namespace FuelRecord
@@ -142,6 +136,7 @@ TFormxzjyjl::TFormxzjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("�
     kindLabel->setBuddy(ComboBox1);
     auto* hint = new QLabel(QStringLiteral("先选择好付款方式"), this);
     hint->setObjectName(QStringLiteral("Label22"));
+    hint->setStyleSheet(QStringLiteral("color: red;"));
     form()->addWidget(kindLabel, comboRow, 0, Qt::AlignRight);
     form()->addWidget(ComboBox1, comboRow, 1);
     form()->addWidget(hint, comboRow, 3, 1, 2);
@@ -152,7 +147,10 @@ TFormxzjyjl::TFormxzjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("�
     BitBtn9->setObjectName(QStringLiteral("BitBtn9"));
     BitBtn8 = new QPushButton(QStringLiteral("计算油耗"), this);
     BitBtn8->setObjectName(QStringLiteral("BitBtn8"));
-    for (QPushButton* b : {BitBtn9, BitBtn8}) b->setAutoDefault(false);
+    for (QPushButton* b : {BitBtn9, BitBtn8}) {
+        b->setAutoDefault(false);
+        b->setStyleSheet(QStringLiteral("color: red;"));
+    }
     form()->addWidget(BitBtn9, comboRow + 1, 1);
     form()->addWidget(BitBtn8, comboRow + 1, 4);
     connect(BitBtn9, &QPushButton::clicked, this, guard([this] { litres(true); }));
@@ -204,6 +202,10 @@ TFormxzjyjl::TFormxzjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("�
         setText(15, c ? Fmt::showFloat(c->balance) : QString());
     });
     onExit(9, [this] { readPreviousReading(); });
+    // The previous reading belongs to the date: a corrected date looks it up again.
+    connect(field(3), &QLineEdit::textChanged, this, guard([this] {
+                if (!quiet_ && !text(1).isEmpty() && Fmt::isDate(text(3))) readPreviousReading();
+            }));
     // Leaving the distance recomputes the cost per kilometre only.
     onExit(11, [this] {
         if (text(11).isEmpty() || text(6).isEmpty()) return;
@@ -222,6 +224,7 @@ TFormxzjyjl::TFormxzjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("�
 
     setEnterTo(1, 4);
     setEnterTo(2, 3);
+    setEnterTo(3, 8);
     setEnterTo(8, 5);
     setEnterTo(7, 9);
     setEnterTo(11, 13);
@@ -234,15 +237,16 @@ TFormxzjyjl::TFormxzjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("�
 }
 
 bool TFormxzjyjl::eventFilter(QObject* o, QEvent* e) {
-    // Enter from the card number and the date goes to the payment kind, from there and from
-    // the vehicle's ">>>" to the card's unit.
+    // Enter goes plate, card number, payment kind, date, then on through the fuelling's
+    // fields; a field that cannot be typed in (the card number of a cash payment, the card's
+    // unit) is passed over.
     if (isEnter(e)) {
-        if (o == field(4) || o == field(3)) {
+        if ((o == field(1) && field(4)->isReadOnly()) || o == field(4)) {
             ComboBox1->setFocus();
             return true;
         }
         if (o == ComboBox1 || o->objectName() == QStringLiteral("BitBtn1")) {
-            field(2)->setFocus();
+            (field(2)->isReadOnly() ? field(3) : field(2))->setFocus();
             return true;
         }
     }
@@ -292,7 +296,15 @@ void TFormxzjyjl::readPreviousReading() {
     q->setParam(QStringLiteral("cphm"), text(1));
     q->setParam(QStringLiteral("jydrq"), Fmt::parseDateTime(text(3)));
     q->open();
-    if (!q->isEmpty()) setText(10, q->asString(QStringLiteral("bclc")));
+    const bool found = !q->isEmpty();
+    if (found) setText(10, q->asString(QStringLiteral("bclc")));
+    q->close();
+    if (found || text(1).isEmpty()) return;
+    // None before this date: the vehicle's own reading, not one left from another date.
+    q->setSql(QStringLiteral("select * from cl_cldab where cphm= :cphm "));
+    q->setParam(QStringLiteral("cphm"), text(1));
+    q->open();
+    if (!q->isEmpty()) setText(10, q->asString(QStringLiteral("sclc")));
     q->close();
 }
 
@@ -354,6 +366,12 @@ void TFormxzjyjl::BitBtn1Click() {
         Msg::show(QStringLiteral("付款方式为现金时，油卡编号应为空！"));
         return;
     }
+    // Record, ledger row and card all move by the amount in cents.
+    const double amount = typedMoney(text(6));
+    if (!FuelCard::moneyAccepted(amount, true, QStringLiteral("加油金额"))) {
+        field(6)->setFocus();
+        return;
+    }
     // The card is judged by its stored balance; the one shown may be out of date.
     std::optional<FuelRecord::Card> card;
     if (kind == kCard) {
@@ -362,13 +380,17 @@ void TFormxzjyjl::BitBtn1Click() {
             Msg::show(FuelRecord::kUnknownCard);
             return;
         }
-        if (Fmt::parseFloat(text(6)) > card->balance) {
+        if (amount > card->balance) {
             Msg::show(QStringLiteral("油卡余额不够本次付款，请先充值"));
             return;
         }
     }
     const std::optional<QDateTime> date = dateOf(3, QStringLiteral("加油日期格式不对！"));
     if (!date) return;
+
+    // The reading before this fuelling is the one of this date, whatever was looked up for
+    // the date shown earlier.
+    readPreviousReading();
 
     fleetOf(text(1));
 
@@ -380,7 +402,6 @@ void TFormxzjyjl::BitBtn1Click() {
         if (text(n).isEmpty()) setText(n, QLatin1String(d));
     quiet_ = false;
     const double price = Fmt::parseFloat(text(5));
-    const double amount = Fmt::parseFloat(text(6));
     const double litresValue = Fmt::parseFloat(text(7));
     const double reading = Fmt::parseFloat(text(9));
     const double previous = Fmt::parseFloat(text(10));
@@ -395,7 +416,7 @@ void TFormxzjyjl::BitBtn1Click() {
         if (card) {
             const double stored = FuelRecord::moveCardMoney(cardNo, -amount);
             before = stored;
-            after = stored - amount;
+            after = RoundToDigits(2, stored - amount);
             unit = card->unit;
             type = card->type;
         }
@@ -431,8 +452,7 @@ void TFormxzjyjl::BitBtn1Click() {
         const qint64 id = ins->lastInsertId();
         CostLedger::write(id, CostLedger::kFuel,
                           CostLedger::Entry(text(1), *date, amount, text(13), CurrentFleet));
-        if (FuelRecord::isNewest(id, text(1), *date))
-            FuelRecord::setOdometer(text(1), RoundToDigits(2, reading));
+        FuelRecord::updateOdometer(text(1));
         t.commit();
     }
     if (dbhouse->query(QStringLiteral("qjycx"))->isOpen())

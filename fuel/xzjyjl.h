@@ -30,10 +30,10 @@ std::optional<Card> card(const QString& number);
 // card throws Error with kUnknownCard. Returns the stored balance before the move.
 double moveCardMoney(const QString& number, double delta);
 
-// The vehicle's last reading follows only its newest fuelling (by date, then by key), so that a
-// back-dated record never turns the odometer back.
-bool isNewest(qint64 iid, const QString& plate, const QDateTime& date);
-void setOdometer(const QString& plate, double reading);
+// Sets the vehicle's odometer to the reading of its newest fuelling (by date, then by key),
+// so that a back-dated record never turns it back; with no fuelling left, to the reading the
+// vehicle came with. Every change of fuel records calls this for each plate it touched.
+void updateOdometer(const QString& plate);
 
 }  // namespace FuelRecord
 

@@ -12,6 +12,7 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/ykxx.h"
@@ -106,6 +107,8 @@ void TFormxzyk::BitBtn1Click() {
     if (!issued) return;
     const QString number = text(1);
     const QString type = cbyk->currentText();
+    const double opening = typedMoney(text(5));
+    if (!FuelCard::moneyAccepted(opening, true, QStringLiteral("当前余额"))) return;
     {
         Transaction t;
         DataSet* q = dbhouse->qcx;
@@ -119,8 +122,6 @@ void TFormxzyk::BitBtn1Click() {
             Msg::show(QStringLiteral("存在相同的油卡编号，不能保存！"));
             return;
         }
-        const double opening = Fmt::parseFloat(text(5));
-
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(

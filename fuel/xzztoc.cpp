@@ -1,7 +1,11 @@
 #include "fuel/xzztoc.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/dbware.h"
 #include "core/env.h"
@@ -9,12 +13,17 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/textfmt.h"
 #include "fuel/dcykxx.h"
 #include "fuel/ykxx.h"
 #include "fuel/ztocgl.h"
 
 namespace tarvo {
+
+namespace {
+const int kButtonWidth = 36;  // a ">>>" button
+}  // namespace
 
 TFormxzztoc::TFormxzztoc(QWidget* owner)
     : RecordDialog(owner, QStringLiteral("主卡分配金额到副卡")) {
@@ -37,11 +46,60 @@ TFormxzztoc::TFormxzztoc(QWidget* owner)
     BitBtn3 =
         addPickButton(5, QStringLiteral("BitBtn3"), [this] { searchCard(5, FuelCard::kSub, 9); });
     BitBtn4 = addDateButton(10, QStringLiteral("BitBtn4"));
+    groupRows(QStringLiteral("主卡信息"), QStringLiteral("GroupBox1"), 0, 3);
+    groupRows(QStringLiteral("副卡信息"), QStringLiteral("GroupBox2"), 4, 7);
+    alignGroups();
+    // Enter follows the screen, past the fields the searches fill.
+    setEnterTo(1, 5);
+    setEnterTo(5, 9);
     ini = new QPushButton(this);
     ini->setObjectName(QStringLiteral("ini"));
     ini->setVisible(false);
     connect(ini, &QPushButton::clicked, this, guard([this] { iniClick(); }));
     finishLayout();
+}
+
+void TFormxzztoc::groupRows(const QString& title, const QString& name, int first, int last) {
+    auto* box = new QGroupBox(title, this);
+    box->setObjectName(name);
+    auto* inner = new QGridLayout(box);
+    inner->setHorizontalSpacing(form()->horizontalSpacing());
+    inner->setVerticalSpacing(form()->verticalSpacing());
+    for (int i = form()->count() - 1; i >= 0; --i) {
+        int row = 0, col = 0, rows = 0, cols = 0;
+        form()->getItemPosition(i, &row, &col, &rows, &cols);
+        if (row < first || row > last) continue;
+        QLayoutItem* item = form()->takeAt(i);
+        if (QWidget* w = item->widget())
+            inner->addWidget(w, row - first, col, rows, cols, item->alignment());
+        delete item;
+    }
+    form()->addWidget(box, first, 0, last - first + 1, form()->columnCount());
+}
+
+void TFormxzztoc::alignGroups() {
+    // One label width everywhere, and the fields outside the groups indented by the groups'
+    // margins, so that every field starts and ends on the same line.
+    int labels = 0;
+    for (int n = 1; n <= fieldCount(); ++n)
+        if (auto* l = findChild<QLabel*>(QStringLiteral("Label%1").arg(n)))
+            labels = std::max(labels, l->sizeHint().width());
+    // A hidden ">>>" keeps its place, so nothing moves as it shows and hides.
+    for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn4}) {
+        QSizePolicy p = b->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(p);
+    }
+    int left = 0, right = 0;
+    for (auto* box : findChildren<QGroupBox*>()) {
+        auto* inner = static_cast<QGridLayout*>(box->layout());
+        inner->setColumnMinimumWidth(0, labels);
+        inner->setColumnMinimumWidth(2, kButtonWidth);
+        left = box->contentsMargins().left() + inner->contentsMargins().left();
+        right = box->contentsMargins().right() + inner->contentsMargins().right();
+    }
+    form()->setColumnMinimumWidth(0, labels + left);
+    form()->setColumnMinimumWidth(2, kButtonWidth + right);
 }
 
 void TFormxzztoc::iniClick() {
@@ -84,7 +142,8 @@ void TFormxzztoc::BitBtn1Click() {
     if (!required(10, QStringLiteral("日期不能为空！"), false)) return;
     const QString mainNo = text(1);
     const QString subNo = text(5);
-    const double amount = Fmt::parseFloat(text(9));
+    const double amount = typedMoney(text(9));
+    if (!FuelCard::moneyAccepted(amount, false, QStringLiteral("本次分配金额"))) return;
     const QDateTime day = Fmt::parseDateTime(text(10));
     {
         // Types and balances are the cards' as stored now: the fields may be from an earlier
@@ -108,8 +167,14 @@ void TFormxzztoc::BitBtn1Click() {
             Msg::show(QStringLiteral("副卡的类型不对！"));
             return;
         }
-        if (main->balance - amount < 0) {
+        const double mainAfter = RoundToDigits(2, main->balance - amount);
+        const double subAfter = RoundToDigits(2, sub->balance + amount);
+        if (mainAfter < 0) {
             Msg::show(QStringLiteral("主卡金额不足，不能分配金额到副卡！"));
+            return;
+        }
+        if (checkMoney(subAfter) == MoneyCheck::TooLarge) {
+            Msg::show(moneyRefusal(MoneyCheck::TooLarge, QStringLiteral("副卡分配后余额")));
             return;
         }
         DataSet* ins = dbhouse->qins;
@@ -119,21 +184,21 @@ void TFormxzztoc::BitBtn1Click() {
             "bz,drq,jsr) values(:zkbh,:zkdw,:czqjez,:czjez,:czhjez,:fkbh,:fkdw,:czqjef,:czjef,"
             ":czhjef,:bz,:drq,:jsr)"));
         ins->setParam(QStringLiteral("zkbh"), mainNo);
-        ins->setParam(QStringLiteral("zkdw"), text(2));
+        ins->setParam(QStringLiteral("zkdw"), main->unit);
         ins->setParam(QStringLiteral("czqjez"), main->balance);
         ins->setParam(QStringLiteral("czjez"), amount);
-        ins->setParam(QStringLiteral("czhjez"), main->balance - amount);
+        ins->setParam(QStringLiteral("czhjez"), mainAfter);
         ins->setParam(QStringLiteral("fkbh"), subNo);
-        ins->setParam(QStringLiteral("fkdw"), text(6));
+        ins->setParam(QStringLiteral("fkdw"), sub->unit);
         ins->setParam(QStringLiteral("czqjef"), sub->balance);
         ins->setParam(QStringLiteral("czjef"), amount);
-        ins->setParam(QStringLiteral("czhjef"), sub->balance + amount);
+        ins->setParam(QStringLiteral("czhjef"), subAfter);
         ins->setParam(QStringLiteral("bz"), text(11));
         ins->setParam(QStringLiteral("drq"), day);
         ins->setParam(QStringLiteral("jsr"), OperatorCode);
         ins->exec();
-        FuelCard::setBalance(mainNo, RoundToDigits(2, main->balance - amount));
-        FuelCard::setBalance(subNo, RoundToDigits(2, sub->balance + amount));
+        FuelCard::setBalance(mainNo, mainAfter);
+        FuelCard::setBalance(subNo, subAfter);
         t.commit();
     }
     if (dbhouse->query(kAllocationQuery)->isOpen()) ListScreen::requery(kAllocationQuery);

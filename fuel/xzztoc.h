@@ -23,6 +23,9 @@ class TFormxzztoc : public RecordDialog {
     // first..first+3 and moves to field `next`.
     void searchCard(int first, const QString& type, int next);
     void iniClick();
+    // Moves the fields of rows first..last into a titled group box.
+    void groupRows(const QString& title, const QString& name, int first, int last);
+    void alignGroups();
 };
 
 }  // namespace tarvo

@@ -11,6 +11,7 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/textfmt.h"
 #include "fuel/dcykxx.h"
 #include "fuel/ykxx.h"
@@ -94,8 +95,14 @@ void TFormykcz::BitBtn2Click() {
 void TFormykcz::BitBtn1Click() {
     if (!required(1, QStringLiteral("油卡编号不能为空！"))) return;
     if (!required(4, QStringLiteral("本次充值金额不能为空！"))) return;
-    if (text(4) == QLatin1String("0")) {
+    // The zero check looks at the amount in cents: "0.004" moves no money either.
+    const double amount = typedMoney(text(4));
+    if (amount == 0) {
         Msg::show(QStringLiteral("本次充值金额不能0！"));
+        field(4)->setFocus();
+        return;
+    }
+    if (!FuelCard::moneyAccepted(amount, false, QStringLiteral("本次充值金额"))) {
         field(4)->setFocus();
         return;
     }
@@ -117,10 +124,13 @@ void TFormykcz::BitBtn1Click() {
         }
         if (text(7).isEmpty()) setText(7, Fmt::showDate(Env::today()));
         if (text(3).isEmpty()) setText(3, QStringLiteral("0"));
-        const double amount = Fmt::parseFloat(text(4));
         const QDateTime day = Fmt::parseDateTime(text(7));
         const double before = card->balance;
-        after = amount + before;
+        after = RoundToDigits(2, amount + before);
+        if (checkMoney(after) == MoneyCheck::TooLarge) {
+            Msg::show(moneyRefusal(MoneyCheck::TooLarge, QStringLiteral("充值后余额")));
+            return;
+        }
 
         DataSet* ins = dbhouse->qins;
         ins->close();
@@ -128,7 +138,7 @@ void TFormykcz::BitBtn1Click() {
             "insert into cl_ykczb(Ykbh,ykdw,Czqje,czje,czhje,Bz,drq,jsr,fkfs,yklx,djh) "
             "values(:ykbh,:ykdw,:czqje,:czje,:czhje,:bz,:drq,:jsr,:fkfs,:yklx,:djh)"));
         ins->setParam(QStringLiteral("ykbh"), number);
-        ins->setParam(QStringLiteral("ykdw"), text(2));
+        ins->setParam(QStringLiteral("ykdw"), card->unit);
         ins->setParam(QStringLiteral("czqje"), before);
         ins->setParam(QStringLiteral("czje"), amount);
         ins->setParam(QStringLiteral("czhje"), after);
@@ -139,7 +149,7 @@ void TFormykcz::BitBtn1Click() {
         ins->setParam(QStringLiteral("yklx"), card->type);
         ins->setParam(QStringLiteral("djh"), NextTopUpNo());
         ins->exec();
-        FuelCard::setBalance(number, RoundToDigits(2, after));
+        FuelCard::setBalance(number, after);
         t.commit();
     }
     if (dbhouse->query(FuelCard::kTopUpQuery)->isOpen()) ListScreen::requery(FuelCard::kTopUpQuery);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +106,10 @@ TFormykczcx::TFormykczcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     connect(grid(), &DBGridEh::cellClicked, this, guard([this] {
                 if (hasRows()) loadFiles();
             }));
+    // The keyboard moves the current row too; the files shown must be that row's, since
+    // "添加文件" and "删除文件" act on what is shown.
+    connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guard([this] { loadFiles(); }));
 
     // The files of a top-up.
     auto* box = new QGroupBox(QStringLiteral("票据文件(附件)"), this);
@@ -184,6 +189,11 @@ void TFormykczcx::deleteTopUp() {
     const double amount = q->asFloat(QStringLiteral("czje"));
     const QString number = q->asString(QStringLiteral("djh"));
     const qint64 iid = q->asInteger(QStringLiteral("iid"));
+    // The money may have been spent since: say what the delete would leave.
+    if (const auto stored = FuelCard::read(card)) {
+        const double left = RoundToDigits(2, stored->balance - amount);
+        if (left < 0 && left < stored->balance && !FuelCard::confirmOverdraw(left)) return;
+    }
     {
         Transaction t;
         const auto stored = FuelCard::read(card);

@@ -1,19 +1,25 @@
 #include "fuel/ykxx.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <cmath>
 
 #include "core/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "fuel/costledger.h"
 #include "fuel/xgye.h"
 #include "fuel/xgykxx.h"
+#include "fuel/xzjyjl.h"
 #include "fuel/xzyk.h"
 
 namespace tarvo {
@@ -30,18 +36,39 @@ std::optional<Stored> read(const QString& number) {
     q->open();
     std::optional<Stored> card;
     if (!q->isEmpty())
-        card.emplace(q->asString(QStringLiteral("yklx")), q->asFloat(QStringLiteral("dqye")));
+        card.emplace(q->asString(QStringLiteral("yklx")), q->asFloat(QStringLiteral("dqye")),
+                     q->asString(QStringLiteral("ykdw")));
     q->close();
     return card;
 }
 
 void setBalance(const QString& number, double balance) {
+    if (checkMoney(std::abs(balance)) == MoneyCheck::TooLarge)
+        throw Error(moneyRefusal(MoneyCheck::TooLarge, QStringLiteral("油卡余额")));
     DataSet* q = dbhouse->qup;
     q->close();
     q->setSql(QStringLiteral("update cl_ykxxb set dqye= :dqye where ykbh= :ykbh "));
     q->setParam(QStringLiteral("dqye"), balance);
     q->setParam(QStringLiteral("ykbh"), number);
     q->exec();
+}
+
+bool moneyAccepted(double amount, bool zeroAllowed, const QString& caption) {
+    const MoneyCheck check = checkMoney(amount, zeroAllowed);
+    if (check == MoneyCheck::Ok) return true;
+    Msg::show(moneyRefusal(check, caption));
+    return false;
+}
+
+bool confirmOverdraw(double balance) {
+    const QString text = QStringLiteral("删除后油卡余额将为负数（%1），是否继续删除？")
+                             .arg(QString::number(balance, 'f', 2));
+    const QString caption = QStringLiteral("询问");
+    if (Msg::hooked()) return Msg::ask(text, caption);
+    // The record may have been a mistake, but the safe answer is the one Enter gives.
+    return QMessageBox::question(QApplication::activeWindow(), caption, text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool adminOnly() {
@@ -76,11 +103,6 @@ ListSpec makeSpec() {
     s.editFill = {{1, QStringLiteral("ykbh")}, {2, QStringLiteral("fkrq")},
                   {3, QStringLiteral("jsr")},  {4, QStringLiteral("ykdw")},
                   {5, QStringLiteral("dqye")}, {6, QStringLiteral("bz")}};
-    s.deleteKey = QStringLiteral("ykbh");
-    // The card goes with its fuel records and top-ups, all or nothing.
-    s.deletes = {DeleteStatement(QStringLiteral("delete from cl_jyjlb where ykbh= :ykbh ")),
-                 DeleteStatement(QStringLiteral("delete from cl_ykczb where ykbh= :ykbh ")),
-                 DeleteStatement(QStringLiteral("delete from cl_ykxxb where ykbh= :ykbh "))};
     return s;
 }
 }  // namespace
@@ -132,9 +154,66 @@ void TFormykxx::fillEditDialog(QDialog* dialog) {
     d->cb1->setChecked(query()->asString(QStringLiteral("sfty")) == QStringLiteral("是"));
 }
 
+namespace {
+// Runs one statement with a single text parameter.
+void run(const QString& sql, const QString& name, const QVariant& value) {
+    DataSet* up = dbhouse->qup;
+    up->close();
+    up->setSql(sql);
+    up->setParam(name, value);
+    up->exec();
+}
+}  // namespace
+
 void TFormykxx::deleteRecord() {
     if (!FuelCard::adminOnly()) return;
-    ListScreen::deleteRecord();
+    if (!hasRows()) return;
+    const QString number = query()->asString(QStringLiteral("ykbh"));
+    if (!Msg::ask(QStringLiteral("您确定要删除") + number + QStringLiteral("记录吗？"),
+                  QStringLiteral("询问")))
+        return;
+    {
+        // The card goes with its fuel records and top-ups and with everything they left
+        // elsewhere (ledger rows, files, odometers), all or nothing.
+        Transaction t;
+        DataSet* q = dbhouse->qcx;
+        QVector<qint64> records;
+        QStringList recordNos, plates, topUpNos;
+        q->close();
+        q->setSql(
+            QStringLiteral("select iid,cphm,djh from cl_jyjlb where ykbh= :ykbh order by iid "));
+        q->setParam(QStringLiteral("ykbh"), number);
+        q->open();
+        for (q->first(); !q->eof(); q->next()) {
+            records << q->asInteger(QStringLiteral("iid"));
+            recordNos << q->asString(QStringLiteral("djh"));
+            plates << q->asString(QStringLiteral("cphm"));
+        }
+        q->close();
+        q->setSql(QStringLiteral("select djh from cl_ykczb where ykbh= :ykbh order by iid "));
+        q->setParam(QStringLiteral("ykbh"), number);
+        q->open();
+        for (q->first(); !q->eof(); q->next()) topUpNos << q->asString(QStringLiteral("djh"));
+        q->close();
+
+        for (qint64 iid : records) CostLedger::remove(iid, CostLedger::kFuel);
+        // An empty number names no record's files (opening rows have none).
+        for (const QString& djh : recordNos)
+            if (!djh.isEmpty())
+                run(QStringLiteral("delete from dd_ckwjbjy where xsdh= :xsdh "),
+                    QStringLiteral("xsdh"), djh);
+        for (const QString& djh : topUpNos)
+            if (!djh.isEmpty())
+                run(QStringLiteral("delete from dd_ckwjb where xsdh= :xsdh "),
+                    QStringLiteral("xsdh"), djh);
+        for (const char* table : {"cl_jyjlb", "cl_ykczb", "cl_ykxxb"})
+            run(QStringLiteral("delete from %1 where ykbh= :ykbh ").arg(QLatin1String(table)),
+                QStringLiteral("ykbh"), number);
+        plates.removeDuplicates();
+        for (const QString& plate : plates) FuelRecord::updateOdometer(plate);
+        t.commit();
+    }
+    BitBtn3->click();
 }
 
 void TFormykxx::N1Click() {
@@ -144,7 +223,8 @@ void TFormykxx::N1Click() {
     TFormxgye dlg(this);
     dlg.Edit1->setText(query()->asString(QStringLiteral("dqye")));
     if (execModal(&dlg) != 6) return;
-    const double balance = Fmt::parseFloat(dlg.Edit1->text());
+    const double balance = typedMoney(dlg.Edit1->text());
+    if (!FuelCard::moneyAccepted(balance, true, QStringLiteral("当前余额"))) return;
     {
         Transaction t;
         if (!FuelCard::read(number)) {

@@ -21,16 +21,25 @@ inline const QString kCardQuery = QStringLiteral("qykcx");
 inline const QString kTopUpQuery = QStringLiteral("qykczcx");
 
 struct Stored {
-    Stored(QString type_, double balance_) : type(std::move(type_)), balance(balance_) {}
+    Stored(QString type_, double balance_, QString unit_ = {})
+        : type(std::move(type_)), balance(balance_), unit(std::move(unit_)) {}
     QString type;
     double balance;
+    QString unit;
 };
 
 // The card of a number as stored now (its first row); none for an unknown number. Read it
 // inside the transaction that writes the balance.
 std::optional<Stored> read(const QString& number);
-// Writes a card's balance.
+// Writes a card's balance. A balance from kMoneyLimit up throws Error: its cents would no
+// longer be exact.
 void setBalance(const QString& number, double balance);
+// Checks typed money (already rounded to cents) and shows the refusal naming the field;
+// false when refused.
+bool moneyAccepted(double amount, bool zeroAllowed, const QString& caption);
+// Asks whether a delete that would leave a card at `balance` (below zero) goes ahead; the
+// answer offered first is No. True for yes.
+bool confirmOverdraw(double balance);
 // Operations reserved to the administrator: false after the refusal for anyone else.
 bool adminOnly();
 

@@ -157,17 +157,19 @@ void TFormztocgl::deleteRecord() {
     const double taken = q->asFloat(QStringLiteral("czjez"));
     const double given = q->asFloat(QStringLiteral("czjef"));
     const qint64 iid = q->asInteger(QStringLiteral("iid"));
+    // Money of the sub-card may have been spent since: say what the delete would leave.
+    if (const auto sub = FuelCard::read(subNo)) {
+        const double left = RoundToDigits(2, sub->balance - given);
+        if (left < 0 && left < sub->balance && !FuelCard::confirmOverdraw(left)) return;
+    }
     {
-        // The money goes back from the balances as stored now, both cards or neither.
+        // The money goes back from the balances as stored now. A card deleted since has no
+        // balance to correct; the row still goes, and the other card still gets its money.
         Transaction t;
-        const auto main = FuelCard::read(mainNo);
-        const auto sub = FuelCard::read(subNo);
-        if (!main || !sub) {
-            Msg::show(FuelCard::kNotFound);
-            return;
-        }
-        FuelCard::setBalance(mainNo, RoundToDigits(2, main->balance + taken));
-        FuelCard::setBalance(subNo, RoundToDigits(2, sub->balance - given));
+        if (const auto main = FuelCard::read(mainNo))
+            FuelCard::setBalance(mainNo, RoundToDigits(2, main->balance + taken));
+        if (const auto sub = FuelCard::read(subNo))
+            FuelCard::setBalance(subNo, RoundToDigits(2, sub->balance - given));
         DataSet* up = dbhouse->qup;
         up->close();
         up->setSql(QStringLiteral("delete from cl_zktofkb   where iid= :iid "));

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,6 +141,60 @@ class AllocationsTest : public QObject {
             << "5x"
             << "2024-03-04" << 500.0 << "'5x' is not a valid floating point value"
             << "" << 500.0 << 20.0;
+        QTest::newRow("negative") << ""
+                                  << ""
+                                  << "-500"
+                                  << "2024-03-04" << 500.0 << "本次分配金额不能为负数！"
+                                  << "" << 500.0 << 20.0;
+        QTest::newRow("zero") << ""
+                              << ""
+                              << "0"
+                              << "2024-03-04" << 500.0 << "本次分配金额不能为零！"
+                              << "" << 500.0 << 20.0;
+        QTest::newRow("under half a cent") << ""
+                                           << ""
+                                           << "0.004"
+                                           << "2024-03-04" << 500.0 << "本次分配金额不能为零！"
+                                           << "" << 500.0 << 20.0;
+        QTest::newRow("half a cent, to even") << ""
+                                              << ""
+                                              << "0.005"
+                                              << "2024-03-04" << 500.0 << "本次分配金额不能为零！"
+                                              << "" << 500.0 << 20.0;
+        QTest::newRow("tie on the typed decimal")
+            << ""
+            << ""
+            << "12.345"
+            << "2024-03-04" << 500.0 << "分配成功！"
+            << "500.0|12.3|487.7|20.0|12.3|32.3" << 487.66 << 32.34;
+        QTest::newRow("huge") << ""
+                              << ""
+                              << "1e308"
+                              << "2024-03-04" << 500.0 << "本次分配金额不能大于9999999999.99！"
+                              << "" << 500.0 << 20.0;
+        QTest::newRow("1e21") << ""
+                              << ""
+                              << "1e21"
+                              << "2024-03-04" << 500.0 << "本次分配金额不能大于9999999999.99！"
+                              << "" << 500.0 << 20.0;
+        QTest::newRow("lone sign")
+            << ""
+            << ""
+            << "-"
+            << "2024-03-04" << 500.0 << "'-' is not a valid floating point value"
+            << "" << 500.0 << 20.0;
+        QTest::newRow("lone point")
+            << ""
+            << ""
+            << "."
+            << "2024-03-04" << 500.0 << "'.' is not a valid floating point value"
+            << "" << 500.0 << 20.0;
+        QTest::newRow("the sub-card would reach the limit")
+            << ""
+            << ""
+            << "9999999999.99"
+            << "2024-03-04" << 9999999999.99 << "副卡分配后余额不能大于9999999999.99！"
+            << "" << 9999999999.99 << 20.0;
         QTest::newRow("date not a date")
             << ""
             << ""
@@ -261,54 +317,118 @@ class AllocationsTest : public QObject {
         QVERIFY(!dbhouse->qty->isOpen());
     }
 
-    // The delete gives the money back from the balances stored now.
+    // The delete gives the money back from the balances stored now. A card deleted since is
+    // skipped and the row still goes; a sub-card whose money was spent is asked about first.
     void deleteAllocation_data() {
         QTest::addColumn<QString>("user");
-        QTest::addColumn<bool>("yes");
-        QTest::addColumn<bool>("subExists");
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<double>("mainStart");  // negative: the card is gone
+        QTest::addColumn<double>("subStart");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<double>("mainAfter");
         QTest::addColumn<double>("subAfter");
         QTest::addColumn<int>("rowsLeft");
         const QString ask = QStringLiteral("您确定要删除你选择的这条记录吗？");
-        QTest::newRow("admin") << "admin" << true << true << QStringList{ask} << 450.0 << -80.0
-                               << 0;
-        QTest::newRow("admin in capitals")
-            << "ADMIN" << true << true << QStringList{ask} << 450.0 << -80.0 << 0;
-        QTest::newRow("answered no")
-            << "admin" << false << true << QStringList{ask} << 250.0 << 120.0 << 1;
+        const QString overdraw = QStringLiteral("删除后油卡余额将为负数（-80.00），是否继续删除？");
+        QTest::newRow("admin") << "admin" << QVariantList{true} << 250.0 << 300.0
+                               << QStringList{ask} << 450.0 << 100.0 << 0;
+        QTest::newRow("admin in capitals") << "ADMIN" << QVariantList{true} << 250.0 << 300.0
+                                           << QStringList{ask} << 450.0 << 100.0 << 0;
+        QTest::newRow("answered no") << "admin" << QVariantList{false} << 250.0 << 300.0
+                                     << QStringList{ask} << 250.0 << 300.0 << 1;
         QTest::newRow("not the administrator")
-            << "zhang" << true << true
-            << QStringList{QStringLiteral("您不是admin操作员，没有此功能！")} << 250.0 << 120.0
+            << "zhang" << QVariantList{true} << 250.0 << 300.0
+            << QStringList{QStringLiteral("您不是admin操作员，没有此功能！")} << 250.0 << 300.0
             << 1;
-        QTest::newRow("sub-card gone")
-            << "admin" << true << false
-            << QStringList{ask, QStringLiteral("没有查询到您需要的记录!")} << 250.0 << 0.0 << 1;
+        QTest::newRow("spent money: yes") << "admin" << QVariantList{true, true} << 250.0 << 120.0
+                                          << QStringList{ask, overdraw} << 450.0 << -80.0 << 0;
+        QTest::newRow("spent money: no") << "admin" << QVariantList{true, false} << 250.0 << 120.0
+                                         << QStringList{ask, overdraw} << 250.0 << 120.0 << 1;
+        QTest::newRow("sub-card gone") << "admin" << QVariantList{true} << 250.0 << -1.0
+                                       << QStringList{ask} << 450.0 << 0.0 << 0;
+        QTest::newRow("main card gone") << "admin" << QVariantList{true} << -1.0 << 300.0
+                                        << QStringList{ask} << 0.0 << 100.0 << 0;
     }
     void deleteAllocation() {
         QFETCH(QString, user);
-        QFETCH(bool, yes);
-        QFETCH(bool, subExists);
+        QFETCH(QVariantList, answers);
+        QFETCH(double, mainStart);
+        QFETCH(double, subStart);
         QFETCH(QStringList, messages);
         QFETCH(double, mainAfter);
         QFETCH(double, subAfter);
         QFETCH(int, rowsLeft);
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 250);
-        if (subExists) addCard(QStringLiteral("F1"), QStringLiteral("副卡"), 120);
+        if (mainStart >= 0) addCard(QStringLiteral("M1"), QStringLiteral("主卡"), mainStart);
+        if (subStart >= 0) addCard(QStringLiteral("F1"), QStringLiteral("副卡"), subStart);
         addAllocation(QStringLiteral("M1"), QStringLiteral("a"), QStringLiteral("F1"),
                       QStringLiteral("b"), 200, QStringLiteral("2024-03-01 00:00:00"));
         CurrentUserCode = user;
         auto s = openScreen<TFormztocgl>("TFormztocgl");
         s->grid()->setCurrentRow(0);
-        f.msgs.answers = {yes};
+        f.msgs.answers.assign(answers.begin(), answers.end());
         button(s.get(), "spSkinButton4")->click();
         QCOMPARE(f.msgs.texts(), messages);
         QCOMPARE(balance(QStringLiteral("M1")), mainAfter);
         QCOMPARE(balance(QStringLiteral("F1")), subAfter);
         QCOMPARE(Fixture::count(QStringLiteral("cl_zktofkb")), rowsLeft);
         QCOMPARE(column(s->query(), QStringLiteral("iid")).size(), rowsLeft);
+    }
+
+    // The row names the units of the cards as stored at the save, not of the last search.
+    void unitsFromTheCardsAtSave() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        f.loginAs(QStringLiteral("admin"));
+        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 500, QStringLiteral("一队"));
+        addCard(QStringLiteral("N2"), QStringLiteral("主卡"), 500, QStringLiteral("三队"));
+        addCard(QStringLiteral("F1"), QStringLiteral("副卡"), 20, QStringLiteral("二队"));
+        addCard(QStringLiteral("G2"), QStringLiteral("副卡"), 20, QStringLiteral("四队"));
+        TFormxzztoc d(nullptr);
+        d.show();
+        d.setText(1, QStringLiteral("M1"));
+        d.BitBtn2->click();
+        d.setText(5, QStringLiteral("F1"));
+        d.BitBtn3->click();
+        QCOMPARE(d.text(2) + d.text(6), QStringLiteral("一队二队"));
+        d.setText(1, QStringLiteral("N2"));
+        d.setText(5, QStringLiteral("G2"));
+        d.setText(9, QStringLiteral("10"));
+        d.setText(10, QStringLiteral("2024-03-04"));
+        button(&d, "spSkinButton2")->click();
+        QCOMPARE(f.msgs.texts(), QStringList{QStringLiteral("分配成功！")});
+        QCOMPARE(
+            Fixture::scalar(QStringLiteral("select zkbh||zkdw||'|'||fkbh||fkdw from cl_zktofkb"))
+                .toString(),
+            QStringLiteral("N2三队|G2四队"));
+        QVERIFY(stored(QStringLiteral("N2"), 490.0));
+        QVERIFY(stored(QStringLiteral("G2"), 30.0));
+    }
+
+    // The dialog groups each card's fields; Enter goes through the fields that can be typed
+    // in, in the order of the form.
+    void dialogGroupsAndEnter() {
+        Fixture f;
+        TFormxzztoc d(nullptr);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        const std::pair<const char*, const char*> groups[] = {{"GroupBox1", "主卡信息"},
+                                                              {"GroupBox2", "副卡信息"}};
+        for (int g = 0; g < 2; ++g) {
+            auto* box = child<QGroupBox>(&d, QLatin1String(groups[g].first));
+            QCOMPARE(box->title(), QString::fromUtf8(groups[g].second));
+            for (int n = 1; n <= 4; ++n) QVERIFY(box->isAncestorOf(d.field(g * 4 + n)));
+            QVERIFY(!box->isAncestorOf(d.field(9)));
+        }
+        d.field(1)->setFocus();
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, (QStringList{"Edit1", "Edit5", "Edit9", "Edit10", "Edit11"}));
     }
 
     // The management list finds either side, each query list only its own; all within the

@@ -106,8 +106,12 @@ class CardsTest : public QObject {
                                       << "0" << 0.0 << false;
         QTest::newRow("empty is 0") << "单卡"
                                     << "" << 0.0 << false;
-        QTest::newRow("negative gets its row") << "主卡"
-                                               << "-5" << -5.0 << true;
+        QTest::newRow("cents, tie to even") << "主卡"
+                                            << "12.345" << 12.34 << true;
+        QTest::newRow("under a cent is 0: no row") << "主卡"
+                                                   << "0.004" << 0.0 << false;
+        QTest::newRow("largest amount") << "单卡"
+                                        << "9999999999.99" << 9999999999.99 << true;
     }
     void addCard() {
         QFETCH(QString, type);
@@ -151,7 +155,11 @@ class CardsTest : public QObject {
                                    "coalesce(djh,'') from cl_ykczb"))
                     .toString(),
                 QStringLiteral("N1|中石化|0.0|%1|%1|2024-03-05 00:00:00|admin|新卡金额|%2|")
-                    .arg(QString::number(stored, 'f', 1), type));
+                    .arg(Fixture::scalar(QStringLiteral("select cast(czje as text) from cl_ykczb"))
+                             .toString(),
+                         type));
+            QCOMPARE(Fixture::scalar(QStringLiteral("select czje from cl_ykczb")).toDouble(),
+                     stored);
         }
     }
 
@@ -191,6 +199,26 @@ class CardsTest : public QObject {
                                               << "主卡"
                                               << "1-"
                                               << "'1-' is not a valid floating point value";
+        QTest::newRow("negative opening") << "N1"
+                                          << "2024-02-01"
+                                          << "主卡"
+                                          << "-5"
+                                          << "当前余额不能为负数！";
+        QTest::newRow("opening at the limit") << "N1"
+                                              << "2024-02-01"
+                                              << "单卡"
+                                              << "10000000000"
+                                              << "当前余额不能大于9999999999.99！";
+        QTest::newRow("opening 1e21") << "N1"
+                                      << "2024-02-01"
+                                      << "单卡"
+                                      << "1e21"
+                                      << "当前余额不能大于9999999999.99！";
+        QTest::newRow("lone point") << "N1"
+                                    << "2024-02-01"
+                                    << "单卡"
+                                    << "."
+                                    << "'.' is not a valid floating point value";
     }
     void addChecks() {
         QFETCH(QString, number);
@@ -290,6 +318,77 @@ class CardsTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_ykczb"), QStringLiteral("ykbh='C300'")), 1);
     }
 
+    // A card goes with its fuel records and top-ups and with what they left elsewhere: their
+    // ledger rows and files; the vehicles' odometers follow the records that remain.
+    void deleteLeavesNothingBehind() {
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        addCards();
+        Fixture::exec(
+            QStringLiteral("insert into cl_cldab(Cphm,Cslc,sclc) values('京A1',900,1200)"));
+        const auto record = [](const char* card, const char* no, const char* day, double reading) {
+            Fixture::exec(
+                QStringLiteral("insert into cl_jyjlb(Cphm,Ykbh,Je,Jydrq,Bclc,djh) "
+                               "values('京A1',?,10,?,?,?)"),
+                {QString::fromUtf8(card), QString::fromUtf8(day), reading, QString::fromUtf8(no)});
+            const qint64 id =
+                Fixture::scalar(QStringLiteral("select max(iid) from cl_jyjlb")).toLongLong();
+            Fixture::exec(
+                QStringLiteral("insert into cl_xhmxb(riid,Fylb,Je) values(?,'加油费',10)"), {id});
+            Fixture::exec(QStringLiteral("insert into dd_ckwjbjy(xsdh,wjmc) values(?,'票')"),
+                          {QString::fromUtf8(no)});
+            return id;
+        };
+        const auto topUp = [](const char* card, const char* no) {
+            Fixture::exec(QStringLiteral("insert into cl_ykczb(Ykbh,czje,djh) values(?,10,?)"),
+                          {QString::fromUtf8(card), QString::fromUtf8(no)});
+            Fixture::exec(QStringLiteral("insert into dd_ckwjb(xsdh,wjmc) values(?,'票')"),
+                          {QString::fromUtf8(no)});
+        };
+        record("C300", "JY1", "2024-03-01 00:00:00", 1100);
+        const qint64 gone = record("A100", "JY2", "2024-03-02 00:00:00", 1200);
+        topUp("A100", "CZ1");
+        topUp("C300", "CZ2");
+        // An opening row has no number; the files without one are not its.
+        Fixture::exec(
+            QStringLiteral("insert into cl_ykczb(Ykbh,czje,fkfs) values('A100',5,"
+                           "'新卡金额')"));
+        Fixture::exec(QStringLiteral("insert into dd_ckwjb(xsdh,wjmc) values('','无主')"));
+        // A fee's ledger row with the same key stays.
+        Fixture::exec(QStringLiteral("insert into cl_xhmxb(riid,Fylb,Je) values(?,'规费费用',1)"),
+                      {gone});
+        auto s = openList();
+        s->grid()->setCurrentRow(0);
+        f.msgs.answers = {true};
+        button(s.get(), "spSkinButton5")->click();
+        QCOMPARE(f.msgs.texts(), QStringList{QStringLiteral("您确定要删除A100记录吗？")});
+        QCOMPARE(
+            Fixture::scalar(QStringLiteral("select group_concat(djh) from cl_jyjlb")).toString(),
+            QStringLiteral("JY1"));
+        QCOMPARE(
+            Fixture::scalar(QStringLiteral("select group_concat(djh) from cl_ykczb")).toString(),
+            QStringLiteral("CZ2"));
+        QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb"), QStringLiteral("Fylb='加油费'")), 1);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb"), QStringLiteral("riid=?"), {gone}), 1);
+        QCOMPARE(
+            Fixture::scalar(QStringLiteral("select group_concat(xsdh) from dd_ckwjbjy")).toString(),
+            QStringLiteral("JY1"));
+        QCOMPARE(Fixture::scalar(QStringLiteral("select group_concat(xsdh,',') from "
+                                                "(select xsdh from dd_ckwjb order by iid)"))
+                     .toString(),
+                 QStringLiteral("CZ2,"));
+        QCOMPARE(Fixture::scalar(QStringLiteral("select sclc from cl_cldab")).toDouble(), 1100.0);
+        QCOMPARE(numbers(s->query()), (QStringList{"B200", "C300"}));
+
+        // The last card with records: the vehicle is back at its starting reading.
+        s->grid()->setCurrentRow(1);
+        f.msgs.answers = {true};
+        button(s.get(), "spSkinButton5")->click();
+        QCOMPARE(Fixture::count(QStringLiteral("cl_jyjlb")), 0);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb"), QStringLiteral("Fylb='加油费'")), 0);
+        QCOMPARE(Fixture::scalar(QStringLiteral("select sclc from cl_cldab")).toDouble(), 900.0);
+    }
+
     void correction_data() {
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QString>("typed");
@@ -299,6 +398,12 @@ class CardsTest : public QObject {
         QTest::newRow("返回") << false << "55.25" << 5.5 << "";
         QTest::newRow("not a number")
             << true << "x" << 5.5 << "'x' is not a valid floating point value";
+        QTest::newRow("cents, tie to even") << true << "12.345" << 12.34 << "";
+        QTest::newRow("negative") << true << "-1" << 5.5 << "当前余额不能为负数！";
+        QTest::newRow("the limit")
+            << true << "10000000000" << 5.5 << "当前余额不能大于9999999999.99！";
+        QTest::newRow("lone sign")
+            << true << "-" << 5.5 << "'-' is not a valid floating point value";
     }
     void correction() {
         QFETCH(bool, confirm);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -8,6 +9,7 @@
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/listscreen.h"
 #include "core/screens.h"
 #include "fuel/dcykxx.h"
 #include "fuel/jyjlcx.h"
@@ -81,6 +83,25 @@ struct Screen {
     TFormjyjlcx s;
 };
 
+// Makes the record of key `iid` the list's current row.
+void select(TFormjyjlcx& s, qint64 iid) {
+    QVERIFY(s.query()->locate("iid", iid));
+    s.grid()->setCurrentRow(s.query()->current());
+}
+
+// A record as its money columns read.
+QString moneyOf(qint64 iid) {
+    return Fixture::scalar(
+               "select printf('%s|%s|%s|%s|%.2f|%.2f|%.2f',Fkfs,Ykbh,yklx,Yqzmc,"
+               "jyqkye,jyhkye,Je) from cl_jyjlb where iid=?",
+               {iid})
+        .toString();
+}
+
+double cardBalance(const QString& card) {
+    return Fixture::scalar("select dqye from cl_ykxxb where ykbh=?", {card}).toDouble();
+}
+
 }  // namespace
 
 class FuelRecordsTest : public QObject {
@@ -151,7 +172,7 @@ class FuelRecordsTest : public QObject {
         QCOMPARE(fuel("yklx").toString(), QStringLiteral("单卡"));
         QCOMPARE(fuel("sscd").toString(), QStringLiteral("一队"));
         QCOMPARE(fuel("jyqkye").toDouble(), storedBalance);
-        QCOMPARE(fuel("jyhkye").toDouble(), storedBalance - amount.toDouble());
+        QCOMPARE(fuel("jyhkye").toDouble(), cardAfter);
         QCOMPARE(fuel("Jyl").toDouble(), litres);
         QCOMPARE(fuel("scxc").toDouble(), 250.0);
         QVERIFY(fuel("djh").toString().startsWith("JY240320001"));
@@ -161,7 +182,7 @@ class FuelRecordsTest : public QObject {
                                 "riid=? and Fylb='加油费' and Cphm='京A1' and Je=? "
                                 "and Jsrxm='张三' and Czy='admin' and sscd='一队' "
                                 "and Fsrq='2024-03-20 00:00:00' and rsqdh=''",
-                                {fuel("iid"), amount.toDouble()}),
+                                {fuel("iid"), qRound64((storedBalance - cardAfter) * 100) / 100.0}),
                  1);
         // The list behind the dialog shows the new row.
         QCOMPARE(column(sc.s.query(), "cphm"), QStringList{"京A1"});
@@ -601,6 +622,340 @@ class FuelRecordsTest : public QObject {
         QCOMPARE(Fixture::count("cl_xhmxb", "riid=? and Fylb='违章罚款' and Je=1", {id}), 1);
         QCOMPARE(odometer("京A1"), 10500.0);
         QCOMPARE(balance(), 270.0);
+    }
+
+    // Typed money is rounded to cents before it is checked or written: the record, its ledger
+    // row and the card move by that one amount, and a delete gives the same amount back.
+    void addAmounts_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");  // empty: saved
+        QTest::addColumn<double>("stored");    // the record's and the ledger row's amount
+        QTest::addColumn<double>("card");      // from 300.01
+        const QString tooLarge = "加油金额不能大于9999999999.99！";
+        QTest::newRow("half a cent, to even") << "油卡"
+                                              << "0.005"
+                                              << "" << 0.0 << 300.01;
+        QTest::newRow("under half a cent") << "油卡"
+                                           << "0.004"
+                                           << "" << 0.0 << 300.01;
+        QTest::newRow("tie on the typed decimal") << "油卡"
+                                                  << "12.345"
+                                                  << "" << 12.34 << 287.67;
+        QTest::newRow("negative") << "油卡"
+                                  << "-1"
+                                  << "加油金额不能为负数！" << 0.0 << 300.01;
+        QTest::newRow("zero") << "现金"
+                              << "0"
+                              << "" << 0.0 << 300.01;
+        QTest::newRow("huge") << "现金"
+                              << "1e308" << tooLarge << 0.0 << 300.01;
+        QTest::newRow("lone sign") << "现金"
+                                   << "-"
+                                   << "'-' is not a valid floating point value" << 0.0 << 300.01;
+        QTest::newRow("lone point") << "现金"
+                                    << "."
+                                    << "'.' is not a valid floating point value" << 0.0 << 300.01;
+        QTest::newRow("largest amount") << "现金"
+                                        << "9999999999.99"
+                                        << "" << 9999999999.99 << 300.01;
+        QTest::newRow("the limit") << "现金"
+                                   << "10000000000" << tooLarge << 0.0 << 300.01;
+        QTest::newRow("1e21") << "现金"
+                              << "1e21" << tooLarge << 0.0 << 300.01;
+    }
+    void addAmounts() {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(double, stored);
+        QFETCH(double, card);
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        seed();
+        Fixture::exec("update cl_ykxxb set dqye=300.01");
+        {
+            TFormxzjyjl d(nullptr);
+            d.setText(1, "京A1");
+            d.setText(3, "2024-03-20");
+            setKind(&d, kind);
+            if (kind == "油卡") d.setText(4, "K1");
+            d.setText(6, typed);
+            d.setText(9, "10100");
+            d.saveButton()->click();
+        }
+        QCOMPARE(f.msgs.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(balance(), card);
+        if (!message.isEmpty()) {
+            QCOMPARE(Fixture::count("cl_jyjlb"), 0);
+            QCOMPARE(Fixture::count("cl_xhmxb"), 0);
+            return;
+        }
+        QCOMPARE(fuel("Je").toDouble(), stored);
+        QCOMPARE(Fixture::count("cl_xhmxb", "Je=?", {stored}), 1);
+        if (kind == "油卡") QCOMPARE(fuel("jyhkye").toDouble(), card);
+
+        Screen sc;
+        sc.s.grid()->setCurrentRow(0);
+        f.msgs.answers.push_back(true);
+        child<QPushButton>(&sc.s, "spSkinButton5")->click();
+        QCOMPARE(Fixture::count("cl_jyjlb"), 0);
+        QCOMPARE(Fixture::count("cl_xhmxb"), 0);
+        QCOMPARE(Fixture::count("cl_ykxxb", "dqye=300.01"), 1);
+    }
+
+    // The edit checks and moves card money as the add does: the card named now pays, what the
+    // record paid goes back, the card columns are the new card's, cash touches no card.
+    void editMoney_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("k1");
+        QTest::addColumn<double>("k2");
+        QTest::addColumn<QString>("record");  // Fkfs|Ykbh|yklx|Yqzmc|jyqkye|jyhkye|Je
+        const QString unchanged = "油卡|K1|单卡||0.00|0.00|50.00";
+        const QString shortOf = "油卡余额不够本次付款，请先充值";
+        QTest::newRow("more than the card holds")
+            << "油卡"
+            << "K1"
+            << "5000" << shortOf << 250.0 << 100.0 << unchanged;
+        QTest::newRow("same card: its old amount counts")
+            << "油卡"
+            << "K1"
+            << "300"
+            << "修改成功！" << 0.0 << 100.0 << "油卡|K1|单卡|石化|300.00|0.00|300.00";
+        QTest::newRow("cents") << "油卡"
+                               << "K1"
+                               << "12.345"
+                               << "修改成功！" << 287.66 << 100.0
+                               << "油卡|K1|单卡|石化|300.00|287.66|12.34";
+        QTest::newRow("another card")
+            << "油卡"
+            << "K2"
+            << "40"
+            << "修改成功！" << 300.0 << 60.0 << "油卡|K2|副卡|中石油|100.00|60.00|40.00";
+        QTest::newRow("another card a cent short")
+            << "油卡"
+            << "K2"
+            << "100.01" << shortOf << 250.0 << 100.0 << unchanged;
+        QTest::newRow("cash with a card number left")
+            << "现金"
+            << "K1"
+            << "50"
+            << "修改成功！" << 300.0 << 100.0 << "现金||||0.00|0.00|50.00";
+        QTest::newRow("negative") << "油卡"
+                                  << "K1"
+                                  << "-100"
+                                  << "加油金额不能为负数！" << 250.0 << 100.0 << unchanged;
+    }
+    void editMoney() {
+        QFETCH(QString, kind);
+        QFETCH(QString, card);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        QFETCH(double, k1);
+        QFETCH(double, k2);
+        QFETCH(QString, record);
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        seed();
+        Fixture::exec(
+            "insert into cl_ykxxb(ykbh,Ykdw,Dqye,yklx,sfty) values('K2','中石油',100,'副卡','否')");
+        const qint64 id =
+            addRecord("京A1", "2024-03-15", "K1", 50, 20, 10300, 10200, "张三", "一队", "单卡");
+        Fixture::exec("update cl_ykxxb set dqye=250 where ykbh='K1'");
+        Screen sc;
+        onModal<TFormxgjyjl>([&](TFormxgjyjl* d) {
+            d->ComboBox1->setCurrentText(kind);
+            // A number left in the field after choosing cash.
+            d->setText(4, card);
+            d->setText(6, amount);
+            d->saveButton()->click();
+        });
+        sc.s.spSkinButton4->click();
+        QCOMPARE(f.msgs.texts(), QStringList{message});
+        QCOMPARE(cardBalance("K1"), k1);
+        QCOMPARE(cardBalance("K2"), k2);
+        QCOMPARE(moneyOf(id), record);
+        QCOMPARE(Fixture::count("cl_xhmxb", "riid=? and Fylb='加油费' and Je=?",
+                                {id, record.section('|', -1).toDouble()}),
+                 1);
+    }
+
+    // The odometer is the reading of the vehicle's newest fuelling, whatever changed the
+    // records; with none left it is the vehicle's own starting reading.
+    void odometerFollowsTheNewest_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<double>("a1");
+        QTest::addColumn<double>("b2");
+        QTest::newRow("delete the newest") << QStringList{"delete newest"} << 10300.0 << 500.0;
+        QTest::newRow("delete the back-dated one")
+            << QStringList{"delete older"} << 10500.0 << 500.0;
+        QTest::newRow("delete both")
+            << QStringList{"delete newest", "delete older"} << 10000.0 << 500.0;
+        QTest::newRow("date moved before the other")
+            << QStringList{"date 2024-03-01"} << 10300.0 << 500.0;
+        QTest::newRow("plate changed") << QStringList{"plate 京B2"} << 10300.0 << 10500.0;
+        QTest::newRow("card deleted") << QStringList{"card"} << 10300.0 << 500.0;
+        QTest::newRow("back-dated add") << QStringList{"add 2024-03-01 10100"} << 10500.0 << 500.0;
+        QTest::newRow("add on the newest date")
+            << QStringList{"add 2024-03-10 10600"} << 10600.0 << 500.0;
+    }
+    void odometerFollowsTheNewest() {
+        QFETCH(QStringList, steps);
+        QFETCH(double, a1);
+        QFETCH(double, b2);
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        seed();
+        Fixture::exec("update cl_cldab set Cslc=sclc");
+        // Dated 03-10 by card, then a receipt of 03-05 entered later.
+        const qint64 newest =
+            addRecord("京A1", "2024-03-10", "K1", 10, 1, 10500, 10000, "张三", "一队", "单卡");
+        const qint64 older = addRecord("京A1", "2024-03-05", "", 10, 1, 10300, 10000);
+        Fixture::exec("update cl_cldab set sclc=10500 where cphm='京A1'");
+        Fixture::exec("update cl_ykxxb set dqye=290");
+        for (const QString& step : steps) {
+            const QStringList w = step.split(' ');
+            if (w[0] == "delete") {
+                Screen sc;
+                select(sc.s, w[1] == "newest" ? newest : older);
+                f.msgs.answers.push_back(true);
+                child<QPushButton>(&sc.s, "spSkinButton5")->click();
+            } else if (w[0] == "date" || w[0] == "plate") {
+                Screen sc;
+                select(sc.s, newest);
+                onModal<TFormxgjyjl>([&](TFormxgjyjl* d) {
+                    d->setText(w[0] == "date" ? 3 : 1, w[1]);
+                    d->saveButton()->click();
+                });
+                sc.s.spSkinButton4->click();
+            } else if (w[0] == "card") {
+                std::unique_ptr<ListScreen> cards(
+                    qobject_cast<ListScreen*>(Screens::create("TFormykxx", nullptr)));
+                cards->show();
+                cards->grid()->setCurrentRow(0);
+                f.msgs.answers.push_back(true);
+                child<QPushButton>(cards.get(), "spSkinButton5")->click();
+            } else if (w[0] == "add") {
+                TFormxzjyjl d(nullptr);
+                d.setText(1, "京A1");
+                d.setText(3, w[1]);
+                setKind(&d, "现金");
+                d.setText(9, w[2]);
+                d.saveButton()->click();
+            }
+        }
+        QVERIFY(!f.msgs.texts().contains(QStringLiteral("没有查询到您需要的记录!")));
+        QCOMPARE(::odometer("京A1"), a1);
+        QCOMPARE(::odometer("京B2"), b2);
+    }
+
+    // The previous reading is the one of the date the record carries when it is saved.
+    void previousReadingFollowsTheDate_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("corrected");
+        QTest::addColumn<bool>("enteredMeanwhile");  // a record of 03-18 at 10450
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("saved");
+        QTest::newRow("to an earlier date") << "2024-03-20"
+                                            << "2024-03-12" << false << "10100" << 10100.0;
+        QTest::newRow("to before every record") << "2024-03-20"
+                                                << "2024-03-01" << false << "10000" << 10000.0;
+        QTest::newRow("to a later date") << "2024-03-12"
+                                         << "2024-03-20" << false << "10400" << 10400.0;
+        QTest::newRow("a record entered meanwhile") << "2024-03-20"
+                                                    << "2024-03-20" << true << "10400" << 10450.0;
+    }
+    void previousReadingFollowsTheDate() {
+        QFETCH(QString, first);
+        QFETCH(QString, corrected);
+        QFETCH(bool, enteredMeanwhile);
+        QFETCH(QString, shown);
+        QFETCH(double, saved);
+        Fixture f;
+        f.loginAs("admin");
+        seed();
+        addRecord("京A1", "2024-03-15", "", 10, 1, 10400, 10100);
+        addRecord("京A1", "2024-03-10", "", 10, 1, 10100, 10000);
+        TFormxzjyjl d(nullptr);
+        d.setText(1, "京A1");
+        leave(d.field(1));
+        d.setText(3, first);
+        d.setText(9, "10500");
+        leave(d.field(9));
+        d.setText(3, corrected);
+        QCOMPARE(d.text(10), shown);
+        if (enteredMeanwhile) addRecord("京A1", "2024-03-18", "", 10, 1, 10450, 10400);
+        setKind(&d, "现金");
+        d.saveButton()->click();
+        QVERIFY(f.msgs.events.isEmpty());
+        QCOMPARE(fuel("Sclc").toDouble(), saved);
+        QCOMPARE(fuel("scxc").toDouble(), 10500 - saved);
+    }
+
+    // The file grid shows the files of the current row, however it became current; adding
+    // and deleting act on what it shows.
+    void filesFollowTheKeyboard() {
+        Fixture f;
+        Env::setNow(kNow);
+        seed();
+        addRecord("京A1", "2024-03-10", "", 10, 1, 1, 0);
+        addRecord("京B2", "2024-03-11", "", 10, 1, 1, 0);
+        Fixture::exec(
+            "insert into dd_ckwjbjy(xsdh,wjmc) values('JY2024-03-10','a'),"
+            "('JY2024-03-11','b')");
+        Screen sc;
+        DataSet* files = sc.s.DBGrid3->dataSet();
+        clickRow(sc.s.grid(), 0);
+        QCOMPARE(column(files, "wjmc"), QStringList{"a"});
+        QTest::keyClick(sc.s.grid(), Qt::Key_Down);
+        QCOMPARE(sc.s.query()->asString("cphm"), QStringLiteral("京B2"));
+        QCOMPARE(column(files, "wjmc"), QStringList{"b"});
+        QTest::keyClick(sc.s.grid(), Qt::Key_Up);
+        QCOMPARE(column(files, "wjmc"), QStringList{"a"});
+    }
+
+    // Enter walks every field that can be typed in, in the order of the form.
+    void enterReachesEveryField_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("order");
+        const QStringList rest{"Edit3",  "Edit8",  "Edit5",  "Edit6",  "Edit7", "Edit9",
+                               "Edit10", "Edit11", "Edit13", "Edit16", "Edit14"};
+        QTest::newRow("card") << "油卡" << QStringList{"Edit1", "Edit4", "ComboBox1"} + rest;
+        QTest::newRow("cash: the card number is passed over")
+            << "现金" << QStringList{"Edit1", "ComboBox1"} + rest;
+    }
+    void enterReachesEveryField() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, order);
+        Fixture f;
+        TFormxzjyjl d(nullptr);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        setKind(&d, kind);
+        d.field(1)->setFocus();
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        while (visited.size() < order.size() + 1) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            const QString now = QApplication::focusWidget()->objectName();
+            if (now == visited.last()) break;  // Enter ends here
+            visited << now;
+        }
+        QCOMPARE(visited, order);
+        QVERIFY(f.msgs.events.isEmpty());
+        // The hint and the two computing buttons are red.
+        d.ensurePolished();
+        QCOMPARE(child<QLabel>(&d, "Label22")->palette().color(QPalette::WindowText),
+                 QColor(Qt::red));
+        for (const char* name : {"BitBtn8", "BitBtn9"})
+            QCOMPARE(child<QPushButton>(&d, name)->palette().color(QPalette::ButtonText),
+                     QColor(Qt::red));
     }
 
     // The screen opens from the menu; the plate and card ">>>" show from the start and pick

@@ -86,10 +86,10 @@ class TopUpsTest : public QObject {
                                           << "" << 0.1 << "0.2"
                                           << "充值成功\r\n当前余额为：0.3"
                                           << "0.1|0.2|0.3|主卡" << 0.3;
-        QTest::newRow("0.00 is a top-up") << "M1"
-                                          << "" << 100.0 << "0.00"
-                                          << "充值成功\r\n当前余额为：100"
-                                          << "100.0|0.0|100.0|主卡" << 100.0;
+        QTest::newRow("0.00 moves no money") << "M1"
+                                             << "" << 100.0 << "0.00"
+                                             << "本次充值金额不能0！"
+                                             << "" << 100.0;
         QTest::newRow("sub-card refused") << "F1"
                                           << "" << 100.0 << "50"
                                           << "副卡不能充值！"
@@ -325,6 +325,127 @@ class TopUpsTest : public QObject {
         button(s.get(), "spSkinButton1")->click();
         QCOMPARE(column(s->query(), QStringLiteral("ykbh")), found);
         QCOMPARE(s->grid()->footerText(3), sum);
+    }
+
+    // Typed money in cents: the row and the card move by the rounded amount; what moves no
+    // money, takes money away or leaves cents inexact is refused before anything is written.
+    void topUpAmounts_data() {
+        QTest::addColumn<double>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");  // empty: saved
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("after");
+        const QString zero = "本次充值金额不能0！";
+        const QString tooLarge = "本次充值金额不能大于9999999999.99！";
+        QTest::newRow("half a cent, to even") << 300.01 << "0.005" << zero << 0.0 << 300.01;
+        QTest::newRow("under half a cent") << 300.01 << "0.004" << zero << 0.0 << 300.01;
+        QTest::newRow("tie on the typed decimal") << 300.01 << "12.345"
+                                                  << "" << 12.34 << 312.35;
+        QTest::newRow("negative") << 300.01 << "-1"
+                                  << "本次充值金额不能为负数！" << 0.0 << 300.01;
+        QTest::newRow("zero") << 300.01 << "0" << zero << 0.0 << 300.01;
+        QTest::newRow("huge") << 300.01 << "1e308" << tooLarge << 0.0 << 300.01;
+        QTest::newRow("lone sign") << 300.01 << "-"
+                                   << "'-' is not a valid floating point value" << 0.0 << 300.01;
+        QTest::newRow("lone point") << 300.01 << "."
+                                    << "'.' is not a valid floating point value" << 0.0 << 300.01;
+        QTest::newRow("largest amount") << 0.0 << "9999999999.99"
+                                        << "" << 9999999999.99 << 9999999999.99;
+        QTest::newRow("the limit") << 0.0 << "10000000000" << tooLarge << 0.0 << 0.0;
+        QTest::newRow("1e21") << 300.01 << "1e21" << tooLarge << 0.0 << 300.01;
+        QTest::newRow("the card would reach the limit")
+            << 0.02 << "9999999999.99"
+            << "充值后余额不能大于9999999999.99！" << 0.0 << 0.02;
+    }
+    void topUpAmounts() {
+        QFETCH(double, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(double, amount);
+        QFETCH(double, after);
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        f.loginAs(QStringLiteral("admin"));
+        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), before);
+        TFormykcz d(nullptr);
+        d.show();
+        d.setText(1, QStringLiteral("M1"));
+        d.setText(4, typed);
+        button(&d, "spSkinButton2")->click();
+        QCOMPARE(f.msgs.texts().size(), 1);
+        if (message.isEmpty())
+            QVERIFY(f.msgs.last().startsWith(QStringLiteral("充值成功")));
+        else
+            QCOMPARE(f.msgs.last(), message);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_ykxxb"), QStringLiteral("dqye=?"), {after}), 1);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_ykczb")), message.isEmpty() ? 1 : 0);
+        if (message.isEmpty())
+            QCOMPARE(Fixture::count(QStringLiteral("cl_ykczb"),
+                                    QStringLiteral("czqje=? and czje=? and czhje=?"),
+                                    {before, amount, after}),
+                     1);
+    }
+
+    // A delete that would leave the card below zero says what it would leave and asks first;
+    // No keeps everything, Yes deletes as any delete. Card opened at 100, topped up 500, 550
+    // spent by card.
+    void deleteThatOverdrawsAsks_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<int>("rowsLeft");
+        QTest::newRow("top-up, yes")
+            << "CZ1" << true << "删除后油卡余额将为负数（-450.00），是否继续删除？" << -450.0 << 1;
+        QTest::newRow("top-up, no")
+            << "CZ1" << false << "删除后油卡余额将为负数（-450.00），是否继续删除？" << 50.0 << 2;
+        QTest::newRow("opening row, yes")
+            << "" << true << "删除后油卡余额将为负数（-50.00），是否继续删除？" << -50.0 << 1;
+        QTest::newRow("opening row, no")
+            << "" << false << "删除后油卡余额将为负数（-50.00），是否继续删除？" << 50.0 << 2;
+    }
+    void deleteThatOverdrawsAsks() {
+        QFETCH(QString, which);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(double, after);
+        QFETCH(int, rowsLeft);
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 50);
+        Fixture::exec(
+            QStringLiteral("insert into cl_ykczb(Ykbh,ykdw,Czqje,czje,czhje,drq,fkfs,"
+                           "yklx) values('M1','中石化',0,100,100,'2024-03-01 00:00:00',"
+                           "'新卡金额','主卡')"));
+        addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 500,
+                 QStringLiteral("2024-03-02 00:00:00"), QStringLiteral("CZ1"));
+        auto s = openList();
+        QVERIFY(s->query()->locate(QStringLiteral("djh"), which));
+        s->grid()->setCurrentRow(s->query()->current());
+        f.msgs.answers = {true, yes};
+        button(s.get(), "spSkinButton4")->click();
+        QCOMPARE(f.msgs.texts(),
+                 (QStringList{QStringLiteral("您确定要删除你选择的这条记录吗？"), question}));
+        QCOMPARE(balance(QStringLiteral("M1")), after);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_ykczb")), rowsLeft);
+    }
+
+    // The files grid follows the current row when the keyboard moves it.
+    void filesFollowTheKeyboard() {
+        Fixture f;
+        addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 10,
+                 QStringLiteral("2024-03-01 00:00:00"), QStringLiteral("CZ1"));
+        addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 10,
+                 QStringLiteral("2024-03-01 00:00:00"), QStringLiteral("CZ2"));
+        for (const char* owner : {"CZ1", "CZ2", "CZ2"})
+            Fixture::exec(QStringLiteral("insert into dd_ckwjb(xsdh,wjmc,ykbh) values(?,'f','M1')"),
+                          {QString::fromUtf8(owner)});
+        auto s = openList();
+        DataSet* files = s->DBGrid3->dataSet();
+        clickRow(s->grid(), 0);
+        QCOMPARE(column(files, QStringLiteral("xsdh")), QStringList{"CZ1"});
+        QTest::keyClick(s->grid(), Qt::Key_Down);
+        QCOMPARE(column(files, QStringLiteral("xsdh")), (QStringList{"CZ2", "CZ2"}));
     }
 
     // The files grid follows the clicked top-up; an opening row shows none.
