@@ -24,11 +24,6 @@ QString withoutLeadingZeros(const QString& digits) {
     return digits.mid(i);
 }
 
-bool numericallyLess(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
-}
-
 QString plusOne(QString digits) {
     qsizetype i = digits.size() - 1;
     for (; i >= 0; --i) {
@@ -92,23 +87,25 @@ QString NextDocumentNo(const DocumentKind& kind) {
     const QString base =
         QString::fromLatin1(kind.prefix) + Env::today().toString(u"yyMMdd") + CurrentUserId;
 
+    // The highest serial by value, not by text ("10000" is above "9999"): numbers of the day
+    // ordered by the length of their serial without leading zeros, then by that serial; the
+    // first one that is all digits is the highest. The schema has an index on exactly these
+    // expressions, so only that row is read. Letter case of the prefix does not count.
+    const QString n = QString::number(base.size());
+    const QString serial =
+        QStringLiteral("ltrim(substr(%1, %2), '0')").arg(column, QString::number(base.size() + 1));
     DataSet* q = dbhouse->qlsh;
     q->close();
-    q->setSql(QStringLiteral("select %1 from %2 where %1 like :%1")
-                  .arg(column, QString::fromLatin1(kind.table)));
-    q->setParam(column, base + u'%');
+    q->setSql(QStringLiteral("select %1 from %2 where upper(substr(%1, 1, %3)) = upper(:%1) "
+                             "and length(%1) > %3 and substr(%1, %3 + 1) not glob '*[^0-9]*' "
+                             "order by length(%4) desc, %4 desc limit 1")
+                  .arg(column, QString::fromLatin1(kind.table), n, serial));
+    q->setParam(column, base);
     q->open();
-    q->fetchAll();
-    // The highest serial by value, not by text: "10000" sorts below "9999" as text.
     QString highest;
-    for (int row = 0; row < q->fetchedCount(); ++row) {
-        const QString stored = q->valueAt(row, 0).toString();
-        // LIKE lets '_' or '%' in the operator id match other characters; keep true matches.
-        if (!stored.startsWith(base, Qt::CaseInsensitive)) continue;
-        const QString tail = stored.mid(base.size());
-        if (!allDigits(tail)) continue;
-        const QString serial = withoutLeadingZeros(tail);
-        if (highest.isEmpty() || numericallyLess(highest, serial)) highest = serial;
+    if (!q->isEmpty()) {
+        const QString tail = q->valueAt(0, 0).toString().mid(base.size());
+        if (allDigits(tail)) highest = withoutLeadingZeros(tail);
     }
     q->close();
 
