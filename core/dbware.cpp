@@ -133,7 +133,12 @@ void Tdbhouse::connectDatabase() {
         }
         check.exec(QStringLiteral("pragma foreign_keys=off"));
         check.finish();
-        prepareConnection(db);
+        try {
+            prepareConnection(db);
+        } catch (const Error&) {
+            db.close();
+            throw;
+        }
     }
 }
 

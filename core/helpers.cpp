@@ -4,8 +4,13 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "core/dbware.h"
@@ -80,6 +85,47 @@ class NumericKeyFilter : public QObject {
     std::function<void()> onEnter_;
 };
 
+// The statements of the next document number, prepared once per run of the data module:
+// preparing one costs more than the single index row it reads. Each is reset after its read,
+// so no read stays open.
+class DocumentNoQueries : public QObject {
+  public:
+    using QObject::QObject;
+    static DocumentNoQueries* of(QObject* owner) {
+        const QString name = QStringLiteral("documentNoQueries");
+        auto* q = owner->findChild<DocumentNoQueries*>(name, Qt::FindDirectChildrenOnly);
+        if (!q) {
+            q = new DocumentNoQueries(owner);
+            q->setObjectName(name);
+        }
+        return q;
+    }
+    // The first column of the first row for the parameter base; empty without rows.
+    QString first(const QString& sql, const QString& base) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::unique_ptr<QSqlQuery>& q = queries_[sql];
+            // A connection closed and opened again (backup, restore) drops the prepared
+            // statement: prepare it afresh once.
+            if (!q || attempt > 0) {
+                q = std::make_unique<QSqlQuery>(QSqlDatabase::database());
+                q->setForwardOnly(true);
+                if (!q->prepare(sql)) continue;
+            }
+            q->bindValue(QStringLiteral(":base"), base);
+            if (!q->exec()) continue;
+            const QString value = q->next() ? q->value(0).toString() : QString();
+            q->finish();
+            return value;
+        }
+        const QString text = queries_[sql]->lastError().text();
+        queries_.erase(sql);
+        throw DbError(text);
+    }
+
+  private:
+    std::map<QString, std::unique_ptr<QSqlQuery>> queries_;
+};
+
 }  // namespace
 
 QString NextDocumentNo(const DocumentKind& kind) {
@@ -94,20 +140,15 @@ QString NextDocumentNo(const DocumentKind& kind) {
     const QString n = QString::number(base.size());
     const QString serial =
         QStringLiteral("ltrim(substr(%1, %2), '0')").arg(column, QString::number(base.size() + 1));
-    DataSet* q = dbhouse->qlsh;
-    q->close();
-    q->setSql(QStringLiteral("select %1 from %2 where upper(substr(%1, 1, %3)) = upper(:%1) "
-                             "and length(%1) > %3 and substr(%1, %3 + 1) not glob '*[^0-9]*' "
-                             "order by length(%4) desc, %4 desc limit 1")
-                  .arg(column, QString::fromLatin1(kind.table), n, serial));
-    q->setParam(column, base);
-    q->open();
+    const QString sql = QStringLiteral(
+                            "select %1 from %2 where upper(substr(%1, 1, %3)) = upper(:base) "
+                            "and length(%1) > %3 and substr(%1, %3 + 1) not glob '*[^0-9]*' "
+                            "order by length(%4) desc, %4 desc limit 1")
+                            .arg(column, QString::fromLatin1(kind.table), n, serial);
+    const QString stored = DocumentNoQueries::of(dbhouse)->first(sql, base);
     QString highest;
-    if (!q->isEmpty()) {
-        const QString tail = q->valueAt(0, 0).toString().mid(base.size());
-        if (allDigits(tail)) highest = withoutLeadingZeros(tail);
-    }
-    q->close();
+    const QString tail = stored.mid(base.size());
+    if (allDigits(tail)) highest = withoutLeadingZeros(tail);
 
     const QString next = highest.isEmpty() ? QStringLiteral("1") : plusOne(highest);
     return base + next.rightJustified(kind.width, u'0');

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -8,7 +9,9 @@
 #include <QTest>
 #include <memory>
 
+#include "core/dbware.h"
 #include "core/screens.h"
+#include "core/xtbf.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
@@ -138,6 +141,36 @@ class PlansTest : public QObject {
             for (const QString& line : fullReads(s)) bad << line + QStringLiteral("  <=  ") + s;
         }
         if (!bad.isEmpty()) QFAIL(qPrintable(bad.join(QLatin1Char('\n'))));
+    }
+
+    // The generator of large databases writes a file the program takes as its own, with card
+    // balances that add up and one ledger row per fuel record.
+    void generatedDatabase() {
+        Fixture f(false);
+        QProcess gen;
+        gen.start(QStringLiteral("python3"),
+                  {QStringLiteral(TARVO_SOURCE_DIR "/tools/gen_bigdb.py"), QStringLiteral("--from"),
+                   QStringLiteral(TARVO_SHIPPED_DB), QStringLiteral("--to"), f.dbPath(),
+                   QStringLiteral("--scale"), QStringLiteral("0.005")});
+        if (!gen.waitForStarted()) QSKIP("no python3");
+        QVERIFY(gen.waitForFinished(120000));
+        QCOMPARE(gen.exitCode(), 0);
+        QVERIFY(BackupFiles::isOwnDatabase(f.dbPath()));
+        dbhouse->connectDatabase();
+        QVERIFY(Fixture::count(QStringLiteral("cl_jyjlb")) >= 5000);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb"), QStringLiteral("fylb='加油费'")),
+                 Fixture::count(QStringLiteral("cl_jyjlb")));
+        QCOMPARE(
+            Fixture::count(
+                QStringLiteral("cl_ykxxb k"),
+                QStringLiteral("abs(k.dqye - (ifnull((select sum(czje) from cl_ykczb where "
+                               "ykbh=k.ykbh),0) + ifnull((select sum(czjef) from cl_zktofkb "
+                               "where fkbh=k.ykbh),0) - ifnull((select sum(czjez) from "
+                               "cl_zktofkb where zkbh=k.ykbh),0) - ifnull((select sum(je) from "
+                               "cl_jyjlb where ykbh=k.ykbh and fkfs='油卡'),0))) > 0.005")),
+            0);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_njdqb")),
+                 Fixture::count(QStringLiteral("cl_yjjlb")));
     }
 };
 
