@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/dbware.h"
+#include "core/main.h"
 #include "core/screens.h"
 #include "core/xtbf.h"
 #include "support/fixture.h"
@@ -141,6 +142,22 @@ class PlansTest : public QObject {
             for (const QString& line : fullReads(s)) bad << line + QStringLiteral("  <=  ") + s;
         }
         if (!bad.isEmpty()) QFAIL(qPrintable(bad.join(QLatin1Char('\n'))));
+    }
+
+    // The due notices after a login count open rows up to a date.
+    void dueNoticesUseIndexes() {
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        QVERIFY(TFormmain::dueReminders);
+        TFormmain m;
+        QStringList ran;
+        {
+            StatementLog log;
+            TFormmain::dueReminders(&m);
+            ran = log.statements;
+        }
+        QVERIFY(ran.size() >= 3);
+        for (const QString& s : ran) QCOMPARE(fullReads(s), QStringList());
     }
 
     // The generator of large databases writes a file the program takes as its own, with card
