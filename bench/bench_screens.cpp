@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -57,10 +58,21 @@ sqlite3* programHandle() {
     return *static_cast<sqlite3**>(QSqlDatabase::database().driver()->handle().data());
 }
 
-void openScreen(const QString& name) {
+// Screens whose "查询" (with the default fields) is measured after their opening.
+const char* const kSearches[] = {"TFormjyjlcx", "TFormcljytj", "TFormkjytj", "TFormcyhtj",
+                                 "TFormykczcx", "TFormpcgl",   "TFormrkgl",  "TFormnjcx"};
+
+void openScreen(const QString& name, bool search = false) {
     std::unique_ptr<QWidget> w(Screens::create(name, nullptr));
     w->resize(1280, 800);
     w->show();
+    if (search) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("查询") && b->isVisible()) {
+                b->click();
+                break;
+            }
+    }
     // Up to the first rows painted.
     w->grab();
     QCoreApplication::processEvents();
@@ -97,6 +109,13 @@ bool setUp() {
         g_log = nullptr;
         g_statements.insert(QLatin1String(s), log);
     }
+    for (const char* s : kSearches) {
+        QStringList log;
+        g_log = &log;
+        openScreen(QLatin1String(s), true);
+        g_log = nullptr;
+        g_statements.insert(QLatin1String(s) + QStringLiteral("/search"), log);
+    }
     sqlite3_trace_v2(programHandle(), 0, nullptr, nullptr);
     return true;
 }
@@ -105,10 +124,14 @@ void programOpens(benchmark::State& state, const char* screen) {
     for (auto _ : state) openScreen(QLatin1String(screen));
 }
 
+void programSearches(benchmark::State& state, const char* screen) {
+    for (auto _ : state) openScreen(QLatin1String(screen), true);
+}
+
 // Every statement the screen ran, prepared and stepped to its end.
-void sqliteOpens(benchmark::State& state, const char* screen) {
+void sqliteRuns(benchmark::State& state, const QString& key) {
     QList<QByteArray> sql;
-    for (const QString& s : g_statements.value(QLatin1String(screen))) sql << s.toUtf8();
+    for (const QString& s : g_statements.value(key)) sql << s.toUtf8();
     for (auto _ : state) {
         for (const QByteArray& s : sql) {
             sqlite3_stmt* stmt = nullptr;
@@ -124,6 +147,14 @@ void sqliteOpens(benchmark::State& state, const char* screen) {
         }
     }
     state.counters["statements"] = sql.size();
+}
+
+void sqliteOpens(benchmark::State& state, const char* screen) {
+    sqliteRuns(state, QLatin1String(screen));
+}
+
+void sqliteSearches(benchmark::State& state, const char* screen) {
+    sqliteRuns(state, QLatin1String(screen) + QStringLiteral("/search"));
 }
 
 // Ten thousand dispatches on the day, inside a transaction that is rolled back afterwards.
@@ -176,6 +207,13 @@ int main(int argc, char** argv) {
                                      s)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("open/") + s + "/sqlite").c_str(), sqliteOpens, s)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const char* s : kSearches) {
+        const std::string name = std::string("search/") + s;
+        benchmark::RegisterBenchmark((name + "/program").c_str(), programSearches, s)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/sqlite").c_str(), sqliteSearches, s)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("docno/next", nextDocumentNo)->Unit(benchmark::kMicrosecond);

@@ -126,9 +126,11 @@ class PlansTest : public QObject {
             QVERIFY(w);
             w->show();
             QCoreApplication::processEvents();
-            if (auto* search = w->findChild<QPushButton*>(QStringLiteral("spSkinButton1"));
-                search && search->isVisible() && search->isEnabled())
-                search->click();
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("查询") && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    break;
+                }
             QCoreApplication::processEvents();
             ran = log.statements;
         }
