@@ -4,9 +4,12 @@ class QApplication;
 
 namespace tarvo {
 
-// Application-wide setup shared by the program and the tests: translations of Qt's own
-// dialogs, fonts and the style sheet.
+// Application-wide setup shared by the program and the tests: fonts and the style sheet, and
+// the translations of Qt's own dialogs once the first window is painted.
 void prepareApplication(QApplication& app);
+
+// Loads the translations of Qt's own dialogs now, if not yet loaded.
+void loadQtTranslation();
 
 // Creates the settings, the main window and the data module, runs the loop, writes the
 // settings back. Returns the exit code.

@@ -1,6 +1,7 @@
 #include "core/dbware.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,6 +9,7 @@
 
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/schema.h"
 
 namespace tarvo {
 
@@ -130,6 +132,13 @@ void Tdbhouse::connectDatabase() {
             throw DbError(text.isEmpty() ? QStringLiteral("not a database") : text);
         }
         check.exec(QStringLiteral("pragma foreign_keys=off"));
+        check.finish();
+        try {
+            prepareConnection(db);
+        } catch (const Error&) {
+            db.close();
+            throw;
+        }
     }
 }
 
@@ -143,6 +152,36 @@ void Tdbhouse::disconnectDatabase() {
 bool Tdbhouse::connected() const {
     return QSqlDatabase::contains(QLatin1String(kConnection)) &&
            QSqlDatabase::database(QLatin1String(kConnection), false).isOpen();
+}
+
+const QStringList& privateTables() {
+    static const QStringList names = {QStringLiteral("s_yprkmxb_ls"), QStringLiteral("x_pcdjbdy"),
+                                      QStringLiteral("tb_khb"), QStringLiteral("tb_mxb")};
+    return names;
+}
+
+void prepareConnection(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    // Databases made before an index was added get it here. A file that cannot take it (busy,
+    // full disk) still works, only slower, so a failure is not an error.
+    for (const QString& s : Schema::indexStatements()) q.exec(s);
+    // Scratch and print rows are refilled by whoever uses them; a table of the same name in the
+    // connection's temporary schema hides the shared one from every unqualified statement, so
+    // two copies of the program working on one file never see each other's rows.
+    static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString& table : privateTables()) {
+        q.prepare(QStringLiteral(
+            "select sql from main.sqlite_master where type='table' and name=:name collate nocase"));
+        q.bindValue(QStringLiteral(":name"), table);
+        if (!q.exec() || !q.next()) continue;
+        QString ddl = q.value(0).toString();
+        q.finish();
+        const QRegularExpressionMatch m = head.match(ddl);
+        if (!m.hasMatch()) continue;
+        ddl.replace(0, m.capturedLength(), QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "));
+        if (!q.exec(ddl)) throw DbError(q.lastError().text());
+    }
 }
 
 }  // namespace tarvo

@@ -1,6 +1,9 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
 
 #include "core/dataset.h"
 
@@ -55,6 +58,13 @@ class Tdbhouse : public QObject {
 };
 
 extern Tdbhouse* dbhouse;
+
+// Readies a freshly opened connection: adds the schema's indexes the file lacks and gives the
+// connection its own scratch and print tables. Every connection of the program goes through it.
+void prepareConnection(const QSqlDatabase& db);
+
+// The tables whose rows belong to one connection only.
+const QStringList& privateTables();
 
 // Shared state of the run.
 extern int ChildFormTop;

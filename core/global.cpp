@@ -89,9 +89,24 @@ int findKey(const IniLines& ini, const QString& key) {
 
 }  // namespace
 
+namespace {
+QString g_programName = QStringLiteral("tarvo");
+}
+
+QString settingsFileName(const QString& programFile) {
+    QString name = QFileInfo(programFile).fileName();
+    // A copy carried over from Windows keeps its extension in any letter case.
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) name.chop(4);
+    return name + QStringLiteral(".ini");
+}
+
+void TGlobal::setProgramFile(const QString& programFile) {
+    g_programName = QFileInfo(programFile).fileName();
+}
+
 TGlobal::TGlobal() {
-    // The program's own name with ".ini": tarvo -> tarvo.ini in the program folder.
-    IniFileName = Env::programPath(QStringLiteral("tarvo.ini"));
+    // The program's own name with ".ini": a copy named fleet uses fleet.ini beside it.
+    IniFileName = Env::programPath(settingsFileName(g_programName));
     LoadSettings();
 }
 

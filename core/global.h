@@ -3,10 +3,16 @@
 
 namespace tarvo {
 
-// The settings of the program, kept in tarvo.ini beside it. Every value is kept as text; the
-// eight carried keys are read and written back unchanged.
+// The settings file of a program file: its name without a ".exe" ending, then ".ini".
+QString settingsFileName(const QString& programFile);
+
+// The settings of the program, kept in an INI file named after it (tarvo.ini) beside it. Every
+// value is kept as text; the eight carried keys are read and written back unchanged.
 class TGlobal {
   public:
+    // The program file whose name the settings file follows; "tarvo" until set.
+    static void setProgramFile(const QString& programFile);
+
     TGlobal();   // reads the file
     ~TGlobal();  // writes every key back; an unwritable file is ignored here
 

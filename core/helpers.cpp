@@ -4,8 +4,13 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "core/dbware.h"
@@ -22,11 +27,6 @@ QString withoutLeadingZeros(const QString& digits) {
     qsizetype i = 0;
     while (i < digits.size() - 1 && digits[i] == u'0') ++i;
     return digits.mid(i);
-}
-
-bool numericallyLess(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
 }
 
 QString plusOne(QString digits) {
@@ -85,6 +85,47 @@ class NumericKeyFilter : public QObject {
     std::function<void()> onEnter_;
 };
 
+// The statements of the next document number, prepared once per run of the data module:
+// preparing one costs more than the single index row it reads. Each is reset after its read,
+// so no read stays open.
+class DocumentNoQueries : public QObject {
+  public:
+    using QObject::QObject;
+    static DocumentNoQueries* of(QObject* owner) {
+        const QString name = QStringLiteral("documentNoQueries");
+        auto* q = owner->findChild<DocumentNoQueries*>(name, Qt::FindDirectChildrenOnly);
+        if (!q) {
+            q = new DocumentNoQueries(owner);
+            q->setObjectName(name);
+        }
+        return q;
+    }
+    // The first column of the first row for the parameter base; empty without rows.
+    QString first(const QString& sql, const QString& base) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::unique_ptr<QSqlQuery>& q = queries_[sql];
+            // A connection closed and opened again (backup, restore) drops the prepared
+            // statement: prepare it afresh once.
+            if (!q || attempt > 0) {
+                q = std::make_unique<QSqlQuery>(QSqlDatabase::database());
+                q->setForwardOnly(true);
+                if (!q->prepare(sql)) continue;
+            }
+            q->bindValue(QStringLiteral(":base"), base);
+            if (!q->exec()) continue;
+            const QString value = q->next() ? q->value(0).toString() : QString();
+            q->finish();
+            return value;
+        }
+        const QString text = queries_[sql]->lastError().text();
+        queries_.erase(sql);
+        throw DbError(text);
+    }
+
+  private:
+    std::map<QString, std::unique_ptr<QSqlQuery>> queries_;
+};
+
 }  // namespace
 
 QString NextDocumentNo(const DocumentKind& kind) {
@@ -92,25 +133,22 @@ QString NextDocumentNo(const DocumentKind& kind) {
     const QString base =
         QString::fromLatin1(kind.prefix) + Env::today().toString(u"yyMMdd") + CurrentUserId;
 
-    DataSet* q = dbhouse->qlsh;
-    q->close();
-    q->setSql(QStringLiteral("select %1 from %2 where %1 like :%1")
-                  .arg(column, QString::fromLatin1(kind.table)));
-    q->setParam(column, base + u'%');
-    q->open();
-    q->fetchAll();
-    // The highest serial by value, not by text: "10000" sorts below "9999" as text.
+    // The highest serial by value, not by text ("10000" is above "9999"): numbers of the day
+    // ordered by the length of their serial without leading zeros, then by that serial; the
+    // first one that is all digits is the highest. The schema has an index on exactly these
+    // expressions, so only that row is read. Letter case of the prefix does not count.
+    const QString n = QString::number(base.size());
+    const QString serial =
+        QStringLiteral("ltrim(substr(%1, %2), '0')").arg(column, QString::number(base.size() + 1));
+    const QString sql = QStringLiteral(
+                            "select %1 from %2 where upper(substr(%1, 1, %3)) = upper(:base) "
+                            "and length(%1) > %3 and substr(%1, %3 + 1) not glob '*[^0-9]*' "
+                            "order by length(%4) desc, %4 desc limit 1")
+                            .arg(column, QString::fromLatin1(kind.table), n, serial);
+    const QString stored = DocumentNoQueries::of(dbhouse)->first(sql, base);
     QString highest;
-    for (int row = 0; row < q->fetchedCount(); ++row) {
-        const QString stored = q->valueAt(row, 0).toString();
-        // LIKE lets '_' or '%' in the operator id match other characters; keep true matches.
-        if (!stored.startsWith(base, Qt::CaseInsensitive)) continue;
-        const QString tail = stored.mid(base.size());
-        if (!allDigits(tail)) continue;
-        const QString serial = withoutLeadingZeros(tail);
-        if (highest.isEmpty() || numericallyLess(highest, serial)) highest = serial;
-    }
-    q->close();
+    const QString tail = stored.mid(base.size());
+    if (allDigits(tail)) highest = withoutLeadingZeros(tail);
 
     const QString next = highest.isEmpty() ? QStringLiteral("1") : plusOne(highest);
     return base + next.rightJustified(kind.width, u'0');

@@ -24,6 +24,7 @@
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "core/xtbf.h"
 
 namespace tarvo {
 
@@ -469,14 +470,8 @@ void TFormmain::FormClose() {
         const QString target = dir.filePath(Env::now().toString(QStringLiteral("yyyyMMdd")) +
                                             QStringLiteral("qelvdemo.mdb"));
         if (!QFileInfo::exists(source)) return;
-        // A backup folder set to the database's own folder must not copy the file onto itself.
-        if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) return;
-        // Write beside the target first, so a failed copy leaves the day's earlier copy intact.
-        const QString partial = target + QStringLiteral(".part");
-        QFile::remove(partial);
-        if (!QFile::copy(source, partial)) return;
-        QFile::remove(target);
-        if (!QFile::rename(partial, target)) QFile::remove(partial);
+        // Never onto the live file itself; a failed copy leaves the day's earlier copy intact.
+        BackupFiles::copyDatabase(source, target);
     } catch (...) {
         // Nothing may stop the program from ending.
     }

@@ -22,9 +22,11 @@
 #include "core/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/global.h"
 #include "core/messages.h"
 #include "core/qdlj.h"
 #include "core/qdlj2.h"
+#include "core/schema.h"
 #include "core/screens.h"
 #include "core/tsfm.h"
 
@@ -77,11 +79,6 @@ bool copyReplacing(const QString& src, const QString& dst) {
 }
 
 bool isOwnDatabase(const QString& path) {
-    // The tables without which no screen of the program works.
-    static const QStringList kCore = {QStringLiteral("userk"),    QStringLiteral("yhqxb"),
-                                      QStringLiteral("fcd"),      QStringLiteral("scd"),
-                                      QStringLiteral("cl_cldab"), QStringLiteral("cl_ygb"),
-                                      QStringLiteral("cl_jyjlb"), QStringLiteral("cl_ykxxb")};
     const QString connection = QStringLiteral("tarvo_restore_check");
     bool ok = false;
     {
@@ -92,24 +89,73 @@ bool isOwnDatabase(const QString& path) {
         if (db.open()) {
             QSqlQuery q(db);
             // A cut-off or damaged copy fails here, before it can replace the live file.
-            if (q.exec(QStringLiteral("pragma quick_check")) && q.next() &&
-                q.value(0).toString() == QLatin1String("ok")) {
-                q.finish();
-                QStringList tables;
-                if (q.exec(QStringLiteral("select lower(name) from sqlite_master where "
-                                          "type='table'"))) {
-                    while (q.next()) tables << q.value(0).toString();
-                    ok = true;
-                    for (const QString& t : kCore) ok = ok && tables.contains(t);
-                }
-                if (ok) ok = q.exec(QStringLiteral("select count(*) from userk")) && q.next();
-            }
+            ok = q.exec(QStringLiteral("pragma quick_check")) && q.next() &&
+                 q.value(0).toString() == QLatin1String("ok");
+            q.finish();
+            // Every table and column the program uses, and no others: a look-alike file with
+            // the right table names would otherwise replace the live file and stop the program.
+            ok = ok && Schema::differences(db).isEmpty();
+            ok = ok && q.exec(QStringLiteral("select count(*) from userk")) && q.next();
             q.finish();
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
     return ok;
+}
+
+bool copyDatabase(const QString& src, const QString& dst) {
+    bool copied = false;
+    if (!sameFile(src, dst) && QFileInfo(src).isFile()) {
+        const QString partial = dst + QStringLiteral(".part");
+        QFile::remove(partial);
+        const QString connection = QStringLiteral("tarvo_copy");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(QUrl::fromLocalFile(src).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?mode=ro"));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+            if (db.open()) {
+                // SQLite reads the file as one transaction: another copy of the program that
+                // is writing makes it wait for the commit, never copy half of it.
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("vacuum into :target"));
+                q.bindValue(QStringLiteral(":target"), partial);
+                copied = q.exec();
+                q.finish();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        std::error_code ec;
+        if (copied) std::filesystem::rename(fsPath(partial), fsPath(dst), ec);
+        if (!copied || ec) {
+            copied = false;
+            QFile::remove(partial);
+        }
+    }
+    if (g_afterCopy) copied = g_afterCopy(src, dst, copied);
+    return copied;
+}
+
+QString keepAside(const QString& file, const QString& folder) {
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) return {};
+    const QString stamp = Env::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString target;
+    for (int n = 0;; ++n) {
+        target = QDir(folder).filePath(QStringLiteral("恢复前") + stamp +
+                                       (n ? QStringLiteral("-%1").arg(n) : QString()) +
+                                       QStringLiteral("qelvdemo.mdb"));
+        if (!QFileInfo::exists(target)) break;
+    }
+    std::error_code ec;
+    std::filesystem::rename(fsPath(file), fsPath(target), ec);
+    if (!ec) return target;
+    // Another file system: copy, and drop the original only once the copy is whole.
+    if (!copyFile(file, target)) return {};
+    QFile::remove(file);
+    return target;
 }
 
 void setAfterCopyHook(AfterCopy hook) {
@@ -346,7 +392,7 @@ void TFormxtbf::BitBtn1Click() {
         return;
     }
     dbhouse->disconnectDatabase();
-    if (!BackupFiles::copyReplacing(live, target)) {
+    if (!BackupFiles::copyDatabase(live, target)) {
         notice.close();
         Msg::info(QStringLiteral("数据备份出错，请确定退出了所有应用程序！"), kCaption);
         dbhouse->connectDatabase();
@@ -377,9 +423,13 @@ void TFormxtbf::BitBtn2Click() {
         return;
     }
     const QString live = liveFile();
+    if (!BackupFiles::sameFile(source, live) && !BackupFiles::isOwnDatabase(source)) {
+        notice.close();
+        Msg::info(QStringLiteral("所选文件不是本系统的数据文件,不能恢复！"), kCaption);
+        return;
+    }
     // Only a sound database of this system, other than the live file, may replace it.
-    const bool restored = !BackupFiles::sameFile(source, live) &&
-                          BackupFiles::isOwnDatabase(source) && restoreFrom(source, live);
+    const bool restored = !BackupFiles::sameFile(source, live) && restoreFrom(source, live);
     notice.close();
     if (!restored) {
         Msg::info(QStringLiteral(
@@ -410,7 +460,11 @@ bool TFormxtbf::restoreFrom(const QString& source, const QString& live) {
         }
     }
     if (ok) {
-        QFile::remove(safety);
+        // The replaced data stays within reach: an operator who restored the wrong file can
+        // restore this one.
+        QString folder = Global ? Global->AutoBackupPath : QString();
+        if (folder.isEmpty()) folder = Env::programPath(QStringLiteral("backup"));
+        BackupFiles::keepAside(safety, QDir(Env::programDir()).absoluteFilePath(folder));
         return true;
     }
     dbhouse->disconnectDatabase();

@@ -25,8 +25,18 @@ bool sameFile(const QString& a, const QString& b);
 // earlier dst as it was. Refuses to copy a file onto itself.
 bool copyReplacing(const QString& src, const QString& dst);
 
-// True when the file opens as a sound database of this system; it is read without changing it.
+// True when the file opens as a sound database with exactly the tables and columns of this
+// system; it is read without changing it.
 bool isOwnDatabase(const QString& path);
+
+// Copies the database src to dst through SQLite, so that the copy is one consistent state even
+// while another program writes to src; written under a temporary name, then renamed over dst.
+// Refuses to copy a file onto itself.
+bool copyDatabase(const QString& src, const QString& dst);
+
+// Moves file into folder (made when missing) under a name dated now, never replacing a file;
+// the new path, or empty when it could not be moved.
+QString keepAside(const QString& file, const QString& folder);
 
 // Tests: called after each copy with its outcome; may damage dst and returns the outcome to
 // report.

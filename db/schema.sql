@@ -310,6 +310,9 @@ CREATE TABLE x_pcdjb (
     sfjc TEXT COLLATE NOCASE DEFAULT '否'
 );
 CREATE INDEX x_pcdjb_djh ON x_pcdjb (djh);
+-- Document numbers of one day by serial value: the next number reads one row.
+CREATE INDEX x_pcdjb_serial ON x_pcdjb (upper(substr(djh, 1, 11)), length(ltrim(substr(djh, 12), '0')),
+    ltrim(substr(djh, 12), '0'), djh);
 
 -- Working table: the one dispatch being printed as a dispatch or return sheet. Shared by all
 -- users of the file, refilled at every print.
@@ -362,6 +365,9 @@ CREATE TABLE s_yprkhzb (
     zdjh TEXT COLLATE NOCASE
 );
 CREATE INDEX s_yprkhzb_djh ON s_yprkhzb (djh);
+-- Document numbers of one day by serial value: the next number reads one row.
+CREATE INDEX s_yprkhzb_serial ON s_yprkhzb (upper(substr(djh, 1, 11)), length(ltrim(substr(djh, 12), '0')),
+    ltrim(substr(djh, 12), '0'), djh);
 
 -- Repair order lines (repair item and/or part), by order number djh, in iid order.
 CREATE TABLE s_yprkmxb (
@@ -498,6 +504,9 @@ CREATE TABLE x_khqkmxb (
     sfzh TEXT COLLATE NOCASE
 );
 CREATE INDEX x_khqkmxb_zddh ON x_khqkmxb (zddh);
+-- Document numbers of one day by serial value: the next number reads one row.
+CREATE INDEX x_khqkmxb_serial ON x_khqkmxb (upper(substr(zddh, 1, 11)), length(ltrim(substr(zddh, 12), '0')),
+    ltrim(substr(zddh, 12), '0'), zddh);
 
 -- Repayments. zddh is the document number (HK...), qkdh the debt's zddh.
 CREATE TABLE x_hkb (
@@ -514,6 +523,9 @@ CREATE TABLE x_hkb (
     sfzh TEXT COLLATE NOCASE
 );
 CREATE INDEX x_hkb_zddh ON x_hkb (zddh);
+-- Document numbers of one day by serial value: the next number reads one row.
+CREATE INDEX x_hkb_serial ON x_hkb (upper(substr(zddh, 1, 11)), length(ltrim(substr(zddh, 12), '0')),
+    ltrim(substr(zddh, 12), '0'), zddh);
 CREATE INDEX x_hkb_qkdh ON x_hkb (qkdh);
 
 -- Summary phrases offered when typing a debt or repayment summary.
@@ -563,6 +575,9 @@ CREATE TABLE cl_jyjlb (
 CREATE INDEX cl_jyjlb_cphm ON cl_jyjlb (Cphm);
 CREATE INDEX cl_jyjlb_ykbh ON cl_jyjlb (Ykbh);
 CREATE INDEX cl_jyjlb_djh ON cl_jyjlb (djh);
+-- Document numbers of one day by serial value: the next number reads one row.
+CREATE INDEX cl_jyjlb_serial ON cl_jyjlb (upper(substr(djh, 1, 11)), length(ltrim(substr(djh, 12), '0')),
+    ltrim(substr(djh, 12), '0'), djh);
 
 -- Cost ledger: one row per fuel record, fee, violation, inspection and insurance policy.
 -- The pair (riid, Fylb) names the source record. rsqdh is always the empty text.
@@ -643,6 +658,9 @@ CREATE TABLE cl_ykczb (
 );
 CREATE INDEX cl_ykczb_ykbh ON cl_ykczb (Ykbh);
 CREATE INDEX cl_ykczb_djh ON cl_ykczb (djh);
+-- Document numbers of one day by serial value: the next number reads one row.
+CREATE INDEX cl_ykczb_serial ON cl_ykczb (upper(substr(djh, 1, 11)), length(ltrim(substr(djh, 12), '0')),
+    ltrim(substr(djh, 12), '0'), djh);
 
 -- Money moved from a main card (zk...) to a sub-card (fk...), with both balances before and
 -- after. fkfs and yklx are never filled.
@@ -684,6 +702,9 @@ CREATE TABLE cl_yjjlb (
     czy TEXT COLLATE NOCASE
 );
 CREATE INDEX cl_yjjlb_njh ON cl_yjjlb (Njh);
+-- Document numbers of one day by serial value: the next number reads one row.
+CREATE INDEX cl_yjjlb_serial ON cl_yjjlb (upper(substr(njh, 1, 11)), length(ltrim(substr(njh, 12), '0')),
+    ltrim(substr(njh, 12), '0'), njh);
 
 -- Inspection due rows, one per inspection (riid). Xcnjrq is the due date, cxXcnjrq the
 -- reminder date, Sfcl the handled flag.
@@ -869,3 +890,27 @@ CREATE TABLE cl_wbjlb (iid INTEGER PRIMARY KEY AUTOINCREMENT);
 CREATE TABLE cl_wbpjb (iid INTEGER PRIMARY KEY AUTOINCREMENT);
 CREATE TABLE cl_wbqcb (iid INTEGER PRIMARY KEY AUTOINCREMENT);
 CREATE TABLE cl_ycsqb (iid INTEGER PRIMARY KEY AUTOINCREMENT);
+
+-- ---------------------------------------------------------------------------------------------
+-- Indexes for the date windows and filters of the lists, statistics and reminders. The program
+-- adds any of these that a database lacks when it opens it.
+-- ---------------------------------------------------------------------------------------------
+CREATE INDEX cl_jyjlb_jydrq ON cl_jyjlb (Jydrq);
+CREATE INDEX x_pcdjb_sqdrq ON x_pcdjb (sqdrq);
+CREATE INDEX s_yprkhzb_drq ON s_yprkhzb (drq);
+CREATE INDEX cl_ykczb_drq ON cl_ykczb (drq);
+CREATE INDEX cl_zktofkb_drq ON cl_zktofkb (drq);
+CREATE INDEX x_khqkmxb_djrq ON x_khqkmxb (djrq);
+CREATE INDEX x_hkb_djrq ON x_hkb (djrq);
+CREATE INDEX cl_yjjlb_njrq ON cl_yjjlb (Njrq);
+CREATE INDEX cl_bxjlb_tbrq ON cl_bxjlb (Tbrq);
+CREATE INDEX cl_gfglb_jfrq ON cl_gfglb (Jfrq);
+CREATE INDEX cl_wzjlb_wzrq ON cl_wzjlb (Wzrq);
+CREATE INDEX cl_sgb_drq ON cl_sgb (drq);
+-- Reminder pages list by reminder date; the notices after login count open rows by due date.
+CREATE INDEX cl_njdqb_cxxcnjrq ON cl_njdqb (cxXcnjrq);
+CREATE INDEX cl_bxdqb_cxdqrq ON cl_bxdqb (cxdqrq);
+CREATE INDEX cl_gfdqb_cxxcjfrq ON cl_gfdqb (cxXcjfrq);
+CREATE INDEX cl_njdqb_sfcl ON cl_njdqb (Sfcl, Xcnjrq);
+CREATE INDEX cl_bxdqb_sfcl ON cl_bxdqb (Sfcl, Dqrq);
+CREATE INDEX cl_gfdqb_sfcl ON cl_gfdqb (Sfcl, Xcjfrq);

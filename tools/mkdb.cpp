@@ -8,32 +8,9 @@
 #include <cstdio>
 
 #include "core/password.h"
+#include "core/schema.h"
 
 namespace {
-
-// Splits a script into statements at semicolons outside quotes and comments.
-QStringList statements(const QString& script) {
-    QStringList out;
-    QString cur;
-    bool inQuote = false;
-    for (int i = 0; i < script.size(); ++i) {
-        const QChar c = script[i];
-        if (!inQuote && c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
-            while (i < script.size() && script[i] != '\n') ++i;
-            cur += '\n';
-            continue;
-        }
-        if (c == '\'') inQuote = !inQuote;
-        if (!inQuote && c == ';') {
-            if (!cur.trimmed().isEmpty()) out << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    if (!cur.trimmed().isEmpty()) out << cur.trimmed();
-    return out;
-}
 
 bool run(QSqlDatabase& db, const QString& file) {
     QFile f(file);
@@ -41,7 +18,7 @@ bool run(QSqlDatabase& db, const QString& file) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
         return false;
     }
-    for (const QString& s : statements(QString::fromUtf8(f.readAll()))) {
+    for (const QString& s : tarvo::Schema::split(QString::fromUtf8(f.readAll()))) {
         QSqlQuery q(db);
         if (!q.exec(s)) {
             std::fprintf(stderr, "%s: %s\n  in: %s\n", qPrintable(file),

@@ -10,13 +10,17 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QTreeView>
+#include <atomic>
+#include <thread>
 
 #include "core/dbware.h"
 #include "core/global.h"
 #include "core/main.h"
 #include "core/qdlj.h"
 #include "core/qdlj2.h"
+#include "core/schema.h"
 #include "core/screens.h"
 #include "core/tsfm.h"
 #include "core/xtbf.h"
@@ -37,6 +41,7 @@ const QString kSure =
     QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!");
 const QString kNoSource = QStringLiteral("以前备份的路径或文件找不到,不能恢复！");
 const QString kRestored = QStringLiteral("数据已经恢复!");
+const QString kNotOurs = QStringLiteral("所选文件不是本系统的数据文件,不能恢复！");
 const QString kRestoreFailed =
     QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!");
 
@@ -54,6 +59,25 @@ QStringList fleets() {
     QStringList out;
     QSqlQuery q = Fixture::exec(QStringLiteral("select sscd from cl_sscdb order by iid"));
     while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+// The fleets of a database file, read through a connection of its own; empty when the file is
+// not a sound database.
+QStringList fleetsIn(const QString& path) {
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "reader");
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec("pragma integrity_check") && q.next() &&
+            q.value(0).toString() == QLatin1String("ok") &&
+            q.exec("select sscd from cl_sscdb order by iid"))
+            while (q.next()) out << q.value(0).toString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("reader");
     return out;
 }
 
@@ -197,7 +221,8 @@ class BackupTest : public QObject {
         QCOMPARE(fleets(), QStringList{QStringLiteral("一队")});
         const bool done = message == kDone;
         QCOMPARE(alive.isNull(), done);
-        if (done) QCOMPARE(bytes(folder + "/qelvDemo.mdb"), live);
+        // The copy is made by SQLite: the same data, not necessarily the same bytes.
+        if (done) QCOMPARE(fleetsIn(folder + "/qelvDemo.mdb"), QStringList{QStringLiteral("一队")});
         if (setup == QLatin1String("none")) QVERIFY(!QFileInfo::exists(folder));
         delete alive.data();
     }
@@ -229,7 +254,7 @@ class BackupTest : public QObject {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QStringList>("messages");
-        const QStringList failed{kSure, kRestoreFailed};
+        const QStringList failed{kSure, kNotOurs};
         QTest::newRow("good backup") << "good" << true << QStringList{kSure, kRestored};
         QTest::newRow("no file chosen") << "" << true << QStringList{kChooseSource};
         QTest::newRow("answered no") << "good" << false << QStringList{kSure};
@@ -239,7 +264,12 @@ class BackupTest : public QObject {
         QTest::newRow("foreign database") << "foreign" << true << failed;
         QTest::newRow("operators only") << "userk" << true << failed;
         QTest::newRow("cut-off copy") << "truncated" << true << failed;
-        QTest::newRow("the live file itself") << "live" << true << failed;
+        QTest::newRow("right tables, one column each") << "onecolumn" << true << failed;
+        QTest::newRow("a column missing") << "dropped" << true << failed;
+        QTest::newRow("a column too many") << "added" << true << failed;
+        QTest::newRow("a table too many") << "extratable" << true << failed;
+        QTest::newRow("the live file itself")
+            << "live" << true << QStringList{kSure, kRestoreFailed};
     }
     void restore() {
         QFETCH(QString, source);
@@ -263,6 +293,20 @@ class BackupTest : public QObject {
             makeDatabase(path, {"create table userk_old (dm text)", "create table foo (x)"});
         if (source == QLatin1String("userk"))
             makeDatabase(path, {"create table userk (iid integer primary key, dm text)"});
+        if (source == QLatin1String("onecolumn")) {
+            QStringList ddl;
+            for (const QString& t : Schema::expected().keys())
+                ddl << QStringLiteral("create table %1 (iid integer primary key)").arg(t);
+            makeDatabase(path, ddl);
+        }
+        const QMap<QString, QString> alter{
+            {"dropped", "alter table cl_jyjlb drop column bz"},
+            {"added", "alter table cl_sscdb add column extra text"},
+            {"extratable", "create table notes (iid integer primary key, txt text)"}};
+        if (alter.contains(source)) {
+            QVERIFY(QFile::copy(good, path));
+            makeDatabase(path, {alter.value(source)});
+        }
         if (source == QLatin1String("truncated")) {
             // Big enough that the cut leaves pages of several tables out.
             Fixture::exec(QStringLiteral("begin"));
@@ -294,10 +338,16 @@ class BackupTest : public QObject {
         QVERIFY(!QFileInfo::exists(f.dbPath() + ".restore"));
         const bool restored = messages.last() == kRestored;
         QCOMPARE(alive.isNull(), restored);
+        const QStringList kept =
+            QDir(folder).entryList({QStringLiteral("恢复前*qelvdemo.mdb")}, QDir::Files);
         if (restored) {
             QCOMPARE(fleets(), QStringList{QStringLiteral("备份前")});
             QCOMPARE(bytes(f.dbPath()), bytes(good));
+            // The data it replaced is kept beside the backups.
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(bytes(folder + "/" + kept.first()), before);
         } else {
+            QVERIFY(kept.isEmpty());
             QCOMPARE(bytes(f.dbPath()), before);
             QVERIFY(fleets().contains(QStringLiteral("备份后")));
         }
@@ -359,6 +409,56 @@ class BackupTest : public QObject {
         QCOMPARE(fleets(), QStringList{QStringLiteral("现有")});
         QVERIFY(!QFileInfo::exists(f.dbPath() + ".restore"));
         QVERIFY(s.isVisible());
+    }
+
+    // Another copy of the program in the middle of a large write: the copy waits for its
+    // commit and holds all of it, as one sound database.
+    void copyWaitsForAWriter() {
+        Fixture f;
+        const QString target = f.dir() + QStringLiteral("copy.mdb");
+        const int before = Fixture::count(QStringLiteral("cl_sscdb"));
+        std::atomic<bool> writing{false};
+        std::thread writer([&] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+                db.setDatabaseName(f.dbPath());
+                if (!db.open()) qFatal("writer cannot open");
+                QSqlQuery q(db);
+                // A tiny cache makes SQLite write pages into the file before the commit.
+                q.exec(QStringLiteral("pragma cache_size=2"));
+                q.exec(QStringLiteral("begin immediate"));
+                for (int i = 0; i < 3000; ++i)
+                    q.exec(QStringLiteral("insert into cl_sscdb(sscd) values('%1')")
+                               .arg(QString(100, QChar('a' + i % 26))));
+                writing = true;
+                QThread::msleep(300);
+                q.exec(QStringLiteral("commit"));
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("writer");
+        });
+        while (!writing) QThread::msleep(5);
+        const bool copied = BackupFiles::copyDatabase(f.dbPath(), target);
+        writer.join();
+        QVERIFY(copied);
+        QVERIFY(!QFileInfo::exists(target + ".part"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "check");
+            db.setDatabaseName(target);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("pragma integrity_check") && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+            QVERIFY(q.exec("select count(*) from cl_sscdb") && q.next());
+            QCOMPARE(q.value(0).toInt(), before + 3000);
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("check");
+        // Never onto the database itself.
+        QVERIFY(!BackupFiles::copyDatabase(f.dbPath(), f.dbPath()));
+        QCOMPARE(Fixture::count(QStringLiteral("cl_sscdb")), before + 3000);
     }
 
     // Both choosers hand their folder to the screen; the automatic one writes the setting at once.

@@ -104,6 +104,12 @@ class HelpersTest : public QObject {
         QTest::newRow("longer typed tail counts by value")
             << kindIndex("NJ") << kMarch5 << "001"
             << QStringList{"NJ2403050010000012", "NJ24030500100007"} << "NJ24030500100013";
+        QTest::newRow("longer tail with leading zeros counts by value")
+            << kindIndex("NJ") << kMarch5 << "001"
+            << QStringList{"NJ240305001000003", "NJ24030500100007"} << "NJ24030500100008";
+        QTest::newRow("operator id of another length")
+            << kindIndex("PC") << kMarch5 << "01"
+            << QStringList{"PC240305010012", "PC2403050010044"} << "PC240305010013";
         QTest::newRow("lower-case number counts")
             << kindIndex("PC") << kMarch5 << "001" << QStringList{"pc2403050010004"}
             << "PC2403050010005";
@@ -144,6 +150,9 @@ class HelpersTest : public QObject {
         QVERIFY(!stored.contains(expected, Qt::CaseInsensitive));
         QCOMPARE(Fixture::count(table), rows);
         QVERIFY(!dbhouse->qlsh->isOpen());
+        // The connection closed and opened again, as around a backup, changes nothing.
+        dbhouse->connectDatabase();
+        QCOMPARE(NextDocumentNo(k.kind), expected);
     }
 
     void roundToDigits_data() {

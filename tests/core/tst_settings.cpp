@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -179,6 +180,43 @@ class SettingsTest : public QObject {
             }
         }  // and the destructor's save does not throw
         if (iniIsFolder) QVERIFY(QDir(tmp_.path()).rmdir(QStringLiteral("tarvo.ini")));
+    }
+
+    // The file follows the name the program runs under; each copy keeps its own settings.
+    void followsProgramName_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("renamed copy") << "/opt/x/fleet"
+                                      << "fleet.ini";
+        QTest::newRow("windows name") << "fleet.exe"
+                                      << "fleet.ini";
+        QTest::newRow("windows name in capitals") << "fleet.EXE"
+                                                  << "fleet.ini";
+        QTest::newRow("dots kept") << "fleet.v2"
+                                   << "fleet.v2.ini";
+        QTest::newRow("own name") << "tarvo"
+                                  << "tarvo.ini";
+    }
+    void followsProgramName() {
+        QFETCH(QString, program);
+        QFETCH(QString, file);
+        struct Back {
+            ~Back() { TGlobal::setProgramFile(QStringLiteral("tarvo")); }
+        } back;
+        TGlobal::setProgramFile(program);
+        {
+            TGlobal g;
+            QCOMPARE(g.IniFileName, tmp_.path() + '/' + file);
+            g.LastLoginCode = QStringLiteral("fleetuser");
+        }
+        QVERIFY(QFileInfo::exists(tmp_.path() + '/' + file));
+        QCOMPARE(TGlobal().LastLoginCode, QStringLiteral("fleetuser"));
+        if (file != QLatin1String("tarvo.ini")) {
+            QVERIFY(!QFileInfo::exists(ini()));
+            TGlobal::setProgramFile(QStringLiteral("tarvo"));
+            QCOMPARE(TGlobal().LastLoginCode, QStringLiteral("admin"));
+        }
+        QFile::remove(tmp_.path() + '/' + file);
     }
 
   private:

@@ -1,0 +1,102 @@
+// Start-up to the main window painted, beside an empty Qt Widgets window: each iteration starts
+// a fresh process (this program in a child role) and stops the clock when the child reports its
+// first paint, so loading libraries, fonts and the rest of start-up all count.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdio>
+
+#include "core/app.h"
+#include "core/env.h"
+#include "core/main.h"
+
+namespace {
+
+// Ends the child at the first paint of a window that passes the test.
+class FirstPaint : public QObject {
+  public:
+    explicit FirstPaint(bool (*wanted)(QWidget*)) : wanted_(wanted) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() &&
+            wanted_(static_cast<QWidget*>(o)->window())) {
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        return false;
+    }
+
+  private:
+    bool (*wanted_)(QWidget*);
+};
+
+int child(int argc, char** argv, const QString& role) {
+    QApplication app(argc, argv);
+    if (role == QLatin1String("empty")) {
+        FirstPaint filter([](QWidget*) { return true; });
+        app.installEventFilter(&filter);
+        QWidget w;
+        w.resize(1280, 800);
+        w.show();
+        return QApplication::exec();
+    }
+    // The program's own entry, with the program folder prepared by the parent.
+    tarvo::Env::setProgramDir(qEnvironmentVariable("TARVO_BENCH_FOLDER"));
+    FirstPaint filter([](QWidget* w) { return qobject_cast<tarvo::TFormmain*>(w) != nullptr; });
+    app.installEventFilter(&filter);
+    tarvo::prepareApplication(app);
+    return tarvo::runProgram();
+}
+
+QTemporaryDir* g_folder = nullptr;
+
+void run(benchmark::State& state, const char* role) {
+    for (auto _ : state) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TARVO_BENCH_FOLDER"), g_folder->path());
+        p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child=") + QLatin1String(role)});
+        bool painted = false;
+        while (!painted && p.waitForReadyRead(10000))
+            painted = p.readAllStandardOutput().contains("painted");
+        state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+        p.waitForFinished();
+        if (!painted) state.SkipWithError("the child never painted");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]).startsWith("--child="))
+        return child(argc, argv, QString::fromLatin1(argv[1] + 8));
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    g_folder = new QTemporaryDir;
+    QDir(g_folder->path()).mkpath(QStringLiteral("dat"));
+    QFile::copy(QStringLiteral(TARVO_SHIPPED_DB), g_folder->path() + "/dat/qelvdemo.mdb");
+    QFile(g_folder->path() + "/dat/qelvdemo.mdb")
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    benchmark::RegisterBenchmark("startup/empty_window", run, "empty")
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/main_window", run, "program")
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_folder;
+    return 0;
+}
