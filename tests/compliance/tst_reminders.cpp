@@ -270,8 +270,10 @@ class RemindersTest : public QObject {
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         const int page = TFormdqts::Inspections;
         const QString sfcl = unhandledRow ? QStringLiteral("否") : QStringLiteral("是");
+        // Both rows due the same day, so that the refusal names one date whatever order the
+        // query reads them in.
         addDue(page, day(9), sfcl, day(30));
-        addDue(page, day(8), sfcl, day(30));
+        addDue(page, day(9), sfcl, day(30));
         TFormdqts w;
         w.show();
         w.tab(page).days->setText(days);

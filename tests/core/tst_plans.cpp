@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/dbware.h"
+#include "core/login.h"
 #include "core/main.h"
 #include "core/screens.h"
 #include "core/xtbf.h"
@@ -152,6 +153,7 @@ class PlansTest : public QObject {
         f.loginAs(QStringLiteral("admin"));
         QVERIFY(TFormmain::dueReminders);
         TFormmain m;
+        Tloginfm(&m).ApplyOperatorRights();  // notices show only where 到期提醒 is granted
         QStringList ran;
         {
             StatementLog log;
