@@ -168,6 +168,11 @@ class DebtsTest : public QObject {
                                      << "2024-04-01"
                                      << "2024-03-05"
                                      << "客户名称不能为空！";
+        QTest::newRow("customer of blanks") << "  "
+                                            << "10"
+                                            << "2024-04-01"
+                                            << "2024-03-05"
+                                            << "客户名称不能为空！";
         QTest::newRow("no amount") << "甲"
                                    << ""
                                    << "2024-04-01"

@@ -355,6 +355,10 @@ class RepairOrdersTest : public QObject {
                                   << ""
                                   << "5"
                                   << "车牌号不能为空！";
+        QTest::newRow("plate of blanks") << "2024-03-20"
+                                         << "   "
+                                         << "5"
+                                         << "车牌号不能为空！";
         QTest::newRow("bad date") << "2024-13-40"
                                   << "京A1"
                                   << "5"
