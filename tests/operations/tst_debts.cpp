@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -460,6 +461,35 @@ class DebtsTest : public QObject {
         QCOMPARE(Fixture::scalar(QStringLiteral("select group_concat(zymc) from x_zyb")).toString(),
                  QStringLiteral("现金"));
         QCOMPARE(column(repaymentRows(), QStringLiteral("zddh")), (QStringList{"HK0", no}));
+    }
+
+    // The hidden status bar follows the current debt: still owed, and repaid so far.
+    void hiddenStatusBar() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        addDebt(QStringLiteral("QK1"), QStringLiteral("乙"), 1000,
+                QStringLiteral("2024-03-01 00:00:00"), 300, 700);
+        addRepayment(QStringLiteral("HK0"), QStringLiteral("QK1"), 300,
+                     QStringLiteral("2024-03-02 00:00:00"));
+        addDebt(QStringLiteral("QK2"), QStringLiteral("乙"), 50.5,
+                QStringLiteral("2024-03-03 00:00:00"));
+        auto s = openList();
+        QWidget* sb = child<QWidget>(s.get(), QStringLiteral("sb1"));
+        QVERIFY(sb->isHidden());
+        auto panels = [&] {
+            QStringList out;
+            for (int i = 0; i < 4; ++i)
+                out << child<QLabel>(sb, QStringLiteral("sb1_panel%1").arg(i))->text();
+            return out;
+        };
+        QCOMPARE(panels(), (QStringList{"余欠款金额：", "700", "已还款金额：", "300"}));
+        repay(s.get(), QStringLiteral("200.1"));
+        QCOMPARE(panels(), (QStringList{"余欠款金额：", "499.9", "已还款金额：", "500.1"}));
+        selectRow(s.get(), 1);
+        QCOMPARE(panels(), (QStringList{"余欠款金额：", "50.5", "已还款金额：", "0"}));
+        s->edit(1)->setText(QStringLiteral("无"));
+        button(s.get(), "spSkinButton1")->click();
+        QCOMPARE(panels(), (QStringList{"余欠款金额：", "", "已还款金额：", ""}));
     }
 
     void repaymentWithoutDebt() {

@@ -1,3 +1,4 @@
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -538,6 +539,9 @@ class RepairOrdersTest : public QObject {
         QCOMPARE(child<QLineEdit>(&sc.s, "Edit3")->text(), QStringLiteral("2024-03-20"));
         QCOMPARE(column(sc.s.query(), "djh"), (QStringList{"WB2403010001", "WB2403200002"}));
         QCOMPARE(column(dbhouse->query("qrkmxcx"), "wxxm"), (QStringList{"换机油", "洗车"}));
+        auto* orders = qobject_cast<QGroupBox*>(sc.s.grid()->parentWidget());
+        QVERIFY(orders);
+        QCOMPARE(orders->title(), QStringLiteral("维修汇总列表"));
         QCOMPARE(sc.s.grid()->footerText(0), QStringLiteral("合计："));
         QCOMPARE(sc.s.grid()->footerText(5), QStringLiteral("85"));
         QCOMPARE(sc.s.grid()->footerText(7), QStringLiteral("156"));
