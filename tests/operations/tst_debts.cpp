@@ -492,6 +492,35 @@ class DebtsTest : public QObject {
         QCOMPARE(panels(), (QStringList{"余欠款金额：", "", "已还款金额：", ""}));
     }
 
+    // Enter walks the fields in the order they are shown, past the read-only ones, and stays
+    // in the last.
+    void enterChain_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QList<int>>("visits");  // the field focused first, then after each Enter
+        QTest::newRow("debt") << "qkdj" << QList<int>{2, 3, 8, 9, 4, 5, 6, 7, 7};
+        QTest::newRow("debt, from its read-only number") << "qkdj" << QList<int>{1, 2};
+        QTest::newRow("repayment") << "xzhk" << QList<int>{7, 8, 9, 10, 10};
+        QTest::newRow("repayment, from the debt's read-only fields") << "xzhk" << QList<int>{2, 7};
+    }
+    void enterChain() {
+        QFETCH(QString, dialog);
+        QFETCH(QList<int>, visits);
+        Fixture f;
+        std::unique_ptr<RecordDialog> d;
+        if (dialog == "qkdj")
+            d.reset(new TFormqkdj(nullptr));
+        else
+            d.reset(new TFormxzhk(nullptr));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        d->field(visits.first())->setFocus();
+        for (int i = 1; i < visits.size(); ++i) {
+            QTest::keyClick(d->field(visits[i - 1]), Qt::Key_Return);
+            QVERIFY2(d->field(visits[i])->hasFocus(), qPrintable(QString::number(visits[i])));
+        }
+        QVERIFY(f.msgs.events.isEmpty());
+    }
+
     void repaymentWithoutDebt() {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
