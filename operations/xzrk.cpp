@@ -441,11 +441,7 @@ void TFormxzrk::readTotals() {
 TFormxzrk::Totals TFormxzrk::totalsToStore() {
     Totals t = lineTotals();
     // A grand total the operator typed over is kept, as money.
-    if (Edit24->text() != computedGrand_) {
-        t.grand = typedMoney(Edit24->text());
-        if (const MoneyCheck c = checkMoney(t.grand); c != MoneyCheck::Ok)
-            throw Error(moneyRefusal(c, QStringLiteral("总金额")));
-    }
+    if (Edit24->text() != computedGrand_) t.grand = typedMoney(Edit24->text());
     refuseMoney(t.labour, "工时费");
     refuseMoney(t.parts, "配件费");
     refuseMoney(t.grand, "总金额");

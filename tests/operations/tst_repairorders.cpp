@@ -364,6 +364,14 @@ class RepairOrdersTest : public QObject {
                                   << "京A1"
                                   << "5"
                                   << "'2024-13-40' is not a valid date and time";
+        QTest::newRow("total typed negative") << "2024-03-20"
+                                              << "京A1"
+                                              << "-1"
+                                              << "总金额不能为负数！";
+        QTest::newRow("total typed too large") << "2024-03-20"
+                                               << "京A1"
+                                               << "1e10"
+                                               << "总金额不能大于9999999999.99！";
         QTest::newRow("bad total") << "2024-03-20"
                                    << "京A1"
                                    << "5x"
