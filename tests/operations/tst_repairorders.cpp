@@ -228,6 +228,9 @@ class RepairOrdersTest : public QObject {
         d.BitBtn6->click();
         if (stored.isEmpty()) {
             QCOMPARE(f.msgs.texts(), QStringList{message});
+            // A refused amount reads as the form's other checks; a conversion as an error.
+            QCOMPARE(f.msgs.events.first().kind,
+                     message.startsWith('\'') ? MsgEvent::Error : MsgEvent::Message);
             QCOMPARE(d.Edit2->text(), djh);
             QCOMPARE(d.DBGrid1->currentRow(), 0);
             QCOMPARE(cell(&d, 0, column), typed);
