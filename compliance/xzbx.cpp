@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/costledger.h"
@@ -61,7 +62,11 @@ std::optional<PolicyDialog::Values> PolicyDialog::readFields() {
     v.date = *date;
     v.due = *due;
     v.fleet = fleetOf(v.plate);
-    v.premium = RoundToDigits(2, Fmt::parseFloat(text(6)));
+    v.premium = typedMoney(text(6));
+    if (const MoneyCheck c = checkMoney(v.premium); c != MoneyCheck::Ok) {
+        Msg::show(moneyRefusal(c, QStringLiteral("投保金额")));
+        return std::nullopt;
+    }
     return v;
 }
 

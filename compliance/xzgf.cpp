@@ -12,6 +12,7 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/costledger.h"
@@ -97,7 +98,11 @@ std::optional<FeeDialog::Values> FeeDialog::readValues(const QString& badDate,
     v.cphm = text(1);
     v.fymc = text(2);
     v.jfrq = *jfrq;
-    v.jfje = RoundToDigits(2, Fmt::parseFloat(text(4)));
+    v.jfje = typedMoney(text(4));
+    if (const MoneyCheck c = checkMoney(v.jfje); c != MoneyCheck::Ok) {
+        Msg::show(moneyRefusal(c, QStringLiteral("交费金额")));
+        return std::nullopt;
+    }
     v.sfdw = text(5);
     v.jffs = ComboBox1->currentText();
     v.zqsl = Fmt::parseFloat(text(6));

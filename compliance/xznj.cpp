@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/costledger.h"
@@ -50,7 +51,12 @@ std::optional<InspectionDialog::Values> InspectionDialog::readFields(bool feeBef
     const auto due = dateOf(7, QStringLiteral("到期日期格式不对！"));
     if (!due) return std::nullopt;
     Values v;
-    v.fee = RoundToDigits(2, numberOf(4));
+    numberOf(4);  // an empty fee reads 0
+    v.fee = typedMoney(text(4));
+    if (const MoneyCheck c = checkMoney(v.fee); c != MoneyCheck::Ok) {
+        Msg::show(moneyRefusal(c, QStringLiteral("年检费用")));
+        return std::nullopt;
+    }
     v.plate = text(1);
     v.number = text(2);
     v.office = text(5);

@@ -15,6 +15,7 @@
 #include "core/helpers.h"
 #include "core/listscreen.h"
 #include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "masterdata/dcclxx.h"
@@ -134,7 +135,11 @@ std::optional<AccidentDialog::Values> AccidentDialog::readValues() {
     Values v;
     for (int n = 1; n <= 13; ++n) v.texts << text(n);
     v.drq = *drq;
-    v.bxpje = RoundToDigits(2, Fmt::parseFloat(text(12)));
+    v.bxpje = typedMoney(text(12));
+    if (const MoneyCheck c = checkMoney(v.bxpje); c != MoneyCheck::Ok) {
+        Msg::show(moneyRefusal(c, QStringLiteral("保险赔金额")));
+        return std::nullopt;
+    }
     const QString path = text(14);
     if (!path.isEmpty() && QFileInfo(path).isFile()) v.photo = Photo::jpegFromFile(path);
     return v;

@@ -6,6 +6,8 @@
 #include "core/dbware.h"
 #include "core/helpers.h"
 #include "core/listscreen.h"
+#include "core/messages.h"
+#include "core/money.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/costledger.h"
@@ -54,7 +56,11 @@ std::optional<ViolationDialog::Values> ViolationDialog::readValues() {
     v.cphm = text(1);
     v.wzxm = text(2);
     v.wzrq = *wzrq;
-    v.fkje = RoundToDigits(2, Fmt::parseFloat(text(4)));
+    v.fkje = typedMoney(text(4));
+    if (const MoneyCheck c = checkMoney(v.fkje); c != MoneyCheck::Ok) {
+        Msg::show(moneyRefusal(c, QStringLiteral("罚款金额")));
+        return std::nullopt;
+    }
     v.kf = numberOf(5);
     v.jsrxm = text(6);
     v.wzdd = text(7);

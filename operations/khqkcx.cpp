@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,6 +120,26 @@ TFormkhqkcx::TFormkhqkcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     box->setMinimumHeight(200);
     static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->count() - 1, box);
 
+    // The hidden status bar carries the current debt's figures: what is still owed and what
+    // has been repaid, each after its caption.
+    if (auto* sb = findChild<QWidget*>(QStringLiteral("sb1"))) {
+        findChild<QLabel*>(QStringLiteral("sb1_panel0"))->setText(QStringLiteral("余欠款金额："));
+        auto* row = qobject_cast<QHBoxLayout*>(sb->layout());
+        auto* caption = new QLabel(QStringLiteral("已还款金额："), sb);
+        caption->setObjectName(QStringLiteral("sb1_panel2"));
+        caption->setFrameShape(QFrame::Panel);
+        caption->setFrameShadow(QFrame::Raised);
+        auto* value = new QLabel(sb);
+        value->setObjectName(QStringLiteral("sb1_panel3"));
+        value->setFrameShape(QFrame::Panel);
+        value->setFrameShadow(QFrame::Sunken);
+        for (QLabel* l : {caption, value}) {
+            l->setFixedWidth(200);
+            l->setAlignment(Qt::AlignCenter);
+            if (row) row->insertWidget(row->count() - 1, l);
+        }
+    }
+
     connect(grid(), &DBGridEh::cellClicked, this, guard([this] {
                 if (!hasRows()) return;
                 SelectedDebtNo = query()->asString(QStringLiteral("zddh"));
@@ -152,10 +173,32 @@ void TFormkhqkcx::search() {
 void TFormkhqkcx::loadRepayments() {
     DataSet* r = dbhouse->query(kRepayments);
     r->close();
+    showFigures();
     if (!hasRows()) return;
     r->setSql(QStringLiteral("select * from x_hkb where qkdh= :qkdh order by djrq "));
     r->setParam(QStringLiteral("qkdh"), query()->asString(QStringLiteral("zddh")));
     r->open();
+}
+
+void TFormkhqkcx::showFigures() {
+    auto* owed = findChild<QLabel*>(QStringLiteral("sb1_panel1"));
+    auto* repaid = findChild<QLabel*>(QStringLiteral("sb1_panel3"));
+    if (!owed || !repaid) return;
+    if (!hasRows()) {
+        owed->clear();
+        repaid->clear();
+        return;
+    }
+    DataSet* sum = dbhouse->qsum;
+    sum->close();
+    sum->setSql(QStringLiteral("select sum(hkje) as expr1001  from x_hkb where qkdh= :qkdh "));
+    sum->setParam(QStringLiteral("qkdh"), query()->asString(QStringLiteral("zddh")));
+    sum->open();
+    const double total = sum->asFloat(QStringLiteral("expr1001"));
+    sum->close();
+    repaid->setText(Fmt::showFloat(total));
+    owed->setText(
+        Fmt::showFloat(RoundToDigits(2, query()->asFloat(QStringLiteral("qkje")) - total)));
 }
 
 void TFormkhqkcx::showDebt(const QString& debtNo) {

@@ -28,6 +28,8 @@ class TFormkhqkcx : public ListScreen {
 
   private:
     void loadRepayments();
+    // The hidden status bar: the current debt's outstanding and repaid amounts.
+    void showFigures();
     // Searches again and makes the given debt current.
     void showDebt(const QString& debtNo);
     void addRepayment();

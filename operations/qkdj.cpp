@@ -30,6 +30,17 @@ void arrangeFields(RecordDialog* d, QGridLayout* form, const QVector<int>& order
         form->addWidget(d->field(n), row, 1);
         ++row;
     }
+    // Enter moves down the fields as they are shown, past those that cannot be typed in;
+    // in the last one it stays.
+    for (int i = 0; i < order.size(); ++i) {
+        int next = -1;
+        for (int j = i + 1; j < order.size() && next < 0; ++j)
+            if (!d->field(order[j])->isReadOnly()) next = order[j];
+        if (next > 0)
+            d->setEnterTo(order[i], next);
+        else
+            d->noEnter(order[i]);
+    }
 }
 
 QPushButton* chooseButton(RecordDialog* d, QGridLayout* form, int n, const QString& name) {

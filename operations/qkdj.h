@@ -20,7 +20,8 @@ class TFormqkdj : public RecordDialog {
 };
 
 // Lays out the fields of a dialog in the given order of field numbers, one a row: the debt
-// dialogs number their fields otherwise than they show them.
+// dialogs number their fields otherwise than they show them. Enter follows that order and
+// skips the fields already read-only.
 void arrangeFields(RecordDialog* d, QGridLayout* form, const QVector<int>& order);
 // A "选择" button beside field n, always shown.
 QPushButton* chooseButton(RecordDialog* d, QGridLayout* form, int n, const QString& name);

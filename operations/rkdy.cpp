@@ -140,10 +140,16 @@ void printRepairOrder(TFormxzrk* form) {
     for (QLineEdit* e : {form->Edit22, form->Edit23, form->Edit24})
         if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
     // A line that cannot be saved stops the print: the sheet would lack what the grid shows.
-    form->postPending();
     // A date or total that does not convert stops here, before the blank lines go.
-    Fmt::parseDateTime(form->Edit1->text());
-    const TFormxzrk::Totals totals = form->totalsToStore();
+    TFormxzrk::Totals totals;
+    try {
+        form->postPending();
+        Fmt::parseDateTime(form->Edit1->text());
+        totals = form->totalsToStore();
+    } catch (const AmountRefused& e) {
+        Msg::show(e.text());
+        return;
+    }
     const RepairOrderSheet order{
         form->Edit2->text(),           form->Edit1->text(),          form->Edit21->text(),
         form->Edit3->text(),           form->Edit17->text(),         form->Edit20->text(),

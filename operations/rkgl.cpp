@@ -1,6 +1,7 @@
 #include "operations/rkgl.h"
 
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,7 +122,15 @@ TFormrkgl::TFormrkgl(QWidget* parent) : ListScreen(parent, makeSpec()) {
     pageLayout->addWidget(DBGrid2);
     pages->setMaximumHeight(260);
     auto* outer = qobject_cast<QVBoxLayout*>(layout());
-    outer->insertWidget(outer->indexOf(grid()) + 1, pages);
+    // The orders' grid sits in its own group above the lines.
+    auto* orders = new QGroupBox(QStringLiteral("维修汇总列表"), this);
+    orders->setObjectName(QStringLiteral("GroupBox2"));
+    const int at = outer->indexOf(grid());
+    outer->removeWidget(grid());
+    auto* ordersLayout = new QVBoxLayout(orders);
+    ordersLayout->addWidget(grid());
+    outer->insertWidget(at, orders, 1);
+    outer->insertWidget(at + 1, pages);
 
     connect(grid(), &DBGridEh::cellClicked, this, guard([this] {
                 if (!hasRows()) return;

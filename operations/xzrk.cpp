@@ -76,7 +76,7 @@ QVariant numberOrNull(const QString& text) {
 void refuseMoney(double amount, const char* caption) {
     MoneyCheck c = checkMoney(amount);
     if (!std::isfinite(amount)) c = MoneyCheck::TooLarge;
-    if (c != MoneyCheck::Ok) throw Error(moneyRefusal(c, QString::fromUtf8(caption)));
+    if (c != MoneyCheck::Ok) throw AmountRefused(moneyRefusal(c, QString::fromUtf8(caption)));
 }
 
 // A field's ">>>" shows when the field is entered and hides when the field or the button is
@@ -382,7 +382,7 @@ void TFormxzrk::postLine(int row) {
     const QVariant quantity = numberOrNull(cell(row, C::Quantity));
     const QVariant price = numberOrNull(cell(row, C::Price));
     refuseMoney(labour.toDouble(), "工时费");
-    if (quantity.toDouble() < 0) throw Error(QStringLiteral("数量不能为负数！"));
+    if (quantity.toDouble() < 0) throw AmountRefused(QStringLiteral("数量不能为负数！"));
     refuseMoney(price.toDouble(), "单价");
     const double amount = RoundToDigits(2, quantity.toDouble() * price.toDouble());
     refuseMoney(amount, "金额");
@@ -441,11 +441,7 @@ void TFormxzrk::readTotals() {
 TFormxzrk::Totals TFormxzrk::totalsToStore() {
     Totals t = lineTotals();
     // A grand total the operator typed over is kept, as money.
-    if (Edit24->text() != computedGrand_) {
-        t.grand = typedMoney(Edit24->text());
-        if (const MoneyCheck c = checkMoney(t.grand); c != MoneyCheck::Ok)
-            throw Error(moneyRefusal(c, QStringLiteral("总金额")));
-    }
+    if (Edit24->text() != computedGrand_) t.grand = typedMoney(Edit24->text());
     refuseMoney(t.labour, "工时费");
     refuseMoney(t.parts, "配件费");
     refuseMoney(t.grand, "总金额");
@@ -551,10 +547,17 @@ void TFormxzrk::BitBtn6Click() {
     for (QLineEdit* e : {Edit22, Edit23, Edit24})
         if (e->text().isEmpty()) e->setText(QStringLiteral("0"));
     // A line that cannot be saved stops the save: the order would lack what the grid shows.
-    postPending();
     // Every conversion before the first statement: a bad value leaves the stored order alone.
-    const QDateTime date = Fmt::parseDateTime(Edit1->text());
-    const Totals totals = totalsToStore();
+    Totals totals;
+    QDateTime date;
+    try {
+        postPending();
+        date = Fmt::parseDateTime(Edit1->text());
+        totals = totalsToStore();
+    } catch (const AmountRefused& e) {
+        Msg::show(e.text());
+        return;
+    }
     const double labour = totals.labour;
     const double parts = totals.parts;
     const double total = totals.grand;

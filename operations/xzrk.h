@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QTableWidget>
 
+#include "core/errors.h"
+
 class QLineEdit;
 class QPushButton;
 
@@ -26,6 +28,12 @@ class RepairLinesGrid : public QTableWidget {
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+};
+
+// An amount of a repair order that cannot be stored; its text is the refusal to show.
+class AmountRefused : public Error {
+  public:
+    using Error::Error;
 };
 
 // Entry of one repair order: the header in fields, the lines in the grid over the working

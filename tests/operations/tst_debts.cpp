@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -168,6 +169,11 @@ class DebtsTest : public QObject {
                                      << "2024-04-01"
                                      << "2024-03-05"
                                      << "客户名称不能为空！";
+        QTest::newRow("customer of blanks") << "  "
+                                            << "10"
+                                            << "2024-04-01"
+                                            << "2024-03-05"
+                                            << "客户名称不能为空！";
         QTest::newRow("no amount") << "甲"
                                    << ""
                                    << "2024-04-01"
@@ -455,6 +461,64 @@ class DebtsTest : public QObject {
         QCOMPARE(Fixture::scalar(QStringLiteral("select group_concat(zymc) from x_zyb")).toString(),
                  QStringLiteral("现金"));
         QCOMPARE(column(repaymentRows(), QStringLiteral("zddh")), (QStringList{"HK0", no}));
+    }
+
+    // The hidden status bar follows the current debt: still owed, and repaid so far.
+    void hiddenStatusBar() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        addDebt(QStringLiteral("QK1"), QStringLiteral("乙"), 1000,
+                QStringLiteral("2024-03-01 00:00:00"), 300, 700);
+        addRepayment(QStringLiteral("HK0"), QStringLiteral("QK1"), 300,
+                     QStringLiteral("2024-03-02 00:00:00"));
+        addDebt(QStringLiteral("QK2"), QStringLiteral("乙"), 50.5,
+                QStringLiteral("2024-03-03 00:00:00"));
+        auto s = openList();
+        QWidget* sb = child<QWidget>(s.get(), QStringLiteral("sb1"));
+        QVERIFY(sb->isHidden());
+        auto panels = [&] {
+            QStringList out;
+            for (int i = 0; i < 4; ++i)
+                out << child<QLabel>(sb, QStringLiteral("sb1_panel%1").arg(i))->text();
+            return out;
+        };
+        QCOMPARE(panels(), (QStringList{"余欠款金额：", "700", "已还款金额：", "300"}));
+        repay(s.get(), QStringLiteral("200.1"));
+        QCOMPARE(panels(), (QStringList{"余欠款金额：", "499.9", "已还款金额：", "500.1"}));
+        selectRow(s.get(), 1);
+        QCOMPARE(panels(), (QStringList{"余欠款金额：", "50.5", "已还款金额：", "0"}));
+        s->edit(1)->setText(QStringLiteral("无"));
+        button(s.get(), "spSkinButton1")->click();
+        QCOMPARE(panels(), (QStringList{"余欠款金额：", "", "已还款金额：", ""}));
+    }
+
+    // Enter walks the fields in the order they are shown, past the read-only ones, and stays
+    // in the last.
+    void enterChain_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QList<int>>("visits");  // the field focused first, then after each Enter
+        QTest::newRow("debt") << "qkdj" << QList<int>{2, 3, 8, 9, 4, 5, 6, 7, 7};
+        QTest::newRow("debt, from its read-only number") << "qkdj" << QList<int>{1, 2};
+        QTest::newRow("repayment") << "xzhk" << QList<int>{7, 8, 9, 10, 10};
+        QTest::newRow("repayment, from the debt's read-only fields") << "xzhk" << QList<int>{2, 7};
+    }
+    void enterChain() {
+        QFETCH(QString, dialog);
+        QFETCH(QList<int>, visits);
+        Fixture f;
+        std::unique_ptr<RecordDialog> d;
+        if (dialog == "qkdj")
+            d.reset(new TFormqkdj(nullptr));
+        else
+            d.reset(new TFormxzhk(nullptr));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        d->field(visits.first())->setFocus();
+        for (int i = 1; i < visits.size(); ++i) {
+            QTest::keyClick(d->field(visits[i - 1]), Qt::Key_Return);
+            QVERIFY2(d->field(visits[i])->hasFocus(), qPrintable(QString::number(visits[i])));
+        }
+        QVERIFY(f.msgs.events.isEmpty());
     }
 
     void repaymentWithoutDebt() {

@@ -180,6 +180,12 @@ class DispatchTest : public QObject {
                                       << ""
                                       << "申请人，不能为空！"
                                       << "Edit3";
+        QTest::newRow("applicant of blanks") << "2024-03-05"
+                                             << "  "
+                                             << ""
+                                             << ""
+                                             << "申请人，不能为空！"
+                                             << "Edit3";
         QTest::newRow("date not a date") << "2024-02-30"
                                          << "张三"
                                          << ""

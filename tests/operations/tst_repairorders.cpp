@@ -1,3 +1,4 @@
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +228,9 @@ class RepairOrdersTest : public QObject {
         d.BitBtn6->click();
         if (stored.isEmpty()) {
             QCOMPARE(f.msgs.texts(), QStringList{message});
+            // A refused amount reads as the form's other checks; a conversion as an error.
+            QCOMPARE(f.msgs.events.first().kind,
+                     message.startsWith('\'') ? MsgEvent::Error : MsgEvent::Message);
             QCOMPARE(d.Edit2->text(), djh);
             QCOMPARE(d.DBGrid1->currentRow(), 0);
             QCOMPARE(cell(&d, 0, column), typed);
@@ -355,10 +359,22 @@ class RepairOrdersTest : public QObject {
                                   << ""
                                   << "5"
                                   << "车牌号不能为空！";
+        QTest::newRow("plate of blanks") << "2024-03-20"
+                                         << "   "
+                                         << "5"
+                                         << "车牌号不能为空！";
         QTest::newRow("bad date") << "2024-13-40"
                                   << "京A1"
                                   << "5"
                                   << "'2024-13-40' is not a valid date and time";
+        QTest::newRow("total typed negative") << "2024-03-20"
+                                              << "京A1"
+                                              << "-1"
+                                              << "总金额不能为负数！";
+        QTest::newRow("total typed too large") << "2024-03-20"
+                                               << "京A1"
+                                               << "1e10"
+                                               << "总金额不能大于9999999999.99！";
         QTest::newRow("bad total") << "2024-03-20"
                                    << "京A1"
                                    << "5x"
@@ -534,6 +550,9 @@ class RepairOrdersTest : public QObject {
         QCOMPARE(child<QLineEdit>(&sc.s, "Edit3")->text(), QStringLiteral("2024-03-20"));
         QCOMPARE(column(sc.s.query(), "djh"), (QStringList{"WB2403010001", "WB2403200002"}));
         QCOMPARE(column(dbhouse->query("qrkmxcx"), "wxxm"), (QStringList{"换机油", "洗车"}));
+        auto* orders = qobject_cast<QGroupBox*>(sc.s.grid()->parentWidget());
+        QVERIFY(orders);
+        QCOMPARE(orders->title(), QStringLiteral("维修汇总列表"));
         QCOMPARE(sc.s.grid()->footerText(0), QStringLiteral("合计："));
         QCOMPARE(sc.s.grid()->footerText(5), QStringLiteral("85"));
         QCOMPARE(sc.s.grid()->footerText(7), QStringLiteral("156"));
