@@ -405,6 +405,7 @@ class PrintMeasure {
 
     // Greedy breaking into lines no wider than `w`, at any character.
     QStringList wrap(const QString& text, double w) const {
+        if (width(text) <= w) return {text};
         QStringList lines;
         QString line;
         for (const QChar ch : text) {

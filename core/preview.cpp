@@ -588,7 +588,10 @@ void ReportPreview::openFile() {
 }
 
 void ReportPreview::exportFile() {
-    if (doc_.pages.isEmpty()) return;
+    if (doc_.pages.isEmpty()) {
+        Msg::info(QStringLiteral("没有可导出的数据"), QStringLiteral("提示"));
+        return;
+    }
     QString selected;
     QString name = Msg::saveFile(
         QStringLiteral("导出"), QString(),

@@ -3,13 +3,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/preview.h"
 #include "fuel/cljytj.h"
 #include "fuel/cyhtj.h"
 #include "fuel/dcykxx.h"
@@ -252,9 +252,9 @@ class FuelStatsTest : public QObject {
         s.show();
         int previews = 0;
         auto preview = [&] {
-            onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+            onModal<ReportPreview>([&](ReportPreview* d) {
                 ++previews;
-                QCOMPARE(d->printer()->pageLayout().orientation(), QPageLayout::Portrait);
+                QCOMPARE(d->document().orientation, QPageLayout::Portrait);
             });
         };
         preview();

@@ -1,12 +1,12 @@
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/preview.h"
 #include "core/textfmt.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
@@ -409,7 +409,7 @@ class DispatchTest : public QObject {
         QCOMPARE(f.msgs.texts(), QStringList{"申请人，不能为空！"});
         d.Edit3->setText(QStringLiteral("张三"));
         d.Edit15->setText(QStringLiteral("屏幕上的备注"));
-        onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog*) { previewed = true; });
+        onModal<ReportPreview>([&](ReportPreview*) { previewed = true; });
         d.BitBtn2->click();
         QVERIFY(previewed);
         QCOMPARE(Fixture::count("x_pcdjb"), 0);

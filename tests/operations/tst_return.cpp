@@ -1,12 +1,12 @@
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/preview.h"
 #include "core/textfmt.h"
 #include "operations/jcgl.h"
 #include "operations/xzjc.h"
@@ -386,7 +386,7 @@ class ReturnTest : public QObject {
             d->dtp2->setTime(QTime(17, 45));
             d->Edit20->setText(QStringLiteral("7.5"));
             d->Edit24->setText(QStringLiteral("新"));
-            onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog*) { previewed = true; });
+            onModal<ReportPreview>([&](ReportPreview*) { previewed = true; });
             d->BitBtn2->click();
         });
         QVERIFY(previewed);
