@@ -18,9 +18,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QToolButton>
 #include <QUrl>
@@ -352,7 +354,10 @@ ReportPreview::ReportPreview(QWidget* owner) : QDialog(owner) {
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
     layout->addWidget(scroll_, 1);
-    resize(1100, 800);
+    // Large, but never beyond a small screen.
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(std::min(1200, room.width() - 40), std::min(900, room.height() - 60));
     refresh();
 }
 
@@ -391,8 +396,11 @@ double ReportPreview::pxPerMm() const {
     const QSizeF mm = doc_.paperMm();
     const QSize area = scroll_->maximumViewportSize() - QSize(30, 30);
     switch (zoomMode_) {
-        case Zoom::FitWidth:
-            return std::max(0.5, area.width() / mm.width());
+        case Zoom::FitWidth: {
+            // The page runs taller than the area, so leave room for the vertical scroll bar.
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+            return std::max(0.5, (area.width() - bar) / mm.width());
+        }
         case Zoom::WholePage:
             return std::max(0.5, std::min(area.width() / mm.width(), area.height() / mm.height()));
         case Zoom::Percent:
