@@ -397,9 +397,13 @@ double ReportPreview::pxPerMm() const {
     const QSize area = scroll_->maximumViewportSize() - QSize(30, 30);
     switch (zoomMode_) {
         case Zoom::FitWidth: {
-            // The page runs taller than the area, so leave room for the vertical scroll bar.
-            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-            return std::max(0.5, (area.width() - bar) / mm.width());
+            // A page taller than the area brings the vertical scroll bar: leave room for it.
+            double k = area.width() / mm.width();
+            if (mm.height() * k > area.height())
+                k = (area.width() -
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_)) /
+                    mm.width();
+            return std::max(0.5, k);
         }
         case Zoom::WholePage:
             return std::max(0.5, std::min(area.width() / mm.width(), area.height() / mm.height()));

@@ -107,11 +107,15 @@ void TestPreview::buttons() {
     emit zoom->activated(zoom->currentIndex());
     QCOMPARE(w.zoomPercent(), 200);
     QCOMPARE(w.zoomMode(), ReportPreview::Zoom::Percent);
-    w.resize(1000, 700);
+    // A landscape page in a wide window: the whole page is narrower than the window.
+    w.resize(1200, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     click(&w, "btnWholePage");
     const int whole = w.zoomPercent();
     click(&w, "btnFitWidth");
-    QVERIFY(w.zoomPercent() >= whole);
+    QVERIFY2(w.zoomPercent() > whole,
+             qPrintable(QStringLiteral("%1 %2").arg(w.zoomPercent()).arg(whole)));
     QVERIFY(f.msgs.events.isEmpty());
 }
 
