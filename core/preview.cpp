@@ -634,7 +634,7 @@ bool ReportPreview::exportPictures(const QString& name, Export format) {
     const QString ext = hasSuffix ? info.suffix() : suffix;
     QStringList names;
     for (int p = 1; p <= pageCount(); ++p)
-        names << QStringLiteral("%1_%2.%3").arg(base).arg(p).arg(ext);
+        names << QStringLiteral("%1_%2.%3").arg(base, QString::number(p), ext);
     if (std::any_of(names.begin(), names.end(),
                     [](const QString& n) { return QFileInfo::exists(n); }) &&
         !Msg::ask(QStringLiteral("要导出的图片文件已经存在，要覆盖吗？"), QStringLiteral("询问")))
