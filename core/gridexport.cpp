@@ -405,6 +405,10 @@ class PrintMeasure {
 
     // Greedy breaking into lines no wider than `w`, at any character.
     QStringList wrap(const QString& text, double w) const {
+        // Sizes scaled from another font size round a little differently: within the slack
+        // above, a text still fits.
+        w *= 1.03;
+        if (width(text) <= w) return {text};
         QStringList lines;
         QString line;
         for (const QChar ch : text) {

@@ -18,9 +18,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QToolButton>
 #include <QUrl>
@@ -352,7 +354,10 @@ ReportPreview::ReportPreview(QWidget* owner) : QDialog(owner) {
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
     layout->addWidget(scroll_, 1);
-    resize(1100, 800);
+    // Large, but never beyond a small screen.
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(std::min(1200, room.width() - 40), std::min(900, room.height() - 60));
     refresh();
 }
 
@@ -391,8 +396,15 @@ double ReportPreview::pxPerMm() const {
     const QSizeF mm = doc_.paperMm();
     const QSize area = scroll_->maximumViewportSize() - QSize(30, 30);
     switch (zoomMode_) {
-        case Zoom::FitWidth:
-            return std::max(0.5, area.width() / mm.width());
+        case Zoom::FitWidth: {
+            // A page taller than the area brings the vertical scroll bar: leave room for it.
+            double k = area.width() / mm.width();
+            if (mm.height() * k > area.height())
+                k = (area.width() -
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_)) /
+                    mm.width();
+            return std::max(0.5, k);
+        }
         case Zoom::WholePage:
             return std::max(0.5, std::min(area.width() / mm.width(), area.height() / mm.height()));
         case Zoom::Percent:
@@ -588,7 +600,10 @@ void ReportPreview::openFile() {
 }
 
 void ReportPreview::exportFile() {
-    if (doc_.pages.isEmpty()) return;
+    if (doc_.pages.isEmpty()) {
+        Msg::info(QStringLiteral("没有可导出的数据"), QStringLiteral("提示"));
+        return;
+    }
     QString selected;
     QString name = Msg::saveFile(
         QStringLiteral("导出"), QString(),
@@ -619,7 +634,7 @@ bool ReportPreview::exportPictures(const QString& name, Export format) {
     const QString ext = hasSuffix ? info.suffix() : suffix;
     QStringList names;
     for (int p = 1; p <= pageCount(); ++p)
-        names << QStringLiteral("%1_%2.%3").arg(base).arg(p).arg(ext);
+        names << QStringLiteral("%1_%2.%3").arg(base, QString::number(p), ext);
     if (std::any_of(names.begin(), names.end(),
                     [](const QString& n) { return QFileInfo::exists(n); }) &&
         !Msg::ask(QStringLiteral("要导出的图片文件已经存在，要覆盖吗？"), QStringLiteral("询问")))

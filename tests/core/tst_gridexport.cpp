@@ -562,6 +562,32 @@ class GridExportTest : public QObject {
         QCOMPARE(text.count(QStringLiteral("合计：")), 1);
     }
 
+    // A value wider than the page at the smallest size wraps in its cell, nothing lost, and
+    // no column leaves the paper.
+    void printedTooWideWraps() {
+        Fixture f;
+        QStandardItemModel model;
+        model.setHorizontalHeaderLabels({QStringLiteral("车牌号码"), QStringLiteral("备注")});
+        const QString remark = QStringLiteral("长途运输加油记录备注说明，").repeated(30);
+        model.appendRow({new QStandardItem(QStringLiteral("粤A12345")), new QStandardItem(remark)});
+        QTableView view;
+        view.setModel(&model);
+        const PreparedReport doc = PrepareGridPages(
+            &view, QStringLiteral("列表"), 0, QPageSize(QPageSize::A4), QPageLayout::Portrait);
+        QCOMPARE(doc.pages.size(), 1);
+        bool found = false;
+        // The narrow column keeps its value on one line; only the wide one wraps.
+        for (const ReportOp& op : doc.pages[0].ops) {
+            QVERIFY(op.rect.right() <= 210 - 10 + 1e-6);
+            if (op.text.contains(u'\n')) {
+                found = true;
+                QCOMPARE(QString(op.text).remove(u'\n'), remark);
+                QCOMPARE(op.fontSize, 7.0);
+            }
+        }
+        QVERIFY(found);
+    }
+
     // The preview, its orientation, and none for an empty grid.
     void preview_data() {
         QTest::addColumn<int>("rows");

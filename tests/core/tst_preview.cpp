@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -7,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "core/env.h"
 #include "core/preview.h"
 #include "support/fixture.h"
 
@@ -74,6 +76,8 @@ class TestPreview : public QObject {
     void damagedFileRefused();
     void cutAndFlippedCopiesRefused();
     void cellsInReadingOrder();
+    void exportFailureReported_data();
+    void exportFailureReported();
 };
 
 // Every button is there with a Chinese caption and tip; navigation keeps within the pages.
@@ -103,11 +107,15 @@ void TestPreview::buttons() {
     emit zoom->activated(zoom->currentIndex());
     QCOMPARE(w.zoomPercent(), 200);
     QCOMPARE(w.zoomMode(), ReportPreview::Zoom::Percent);
-    w.resize(1000, 700);
+    // A landscape page in a wide window: the whole page is narrower than the window.
+    w.resize(1200, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     click(&w, "btnWholePage");
     const int whole = w.zoomPercent();
     click(&w, "btnFitWidth");
-    QVERIFY(w.zoomPercent() >= whole);
+    QVERIFY2(w.zoomPercent() > whole,
+             qPrintable(QStringLiteral("%1 %2").arg(w.zoomPercent()).arg(whole)));
     QVERIFY(f.msgs.events.isEmpty());
 }
 
@@ -243,6 +251,33 @@ void TestPreview::cellsInReadingOrder() {
         if (c.row == 2) row2 << QStringLiteral("%1:%2").arg(c.column).arg(c.text);
     QCOMPARE(row2, (QStringList{QStringLiteral("0:5"), QStringLiteral("1:机油滤清器 5"),
                                 QStringLiteral("2:355.00")}));
+}
+
+void TestPreview::exportFailureReported_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("pictures") << QStringLiteral("PNG 图片 (*.png)");
+    QTest::newRow("workbook") << QStringLiteral("Excel 工作簿 (*.xlsx)");
+}
+
+// A folder that is not there: an error naming the file, no success and nothing opened.
+void TestPreview::exportFailureReported() {
+    QFETCH(QString, filter);
+    Fixture f;
+    QList<QUrl> opened;
+    Env::setOpenUrlHook([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    ReportPreview w;
+    w.setDocument(twoPages());
+    f.msgs.answers = {f.dir() + QStringLiteral("missing/order|") + filter};
+    click(&w, "btnExport");
+    Env::setOpenUrlHook({});
+    QCOMPARE(f.msgs.events.size(), 2);
+    QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
+    QVERIFY2(f.msgs.last().contains(QStringLiteral("missing")), qPrintable(f.msgs.last()));
+    QVERIFY(opened.isEmpty());
+    QVERIFY(QDir(f.dir()).entryList({QStringLiteral("order*")}).isEmpty());
 }
 
 QTEST_MAIN(TestPreview)

@@ -64,6 +64,7 @@ class TestReport : public QObject {
     void layoutPages();
     void fieldsAndPageNumbers();
     void paintsToPdf();
+    void oneFaceForEveryCharacter();
     void missingTemplateIsEmpty();
 };
 
@@ -187,6 +188,26 @@ void TestReport::paintsToPdf() {
     QVERIFY(text.contains(QStringLiteral("50 WX-7")));
     QVERIFY(text.contains(QStringLiteral("单 end")));
     QCOMPARE(text.count(u'\f'), 2);
+}
+
+// A plate mixes letters, digits and Chinese: all of it in one face, read back as printed.
+void TestReport::oneFaceForEveryCharacter() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("plate.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const ReportTemplate t = ReportTemplate::parse(
+        QStringLiteral("band title 20\ntext 0 0 190 8 \"车牌号码：京B88888 日期 金额 目的地\"\n"));
+    paintReport(t, layoutReport(t, ReportData()), &printer);
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("车牌号码：京B88888 日期 金额 目的地")));
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    QVERIFY(fonts.waitForFinished(30000));
+    // A header, a rule, then one line per embedded font.
+    const QStringList lines =
+        QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
 }
 
 void TestReport::missingTemplateIsEmpty() {

@@ -6,10 +6,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
-#include "core/preview.h"
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/preview.h"
 #include "fuel/cljytj.h"
 #include "fuel/cyhtj.h"
 #include "fuel/dcykxx.h"

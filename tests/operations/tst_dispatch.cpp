@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
-#include "core/preview.h"
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/preview.h"
 #include "core/textfmt.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"

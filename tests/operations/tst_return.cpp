@@ -4,10 +4,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
-#include "core/preview.h"
 
 #include "core/dbware.h"
 #include "core/env.h"
+#include "core/preview.h"
 #include "core/textfmt.h"
 #include "operations/jcgl.h"
 #include "operations/xzjc.h"

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -284,15 +285,27 @@ void TestSheets::dispatchPreview() {
     tarvo::test::onModal<ReportPreview>([&](ReportPreview* d) {
         seen = d->windowTitle();
         pages = d->pageCount();
+        tarvo::test::child<QToolButton>(d, QStringLiteral("btnPrint"))->click();
         d->reject();
     });
+    // Printed from the preview into a PDF file, as an operator saves a sheet.
+    const QString pdf = f.dir() + QStringLiteral("sheet.pdf");
+    Modal::push([&](QDialog* d) {
+        // The last choice is the PDF file, after any printer of this machine.
+        auto* printers = tarvo::test::child<QComboBox>(d, QStringLiteral("printers"));
+        printers->setCurrentIndex(printers->count() - 1);
+        QVERIFY(printers->currentText().contains(QLatin1String("PDF")));
+        tarvo::test::child<QLineEdit>(d, QStringLiteral("filename"))->setText(pdf);
+        d->accept();
+    });
     printDispatchSheet(nullptr, iid, returnSheet);
+    Modal::clear();
     QCOMPARE(seen, title);
     QCOMPARE(pages, 1);
     QVERIFY(f.msgs.events.isEmpty());
 
     // The shipped template prints the row's fields.
-    const QString text = renderShipped(f.dir(), file, {QStringLiteral("x_pcdjbdy")});
+    const QString text = pdfText(pdf);
     for (const char* s : {"PC0042", "A12345", "12000", "12120", "120", "30.5", "2026-01-05 9:00:00",
                           "2026-01-05 18:00:00"})
         QVERIFY2(text.contains(QLatin1String(s)), s);
