@@ -146,6 +146,8 @@ void printRepairOrder(TFormxzrk* form) {
     // A date or total that does not convert stops here, before the blank lines go.
     Fmt::parseDateTime(order.date);
     for (const QString& n : {order.labour, order.parts, order.total}) Fmt::parseFloat(n);
+    // A damaged template stops here too, before the blank lines go.
+    ReportTemplate::load(templatePath());
     {
         Transaction tx;
         run(dbhouse->qup, QStringLiteral("delete from s_yprkmxb_ls where hjje= :sl "), {{"sl", 0}});
