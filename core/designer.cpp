@@ -1,5 +1,6 @@
 #include "core/designer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -550,7 +551,13 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
     tools->addSpacing(16);
     tools->addWidget(new QLabel(QStringLiteral("显示比例")));
     tools->addWidget(zoom_);
-    tools->addStretch();
+    tools->addSpacing(16);
+    auto* hint = new QLabel(QStringLiteral("拖动移动，拖动小方块改变大小，方向键微调"));
+    hint->setToolTip(QStringLiteral(
+        "在页面上单击项目选中它；拖动项目移动，拖动小方块改变大小；方向键微调 0.5 毫米，"
+        "按住 Shift 为 5 毫米；Delete 删除。"));
+    hint->setStyleSheet(QStringLiteral("color: #555"));
+    tools->addWidget(hint, 1);
 
     auto* left = new QVBoxLayout;
     left->addLayout(tools);
@@ -562,7 +569,12 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
     panelScroll->setWidgetResizable(true);
     panelScroll->setFrameShape(QFrame::NoFrame);
     panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panelScroll->setFixedWidth(panel->sizeHint().width() +
+    // Wide enough for the captions; long field names are cut in the closed list only.
+    for (QComboBox* c : {field_, band_, align_}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(8);
+    }
+    panelScroll->setFixedWidth(std::max(300, panel->minimumSizeHint().width()) +
                                panelScroll->verticalScrollBar()->sizeHint().width() + 4);
     auto* pageLayout = new QHBoxLayout(pageTab);
     pageLayout->addLayout(left, 1);
@@ -770,19 +782,13 @@ void ReportDesigner::buildPanel(QWidget* panel) {
     }
     addForm->addRow(adds);
 
-    auto* hint = new QLabel(QStringLiteral(
-        "在页面上单击项目选中它；拖动项目移动，拖动小方块改变大小；方向键微调 0.5 毫米，"
-        "按住 Shift 为 5 毫米；Delete 删除。"));
-    hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #555"));
-
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(itemBox);
     v->addWidget(addBox);
-    v->addWidget(hint);
     v->addStretch();
     panel->setMinimumWidth(280);
+    panel->setMaximumWidth(320);
 }
 
 bool ReportDesigner::eventFilter(QObject* watched, QEvent* event) {
@@ -827,6 +833,7 @@ void ReportDesigner::rebuildFields() {
     field_->clear();
     field_->addItem(QStringLiteral("（选择字段）"));
     for (const auto& f : fields_) field_->addItem(f.second, f.first);
+    field_->view()->setMinimumWidth(field_->view()->sizeHintForColumn(0) + 24);
     updating_ = false;
 }
 
