@@ -270,9 +270,9 @@ int DesignPage::bandAt(const QPointF& px) const {
 }
 
 QList<QPointF> DesignPage::handles(ItemRef ref) const {
-    const QRectF r = itemRect(ref);
-    if (r.isNull() && !ref.isValid()) return {};
     const ReportTemplate& t = designer_->current();
+    if (!ref.isValid() || ref.item >= bandOf(t, ref.band).items.size()) return {};
+    const QRectF r = itemRect(ref);
     if (bandOf(t, ref.band).items[ref.item].kind == ReportItem::Line)
         return {r.topLeft(), r.bottomRight()};
     const QRectF n = r.normalized();
@@ -800,7 +800,10 @@ bool ReportDesigner::eventFilter(QObject* watched, QEvent* event) {
 
 void ReportDesigner::fitWidth() {
     if (zoom_->currentData().toInt() != 0) return;
-    const double w = scroll_->viewport()->width() - kGutter - kSpace;
+    // As if the vertical scroll bar were there, so that its coming and going cannot make the
+    // zoom swing back and forth.
+    const double w = scroll_->maximumViewportSize().width() -
+                     scroll_->verticalScrollBar()->sizeHint().width() - kGutter - kSpace;
     const double paper = tpl_.pageSizeMm().width();
     if (w > 50 && paper > 0) page_->setZoom(w / paper);
 }

@@ -78,6 +78,8 @@ class TestDesigner : public QObject {
     void nudge_data();
     void nudge();
     void panelEditsAndUndo();
+    void pickField_data();
+    void pickField();
     void addAndDelete_data();
     void addAndDelete();
     void wrongTextRefused();
@@ -122,18 +124,21 @@ void TestDesigner::mouseMoveResizeAndSave() {
         // Not a strip: most of the screen.
         const QRect avail = d->screen()->availableGeometry();
         sizeOk = d->width() >= avail.width() * 0.8 && d->height() >= avail.height() * 0.8;
+        auto* zoom = tarvo::test::child<QComboBox>(d, QStringLiteral("zoom"));
+        zoom->setCurrentIndex(zoom->findData(200));
         DesignPage* page = d->page();
-        page->setZoom(4);  // 4 px a millimetre
+        const double z = page->zoom();  // pixels a millimetre
+        QVERIFY(z > 5);
 
         // Drag the field 10 mm right and 5 mm down.
         const QPointF c = page->itemRect({0, 0}).center();
-        drag(page, c, c + QPointF(40, 20));
+        drag(page, c, c + QPointF(10, 5) * z);
         QCOMPARE(d->selection(), (ItemRef{0, 0}));
         QCOMPARE(itemRect(*d, 0, 0), QRectF(20, 15, 40, 8));
 
         // Its bottom right handle 5 mm right and 2 mm down.
         const QPointF corner = page->itemRect({0, 0}).bottomRight();
-        drag(page, corner, corner + QPointF(20, 8));
+        drag(page, corner, corner + QPointF(5, 2) * z);
         QCOMPARE(itemRect(*d, 0, 0), QRectF(20, 15, 45, 10));
         QCOMPARE(itemRect(*d, 0, 1), QRectF(100, 5, 50, 20));  // the box stayed
 
@@ -224,6 +229,41 @@ void TestDesigner::panelEditsAndUndo() {
     QVERIFY(d.current() == edited);
     QCOMPARE(d.selection(), (ItemRef{0, 0}));
     QCOMPARE(text->text(), QStringLiteral("No. "));
+}
+
+void TestDesigner::pickField_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QPoint>("item");  // band, index
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a field replaces the field") << "st.rmf" << QPoint(0, 4) << "用车部门  [ycbm]"
+                                                << "[ycbm]";
+    QTest::newRow("within words it goes in at the cursor")
+        << "st.rmf" << QPoint(0, 1) << "用车人  [ycr]"
+        << "单据编号：[djh][ycr]";
+    QTest::newRow("a line's field") << "sdgrk1w.rmf" << QPoint(2, 1) << "小计  [hjje]"
+                                    << "[hjje]";
+    // The lines have a bzsm of their own: the order's needs its table named.
+    QTest::newRow("an order field the lines also have")
+        << "sdgrk1w.rmf" << QPoint(2, 1) << "备注  [tb_khb.bzsm]"
+        << "[tb_khb.bzsm]";
+}
+
+void TestDesigner::pickField() {
+    QFETCH(QString, file);
+    QFETCH(QPoint, item);
+    QFETCH(QString, caption);
+    QFETCH(QString, expected);
+    Fixture f;
+    ReportDesigner d(f.dir() + QStringLiteral("report/") + file, ReportData());
+    d.select({item.x(), item.y()});
+    auto* field = tarvo::test::child<QComboBox>(&d, QStringLiteral("itemField"));
+    const int index = field->findText(caption);
+    QVERIFY2(index > 0, qPrintable(caption));
+    field->setCurrentIndex(index);
+    emit field->activated(index);
+    QCOMPARE(bandOf(d.current(), item.x()).items[item.y()].text, expected);
+    QCOMPARE(field->currentIndex(), expected.startsWith(u'[') ? index : 0);
 }
 
 void TestDesigner::addAndDelete_data() {
