@@ -827,15 +827,15 @@ void ReportDesigner::rebuildFields() {
             const QString insert =
                 qualify ? QStringLiteral("[%1.%2]").arg(table, c) : QStringLiteral("[%1]").arg(c);
             const QString cap = caption(table, c);
-            fields_ << qMakePair(insert,
-                                 cap.isEmpty() ? insert : cap + QStringLiteral("  ") + insert);
+            fields_ << Field{insert, cap.isEmpty() ? insert : cap + QStringLiteral("  ") + insert,
+                             table};
         }
         if (table == tpl_.detail) detailColumns = columns;
     }
     updating_ = true;
     field_->clear();
     field_->addItem(QStringLiteral("（选择字段）"));
-    for (const auto& f : fields_) field_->addItem(f.second, f.first);
+    for (const Field& f : fields_) field_->addItem(f.caption, f.insert);
     field_->view()->setMinimumWidth(field_->view()->sizeHintForColumn(0) + 24);
     updating_ = false;
 }
@@ -929,8 +929,8 @@ void ReportDesigner::addItem(ReportItem::Kind kind, bool field) {
     switch (kind) {
         case ReportItem::Text:
             item.rect = QRectF(0, 0, 40, 8);
-            item.text = field ? (fields_.isEmpty() ? QString() : fields_.first().first)
-                              : QStringLiteral("文字");
+            item.text =
+                field && !fields_.isEmpty() ? fields_.first().insert : QStringLiteral("文字");
             break;
         case ReportItem::Line:
             item.rect = QRectF(QPointF(0, 0), QPointF(60, 0));
@@ -950,6 +950,7 @@ void ReportDesigner::addItem(ReportItem::Kind kind, bool field) {
     const int index = int(items.size());
     edit(
         [&](ReportTemplate& t) {
+            if (field && !fields_.isEmpty()) readFrom(t, fields_.first().table);
             ReportBand& band = bandOf(t, b);
             band.items << item;
             // The band grows to hold the new item; it would print over the next band otherwise.
@@ -984,18 +985,25 @@ void ReportDesigner::setItemGeometry(int which, double v) {
 
 void ReportDesigner::pickField(int index) {
     if (index <= 0 || index > fields_.size() || !sel_.isValid()) return;
-    const QString field = fields_[index - 1].first;
+    const Field field = fields_[index - 1];
     const int cursor = text_->cursorPosition();
-    editItem(
-        [&](ReportItem& item) {
-            QString& text = item.text;
+    const ItemRef sel = sel_;
+    edit(
+        [&](ReportTemplate& t) {
+            readFrom(t, field.table);
+            QString& text = bandOf(t, sel.band).items[sel.item].text;
             // A field alone is replaced; within other words the field goes in at the cursor.
             if (isOneField(text))
-                text = field;
+                text = field.insert;
             else
-                text.insert(std::clamp<qsizetype>(cursor, 0, text.size()), field);
+                text.insert(std::clamp<qsizetype>(cursor, 0, text.size()), field.insert);
         },
         QStringLiteral("选择字段"));
+}
+
+void ReportDesigner::readFrom(ReportTemplate& t, const QString& table) {
+    // A template that names no data set prints no field: the first field picked names it.
+    if (t.master.isEmpty() && t.detail.isEmpty()) t.master = table;
 }
 
 void ReportDesigner::apply(const ReportTemplate& t, ItemRef sel) {

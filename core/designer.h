@@ -122,6 +122,7 @@ class ReportDesigner : public QDialog {
     void refreshPanel();
     void setItemGeometry(int which, double value);
     void pickField(int index);
+    static void readFrom(ReportTemplate& t, const QString& table);
     void fitWidth();
     void tabChanged(int index);
     bool takeText();  // the text tab's edits into the template; false when it does not read
@@ -141,7 +142,12 @@ class ReportDesigner : public QDialog {
     bool textStale_ = false;  // the template changed since the text tab was filled
     bool updating_ = false;
     int lastTab_ = 0;
-    QList<QPair<QString, QString>> fields_;  // text to insert, caption
+    struct Field {
+        QString insert;  // as it goes into a text: [column] or [table.column]
+        QString caption;
+        QString table;
+    };
+    QList<Field> fields_;
 
     QTabWidget* tabs_;
     DesignPage* page_;

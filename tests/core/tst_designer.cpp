@@ -82,6 +82,7 @@ class TestDesigner : public QObject {
     void pickField();
     void addAndDelete_data();
     void addAndDelete();
+    void newTemplatePrintsFields();
     void wrongTextRefused();
     void damagedTemplate();
     void damagedTemplateOnPrint_data();
@@ -311,6 +312,20 @@ void TestDesigner::addAndDelete() {
     button(&d, "undo")->click();
     QVERIFY(d.current() == opened);
     QVERIFY(f.msgs.events.isEmpty());
+}
+
+void TestDesigner::newTemplatePrintsFields() {
+    Fixture f;
+    const QString path = f.dir() + QStringLiteral("report/new.rmf");  // no such file yet
+    ReportDesigner d(path, dispatchData());
+    QVERIFY(d.current().isEmpty());
+    button(&d, "addField")->click();
+    button(&d, "saveTemplate")->click();
+    QVERIFY(f.msgs.events.isEmpty());
+    const QList<ReportPage> pages = layoutReport(ReportTemplate::load(path), dispatchData());
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages[0].ops.size(), 1);
+    QCOMPARE(pages[0].ops[0].text, QStringLiteral("PC7"));
 }
 
 void TestDesigner::wrongTextRefused() {
