@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -632,7 +633,7 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
     if (!damage.isEmpty()) {
         // Opened on the text, so that the named line can be mended there.
         textDirty_ = true;
-        problem_->setText(damage);
+        showProblem(damage);
         updating_ = true;
         tabs_->setCurrentIndex(kTextTab);
         updating_ = false;
@@ -1073,6 +1074,18 @@ void ReportDesigner::refreshPanel() {
     updating_ = was;
 }
 
+void ReportDesigner::showProblem(const QString& text) {
+    problem_->setText(text);
+    // The cursor goes to the line the message names, where the mending starts.
+    static const QRegularExpression re(QStringLiteral("第(\\d+)行"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return;
+    const QTextBlock block = editor_->document()->findBlockByNumber(m.captured(1).toInt() - 1);
+    if (!block.isValid()) return;
+    editor_->setTextCursor(QTextCursor(block));
+    editor_->centerCursor();
+}
+
 void ReportDesigner::checkText() {
     try {
         ReportTemplate::parse(editor_->toPlainText());
@@ -1087,7 +1100,7 @@ bool ReportDesigner::takeText() {
     try {
         t = ReportTemplate::parse(editor_->toPlainText());
     } catch (const ReportError& e) {
-        problem_->setText(e.text());
+        showProblem(e.text());
         Msg::error(e.text(), QStringLiteral("报表设计"));
         return false;
     }
@@ -1130,7 +1143,7 @@ bool ReportDesigner::save() {
     try {
         t = ReportTemplate::parse(text);
     } catch (const ReportError& e) {
-        problem_->setText(e.text());
+        showProblem(e.text());
         if (tabs_->currentIndex() != kTextTab) {
             updating_ = true;
             tabs_->setCurrentIndex(kTextTab);

@@ -128,6 +128,7 @@ class ReportDesigner : public QDialog {
     bool takeText();  // the text tab's edits into the template; false when it does not read
     void useText(const ReportTemplate& t);
     void checkText();
+    void showProblem(const QString& text);
     void rebuildFields();
     QStringList columnsOf(const QString& table) const;
 

@@ -382,6 +382,10 @@ void TestDesigner::damagedTemplate() {
         QCOMPARE(tabs->currentIndex(), 1);
         QCOMPARE(tarvo::test::child<QLabel>(&d, QStringLiteral("templateProblem"))->text(),
                  problem);
+        QCOMPARE(tarvo::test::child<QPlainTextEdit>(&d, QStringLiteral("templateText"))
+                     ->textCursor()
+                     .blockNumber(),
+                 2);
         QVERIFY(!d.isModified());  // nothing typed yet
         tabs->setCurrentIndex(0);
         QCOMPARE(tabs->currentIndex(), 1);
