@@ -626,6 +626,8 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
     resize(std::min(avail.width(), std::max(1000, int(avail.width() * 0.85))),
            std::min(avail.height(), std::max(680, int(avail.height() * 0.85))));
 
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
     rebuildFields();
     refresh();
     page_->setZoom(page_->logicalDpiX() / 25.4);
@@ -656,7 +658,9 @@ void ReportDesigner::buildPanel(QWidget* panel) {
     text_->setObjectName(QStringLiteral("itemText"));
     text_->setToolTip(QStringLiteral("印在单据上的文字；方括号中的字段名印出该字段的值"));
     form->addRow(QStringLiteral("文字"), text_);
-    connect(text_, &QLineEdit::textEdited, this, [this](const QString& s) {
+    // Any change by the operator, the line's own undo included.
+    connect(text_, &QLineEdit::textChanged, this, [this](const QString& s) {
+        if (updating_) return;
         editItem([&](ReportItem& i) { i.text = s; }, QStringLiteral("修改文字"), kMergeText);
     });
 
@@ -792,6 +796,12 @@ void ReportDesigner::buildPanel(QWidget* panel) {
     panel->setMaximumWidth(320);
 }
 
+void ReportDesigner::keyPressEvent(QKeyEvent* event) {
+    // Enter in a field of the panel must not press 保存, the dialog's default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+    QDialog::keyPressEvent(event);
+}
+
 bool ReportDesigner::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
         zoom_->currentData().toInt() == 0)
@@ -833,12 +843,13 @@ void ReportDesigner::rebuildFields() {
         }
         if (table == tpl_.detail) detailColumns = columns;
     }
+    const bool was = updating_;
     updating_ = true;
     field_->clear();
     field_->addItem(QStringLiteral("（选择字段）"));
     for (const Field& f : fields_) field_->addItem(f.caption, f.insert);
     field_->view()->setMinimumWidth(field_->view()->sizeHintForColumn(0) + 24);
-    updating_ = false;
+    updating_ = was;
 }
 
 QStringList ReportDesigner::columnsOf(const QString& table) const {

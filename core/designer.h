@@ -114,6 +114,7 @@ class ReportDesigner : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void buildPanel(QWidget* panel);

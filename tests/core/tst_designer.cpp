@@ -201,6 +201,7 @@ void TestDesigner::panelEditsAndUndo() {
     Fixture f;
     const QString path = writeTemplate(f, QString::fromUtf8(kSmall));
     ReportDesigner d(path, dispatchData());
+    d.show();
     const ReportTemplate opened = d.current();
     d.select({0, 0});
 
@@ -208,6 +209,8 @@ void TestDesigner::panelEditsAndUndo() {
     auto* text = tarvo::test::child<QLineEdit>(&d, QStringLiteral("itemText"));
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("No. "));
+    QTest::keyClick(text, Qt::Key_Return);  // not a save
+    QCOMPARE(readFile(path), QString::fromUtf8(kSmall));
     QTest::keyClick(d.page(), Qt::Key_Down);
     QTest::keyClick(d.page(), Qt::Key_Down);  // nudges join too
     tarvo::test::child<QCheckBox>(&d, QStringLiteral("itemBold"))->click();
