@@ -137,8 +137,8 @@ void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& 
                    const QString& title);
 
 // Opens the template file in the report designer (core/designer.h), which saves back to the
-// file; the data gives the fields offered where the database has no such table. A missing file
-// opens as an empty template.
+// file. The data names the print tables whose columns a template without data sets is offered.
+// A missing file opens as an empty template.
 void designReport(QWidget* owner, const QString& path, const ReportData& data);
 
 }  // namespace tarvo
