@@ -213,7 +213,7 @@ const ReportBand& bandOf(const ReportTemplate& t, int band) {
 DesignPage::DesignPage(ReportDesigner* designer) : designer_(designer) {
     setObjectName(QStringLiteral("designPage"));
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
+    setMouseTracking(true);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(0x90, 0x90, 0x90));
@@ -414,8 +414,25 @@ void DesignPage::mousePressEvent(QMouseEvent* event) {
 }
 
 void DesignPage::mouseMoveEvent(QMouseEvent* event) {
-    if (drag_ == Drag::None) return;
     const QPointF pos = event->position();
+    if (drag_ == Drag::None) {
+        // The pointer shows what a drag from here would do.
+        const int h = handleAt(pos);
+        const ItemRef sel = designer_->selection();
+        const bool line =
+            sel.isValid() &&
+            bandOf(designer_->current(), sel.band).items[sel.item].kind == ReportItem::Line;
+        static const Qt::CursorShape shapes[] = {
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        if (h >= 0)
+            setCursor(line ? Qt::CrossCursor : shapes[h]);
+        else if (itemAt(pos).isValid())
+            setCursor(Qt::SizeAllCursor);
+        else
+            unsetCursor();
+        return;
+    }
     if (!dragStarted_ && (pos - pressPx_).manhattanLength() < 3) return;
     dragStarted_ = true;
     const QPointF d = (pos - pressPx_) / zoom_;
