@@ -2,10 +2,12 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -18,6 +20,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "core/dataset.h"
 #include "core/messages.h"
@@ -388,7 +391,83 @@ ReportTemplate ReportTemplate::parse(const QString& text) {
 ReportTemplate ReportTemplate::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    return parse(QString::fromUtf8(f.readAll()));
+    try {
+        return parse(QString::fromUtf8(f.readAll()));
+    } catch (const ReportError& e) {
+        // Whoever mends the file needs to know which one it is.
+        throw ReportError(
+            QStringLiteral("%1\n文件：%2").arg(e.text(), QDir::toNativeSeparators(path)));
+    }
+}
+
+namespace {
+
+// Numbers as a person would type them: rounding to a millionth of a millimetre hides the
+// binary noise of arithmetic on positions, far below anything a printer shows.
+QString number(double v) {
+    return QString::number(std::round(v * 1e6) / 1e6, 'g', QLocale::FloatingPointShortest);
+}
+
+QString quoted(QString text) {
+    text.replace(u'\\', QLatin1String("\\\\"));
+    text.replace(u'"', QLatin1String("\\\""));
+    text.replace(u'\n', u' ');  // a statement is one line
+    return u'"' + text + u'"';
+}
+
+}  // namespace
+
+QString ReportTemplate::toText() const {
+    QString paper = QStringLiteral("A4");
+    for (auto it = pageSizes().cbegin(); it != pageSizes().cend(); ++it)
+        if (it.value() == pageSize) paper = it.key().toUpper();
+    if (pageSize == QPageSize::Letter) paper = QStringLiteral("Letter");
+    QStringList out;
+    out << QStringLiteral("page %1 %2 margin %3")
+               .arg(paper,
+                    orientation == QPageLayout::Landscape ? QStringLiteral("landscape")
+                                                          : QStringLiteral("portrait"),
+                    number(margin));
+    out << QStringLiteral("font ") + number(fontSize);
+    if (!master.isEmpty()) out << QStringLiteral("master ") + master;
+    if (!detail.isEmpty())
+        out << QStringLiteral("detail ") + detail +
+                   (link.isEmpty() ? QString() : QStringLiteral(" link ") + link);
+    const QList<QPair<QString, const ReportBand*>> bands{{QStringLiteral("title"), &title},
+                                                         {QStringLiteral("header"), &header},
+                                                         {QStringLiteral("detail"), &detailBand},
+                                                         {QStringLiteral("footer"), &footer}};
+    for (const auto& [name, band] : bands) {
+        if (band->height <= 0 && band->items.isEmpty()) continue;
+        out << QString() << QStringLiteral("band %1 %2").arg(name, number(band->height));
+        for (const ReportItem& item : band->items) {
+            const QRectF& r = item.rect;
+            QStringList w{item.kind == ReportItem::Text   ? QStringLiteral("text")
+                          : item.kind == ReportItem::Line ? QStringLiteral("line")
+                                                          : QStringLiteral("box")};
+            if (item.kind == ReportItem::Line)
+                w << number(r.left()) << number(r.top()) << number(r.right()) << number(r.bottom());
+            else
+                w << number(r.x()) << number(r.y()) << number(r.width()) << number(r.height());
+            if (item.fontSize > 0) w << QStringLiteral("size") << number(item.fontSize);
+            if (item.bold) w << QStringLiteral("bold");
+            if (item.align & Qt::AlignHCenter) w << QStringLiteral("center");
+            if (item.align & Qt::AlignRight) w << QStringLiteral("right");
+            if (item.frame) w << QStringLiteral("box");
+            if (item.width != ReportItem().width)
+                w << QStringLiteral("width") << number(item.width);
+            if (item.kind == ReportItem::Text) w << quoted(item.text);
+            out << w.join(u' ');
+        }
+    }
+    return out.join(u'\n') + u'\n';
+}
+
+bool ReportTemplate::operator==(const ReportTemplate& o) const {
+    return pageSize == o.pageSize && orientation == o.orientation && margin == o.margin &&
+           fontSize == o.fontSize && master == o.master && detail == o.detail && link == o.link &&
+           title == o.title && header == o.header && detailBand == o.detailBand &&
+           footer == o.footer;
 }
 
 // ---- Data -------------------------------------------------------------------------------
@@ -421,6 +500,12 @@ void ReportData::readTable(const QString& table) {
 const ReportTable* ReportData::table(const QString& name) const {
     const auto it = tables_.constFind(name.toLower());
     return it == tables_.constEnd() ? nullptr : &*it;
+}
+
+QStringList ReportData::names() const {
+    QStringList out = tables_.keys();
+    out.sort();
+    return out;
 }
 
 // ---- Layout -----------------------------------------------------------------------------
@@ -550,81 +635,6 @@ void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& 
         return prepared(t, layoutReport(t, data));
     });
     execModal(&preview);
-}
-
-// ---- Designer ---------------------------------------------------------------------------
-
-void designReport(QWidget* owner, const QString& path, const ReportData& data) {
-    QString text;
-    {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) text = QString::fromUtf8(f.readAll());
-    }
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("ReportDesigner"));
-    dialog.setWindowTitle(QStringLiteral("报表设计 - %1").arg(path));
-    dialog.resize(1100, 750);
-    auto* editor = new QPlainTextEdit(text);
-    editor->setObjectName(QStringLiteral("templateText"));
-    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* problem = new QLabel;
-    problem->setObjectName(QStringLiteral("templateProblem"));
-    problem->setStyleSheet(QStringLiteral("color: #b00000"));
-
-    // The preview keeps the last template that read without error.
-    ReportTemplate shown;
-    try {
-        shown = ReportTemplate::parse(text);
-    } catch (const ReportError& e) {
-        problem->setText(e.text());
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    setupPrinter(printer, shown);
-    auto* preview = new QPrintPreviewWidget(&printer);
-    preview->setObjectName(QStringLiteral("templatePreview"));
-    QObject::connect(preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* target) {
-        paintReport(shown, layoutReport(shown, data), target);
-    });
-
-    QTimer delay;
-    delay.setSingleShot(true);
-    delay.setInterval(400);
-    QObject::connect(editor, &QPlainTextEdit::textChanged, &delay, qOverload<>(&QTimer::start));
-    QObject::connect(&delay, &QTimer::timeout, [&] {
-        try {
-            shown = ReportTemplate::parse(editor->toPlainText());
-            problem->clear();
-            preview->updatePreview();
-        } catch (const ReportError& e) {
-            problem->setText(e.text());
-        }
-    });
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Close);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons->button(QDialogButtonBox::Save), &QPushButton::clicked, [&] {
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 ||
-            !out.commit()) {
-            Msg::error(QStringLiteral("无法保存报表模板 %1").arg(path));
-            return;
-        }
-        editor->document()->setModified(false);
-    });
-
-    auto* split = new QSplitter;
-    auto* left = new QWidget;
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(editor);
-    leftLayout->addWidget(problem);
-    split->addWidget(left);
-    split->addWidget(preview);
-    split->setStretchFactor(1, 1);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(split);
-    layout->addWidget(buttons);
-    execModal(&dialog);
 }
 
 }  // namespace tarvo

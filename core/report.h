@@ -55,11 +55,15 @@ struct ReportItem {
     Qt::Alignment align = Qt::AlignLeft;
     bool frame = false;
     double width = 0.2;  // pen width in mm
+
+    bool operator==(const ReportItem&) const = default;
 };
 
 struct ReportBand {
     double height = 0;
     QList<ReportItem> items;
+
+    bool operator==(const ReportBand&) const = default;
 };
 
 struct ReportTemplate {
@@ -78,8 +82,14 @@ struct ReportTemplate {
 
     // Reads template text; throws ReportError naming the line and what is wrong with it.
     static ReportTemplate parse(const QString& text);
-    // Reads a template file. A missing file gives an empty template, silently.
+    // Reads a template file. A missing file gives an empty template, silently; a damaged one
+    // throws ReportError naming the line and the file.
     static ReportTemplate load(const QString& path);
+    // The template in the text format, one statement a line; parse() reads it back equal. The
+    // comments and spacing of the source text are not kept.
+    QString toText() const;
+    // Same page, data sets and bands; the source text is not compared.
+    bool operator==(const ReportTemplate& other) const;
 };
 
 // Rows of the data sets a template reads, by data set name.
@@ -95,6 +105,7 @@ class ReportData {
     // Reads all rows of a working table of the database, in the order they were written.
     void readTable(const QString& table);
     const ReportTable* table(const QString& name) const;
+    QStringList names() const;  // lower case, sorted
 
   private:
     QHash<QString, ReportTable> tables_;
@@ -146,8 +157,9 @@ void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm);
 void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
                    const QString& title);
 
-// Opens the template file in an editor beside a live preview over the given data; the
-// editor saves back to the file. A missing file opens as an empty template.
+// Opens the template file in the report designer (core/designer.h), which saves back to the
+// file. The data names the print tables whose columns a template without data sets is offered.
+// A missing file opens as an empty template.
 void designReport(QWidget* owner, const QString& path, const ReportData& data);
 
 }  // namespace tarvo

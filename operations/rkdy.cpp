@@ -154,6 +154,8 @@ void printRepairOrder(TFormxzrk* form) {
         form->Edit2->text(),           form->Edit1->text(),          form->Edit21->text(),
         form->Edit3->text(),           form->Edit17->text(),         form->Edit20->text(),
         Fmt::showFloat(totals.labour), Fmt::showFloat(totals.parts), Fmt::showFloat(totals.grand)};
+    // A damaged template stops here too, before the blank lines go.
+    ReportTemplate::load(templatePath());
     {
         Transaction tx;
         run(dbhouse->qup, QStringLiteral("delete from s_yprkmxb_ls where hjje= :sl "), {{"sl", 0}});
