@@ -346,11 +346,6 @@ class Layout {
     double top_ = 0, bottom_ = 0, y_ = 0, bodyTop_ = 0;
 };
 
-void setupPrinter(QPrinter& printer, const ReportTemplate& tpl) {
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(tpl.pageSize), tpl.orientation, QMarginsF()));
-}
-
 PreparedReport prepared(const ReportTemplate& tpl, const QList<ReportPage>& pages) {
     PreparedReport doc;
     doc.pageSize = QPageSize(tpl.pageSize);
