@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
     libjpeg62-turbo-dev libxlsxwriter-dev libfreexl-dev fonts-noto-cjk libbenchmark-dev
-    unzip poppler-utils)
+    unzip poppler-utils libsqlite3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

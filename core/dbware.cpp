@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include "core/collation.h"
 #include "core/env.h"
 #include "core/errors.h"
 
@@ -130,6 +131,7 @@ void Tdbhouse::connectDatabase() {
             throw DbError(text.isEmpty() ? QStringLiteral("not a database") : text);
         }
         check.exec(QStringLiteral("pragma foreign_keys=off"));
+        registerCollations(db);
     }
 }
 

@@ -402,8 +402,8 @@ class RepairOrdersTest : public QObject {
         QCOMPARE(column(sc.s.query(), "djh"), (QStringList{"WB2403010001", "WB2403200002"}));
         QCOMPARE(column(dbhouse->query("qrkmxcx"), "wxxm"), (QStringList{"换机油", "洗车"}));
         QCOMPARE(sc.s.grid()->footerText(0), QStringLiteral("合计："));
-        QCOMPARE(sc.s.grid()->footerText(5), QStringLiteral("85"));
-        QCOMPARE(sc.s.grid()->footerText(7), QStringLiteral("156"));
+        QCOMPARE(sc.s.grid()->footerText(5), QStringLiteral("85.00"));
+        QCOMPARE(sc.s.grid()->footerText(7), QStringLiteral("156.00"));
 
         sc.s.grid()->setCurrentRow(1);
         emit sc.s.grid()->cellClicked(1, 0);
