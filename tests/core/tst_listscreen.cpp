@@ -11,6 +11,7 @@
 #include "core/listscreen.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
+#include "masterdata/wxxmgl.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
@@ -401,6 +402,32 @@ class ListScreenTest : public QObject {
         QCOMPARE(s.grid()->verticalHeader()->width(), before);
         QCOMPARE(s.grid()->viewport()->geometry().left(),
                  s.grid()->verticalHeader()->geometry().right() + 1);
+    }
+
+    // Names list in pinyin order, in the screen's own statement and after a title click;
+    // the order of code points would put 保养 before 安装.
+    void chineseNamesInPinyinOrder() {
+        Fixture f;
+        for (const char* item : {"保养", "安装", "换机油", "补胎", "轮胎", "把手维修", "避震器"})
+            Fixture::exec(QStringLiteral("insert into w_wxxmb(wxxm, gsje) values(?, 1)"),
+                          {QString::fromUtf8(item)});
+        const QStringList pinyin{"安装", "把手维修", "保养", "避震器", "补胎", "换机油", "轮胎"};
+        TFormwxxmgl s;
+        s.show();
+        auto listed = [&] {
+            QStringList out;
+            for (int r = 0; s.query()->hasRow(r); ++r)
+                out << s.query()->valueAt(r, QStringLiteral("wxxm")).toString();
+            return out;
+        };
+        QCOMPARE(listed(), pinyin);
+        QHeaderView* h = s.grid()->horizontalHeader();
+        const QPoint title(h->sectionViewportPosition(0) + 5, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
+        QCOMPARE(listed(), pinyin);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
+        QStringList reversed(pinyin.crbegin(), pinyin.crend());
+        QCOMPARE(listed(), reversed);
     }
 
     void pickProtocol_data() {
