@@ -2,22 +2,30 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace tarvo {
 
 // One query buffer over the database connection: set its text, bind named parameters, then
-// open (select) or execute. Rows of an open select are fetched from the database as they are
-// needed and kept, so the first screen of a large list shows without reading the whole table.
-// An empty result reads as empty text and zero.
+// open (select) or execute. An open select reads its rows in pages of short statements, each
+// finished before it returns, so that no read stays open between two actions of the operator
+// (another copy of the program can then write) and memory holds only a few pages however long
+// the list. Row numbers stay those of the whole result; a page no longer held is read again
+// when a row of it is asked for. An empty result reads as empty text and zero.
 class DataSet : public QObject {
     Q_OBJECT
   public:
+    static constexpr int kPageRows = 256;
+    // Pages kept at most; a result that fits is held whole, as small lists expect.
+    static constexpr int kHeldPages = 32;
+
     explicit DataSet(const QString& name, QObject* parent = nullptr);
     ~DataSet() override;
 
@@ -33,22 +41,31 @@ class DataSet : public QObject {
     QVariant param(const QString& name) const { return params_.value(name); }
     const QHash<QString, QVariant>& params() const { return params_; }
 
-    void open();  // runs a select; throws DbError
+    void open();  // runs a select (its first page); throws DbError
     void exec();  // runs any other statement; throws DbError
     bool isOpen() const { return open_; }
     int rowsAffected() const { return rowsAffected_; }
     qint64 lastInsertId() const { return lastInsertId_; }
 
-    // Rows.
-    int fetchedCount() const { return static_cast<int>(rows_.size()); }
+    // Rows. fetchedCount() is how many rows are known to exist so far (the grid shows these);
+    // they need not all be held.
+    int fetchedCount() const { return known_; }
     bool canFetchMore() const { return open_ && !atEnd_; }
-    void fetchMore(int count = 256);
+    void fetchMore(int count = kPageRows);
+    // Reads to the end in one statement; only the last pages stay held.
     void fetchAll();
-    int recordCount();  // fetches all
+    // The number of rows: known when the end was reached, otherwise counted by the database.
+    int recordCount();
     // Counts the rows of the open statement in the database, without fetching them.
     qint64 countRows() const;
     bool isEmpty();
-    bool hasRow(int row);  // fetches up to row
+    bool hasRow(int row);  // reads the page of that row when needed
+    int heldRows() const;  // rows held in memory now
+
+    // Walks the rows from `from` to the end with one statement that is finished before this
+    // returns, without holding them; `fn` gets the row number and its values and returns
+    // false to stop. Throws DbError.
+    void scan(int from, const std::function<bool(int, const QVector<QVariant>&)>& fn) const;
 
     // The current row, as the screens move through it.
     int current() const { return current_; }
@@ -58,7 +75,7 @@ class DataSet : public QObject {
     bool eof();  // past the last row
 
     // Moves to the first row whose field equals value (keys compared as numbers, text without
-    // regard to case); false and unchanged when none.
+    // regard to case); false and unchanged when none. Searches the database, not memory.
     bool locate(const QString& field, const QVariant& value);
 
     const QStringList& fieldNames() const { return fields_; }
@@ -72,12 +89,16 @@ class DataSet : public QObject {
     qint64 asInteger(const QString& field) const;
     QByteArray asBytes(const QString& field) const;
 
-    // Values of any fetched row.
+    // Values of any row (read from the database when its page is not held).
     QVariant valueAt(int row, int column) const;
     QVariant valueAt(int row, const QString& field) const;
 
-    // Sorts the fetched rows (all are fetched first) by the given columns.
+    // Orders the rows by the given fields (index, ascending) in the database and reads the
+    // first page again; text compares in Chinese order. An empty list restores the
+    // statement's own order. Kept until the statement is opened again.
     void sortRows(const QVector<QPair<int, bool>>& columnsAscending);
+    // The statement as run: the text wrapped with the sort, when there is one.
+    QString runSql() const;
 
     const QString& name() const { return name_; }
 
@@ -87,15 +108,30 @@ class DataSet : public QObject {
     void currentChanged(int row);
 
   private:
-    void prepare(QSqlQuery& q);
+    struct Page {
+        int index = 0;
+        quint64 used = 0;
+        QVector<QVector<QVariant>> rows;
+    };
+    void prepare(QSqlQuery& q, const QString& text) const;
     [[noreturn]] void raise(const QSqlQuery& q) const;
+    // Reads `count` rows from `first` (a page start; -1 count: to the end) into held pages;
+    // returns how many rows came.
+    int readRows(int first, int count) const;
+    void hold(Page page) const;
+    const QVector<QVariant>* rowAt(int row) const;
+    void learn(int rows);  // rows now known to exist; announces them
+    QString pageSql(int first, int count) const;
 
     QString name_;
     QString sql_;
     QHash<QString, QVariant> params_;
-    std::unique_ptr<QSqlQuery> query_;
+    QString orderBy_;
+    bool wrapped_ = true;  // paged through a wrapping select; false for statements that refuse it
     QStringList fields_;
-    QVector<QVector<QVariant>> rows_;
+    mutable QVector<Page> pages_;
+    mutable quint64 tick_ = 0;
+    int known_ = 0;
     bool open_ = false;
     bool atEnd_ = true;
     int current_ = 0;
@@ -103,7 +139,16 @@ class DataSet : public QObject {
     qint64 lastInsertId_ = 0;
 };
 
-// Runs statements as one unit: all of them or none. Nested scopes join the outer one.
+// The text the operator sees for a database error: a wait for another copy of the program
+// that ran out reads as the database being busy.
+QString dbErrorText(const QSqlError& e);
+// That text.
+extern const char* const kDatabaseBusy;
+
+// Runs statements as one unit: all of them or none. Nested scopes join the outer one. The unit
+// takes the write lock when it begins, so that it waits (up to the connection's busy timeout)
+// for another copy of the program that is writing, instead of failing half-way; when the wait
+// runs out it throws DbError with kDatabaseBusy and nothing is written.
 class Transaction {
   public:
     Transaction();

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include "core/collation.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/schema.h"
@@ -161,6 +162,7 @@ const QStringList& privateTables() {
 }
 
 void prepareConnection(const QSqlDatabase& db) {
+    registerCollations(db);
     QSqlQuery q(db);
     // Databases made before an index was added get it here. A file that cannot take it (busy,
     // full disk) still works, only slower, so a failure is not an error.

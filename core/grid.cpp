@@ -10,7 +10,9 @@
 #include <QSqlQuery>
 #include <QStyle>
 #include <QWheelEvent>
+#include <cmath>
 
+#include "core/errors.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
 
@@ -67,7 +69,11 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
 
 QString DataSetModel::cellText(int row, int column) const {
     if (!ds_ || column < 0 || column >= columns_.size()) return {};
-    const QVariant v = ds_->valueAt(row, fieldIndex_[column]);
+    return textOf(ds_->valueAt(row, fieldIndex_[column]), column);
+}
+
+QString DataSetModel::textOf(const QVariant& v, int column) const {
+    if (column < 0 || column >= columns_.size()) return {};
     const QString& fmt = columns_[column].format;
     if (!fmt.isEmpty() && !v.isNull()) {
         const int dot = fmt.indexOf('.');
@@ -240,33 +246,73 @@ QString DBGridEh::footerText(int column) const {
     return sums_[column];
 }
 
+namespace {
+
+// A footer sum as money reads: two decimals (or the column's own format), never "inf" or "nan".
+QString sumText(double v, const GridColumn& c) {
+    if (!std::isfinite(v)) return {};
+    int decimals = 2;
+    if (const int dot = static_cast<int>(c.format.indexOf('.')); !c.format.isEmpty())
+        decimals = dot < 0 ? 0 : static_cast<int>(c.format.size()) - dot - 1;
+    QString s = QString::number(v, 'f', decimals);
+    if (QString::number(0.0, 'f', decimals) == QString(s).remove(QLatin1Char('-')))
+        s.remove(QLatin1Char('-'));  // a sum that rounds to nothing shows no sign
+    return s;
+}
+
+}  // namespace
+
 void DBGridEh::refreshSums() {
     sums_.clear();
     DataSet* ds = dataSet();
     const auto& cols = model_->columns();
     if (sumsActive_ && footer_ && ds && ds->isOpen()) {
-        // The database sums over the grid's own statement, so a long list is never walked here.
-        QStringList exprs;
+        QVector<int> summed;
         for (int c = 0; c < cols.size(); ++c)
-            if (cols[c].sum) exprs << QStringLiteral("sum(%1)").arg(cols[c].field);
-        if (!exprs.isEmpty()) {
-            QString inner = ds->sql().trimmed();
-            QSqlQuery q;
-            q.prepare(QStringLiteral("select %1 from (%2)").arg(exprs.join(','), inner));
-            for (auto it = ds->params().cbegin(); it != ds->params().cend(); ++it)
-                q.bindValue(':' + it.key(), it.value());
-            if (q.exec() && q.next()) {
-                sums_.resize(cols.size());
-                int k = 0;
-                for (int c = 0; c < cols.size(); ++c) {
-                    if (!cols[c].sum) continue;
-                    const double v = q.value(k++).toDouble();  // a sum over no rows reads 0
-                    sums_[c] =
-                        cols[c].format.isEmpty()
-                            ? Fmt::showFloat(v)
-                            : QString::number(
-                                  v, 'f', cols[c].format.size() - cols[c].format.indexOf('.') - 1);
+            if (cols[c].sum) summed << c;
+        if (!summed.isEmpty()) {
+            QVector<double> totals(cols.size(), 0.0);
+            bool done = false;
+            if (!ds->canFetchMore() && ds->heldRows() == ds->fetchedCount()) {
+                // Every row is already in memory: add them up there.
+                done = true;
+                for (int c : summed) {
+                    const int f = ds->fieldIndex(cols[c].field);
+                    if (f < 0) {
+                        done = false;
+                        break;
+                    }
+                    double t = 0;
+                    for (int r = 0; r < ds->fetchedCount(); ++r) {
+                        const QVariant v = ds->valueAt(r, f);
+                        if (v.isNull()) continue;
+                        if (v.typeId() == QMetaType::QString)
+                            t += QStringView(v.toString()).trimmed().toDouble();
+                        else
+                            t += v.toDouble();
+                    }
+                    totals[c] = t;
                 }
+            }
+            if (!done) {
+                // One aggregate statement over the grid's own statement.
+                QStringList exprs;
+                for (int c : summed) exprs << QStringLiteral("sum(%1)").arg(cols[c].field);
+                QSqlQuery q;
+                q.setForwardOnly(true);
+                q.prepare(QStringLiteral("select %1 from (\n%2\n)")
+                              .arg(exprs.join(','), ds->sql().trimmed()));
+                for (auto it = ds->params().cbegin(); it != ds->params().cend(); ++it)
+                    q.bindValue(':' + it.key(), it.value());
+                if (q.exec() && q.next()) {
+                    done = true;
+                    int k = 0;
+                    for (int c : summed) totals[c] = q.value(k++).toDouble();  // no rows: 0
+                }
+            }
+            if (done) {
+                sums_.resize(cols.size());
+                for (int c : summed) sums_[c] = sumText(totals[c], cols[c]);
             }
         }
     }
@@ -275,15 +321,25 @@ void DBGridEh::refreshSums() {
 
 void DBGridEh::updateGeometries() {
     QTableView::updateGeometries();
+    // The width of the record numbers as the table view itself reckons it, not the header's
+    // present width: inside a nested layout pass that is still the width of an earlier (say
+    // empty) result, and the numbers would be left a thin strip.
+    QHeaderView* numbers = verticalHeader();
+    int left = 0;
+    if (!numbers->isHidden())
+        left = std::min(std::max(numbers->minimumWidth(), numbers->sizeHint().width()),
+                        numbers->maximumWidth());
+    const int top = horizontalHeader()->isHidden()
+                        ? 0
+                        : std::min(std::max(horizontalHeader()->minimumHeight(),
+                                            horizontalHeader()->sizeHint().height()),
+                                   horizontalHeader()->maximumHeight());
     if (!footer_ || footer_->isHidden()) {
-        setViewportMargins(verticalHeader()->isVisible() ? verticalHeader()->width() : 0,
-                           horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0, 0,
-                           0);
+        setViewportMargins(left, top, 0, 0);
         return;
     }
     const int h = verticalHeader()->defaultSectionSize();
-    setViewportMargins(verticalHeader()->isVisible() ? verticalHeader()->width() : 0,
-                       horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0, 0, h);
+    setViewportMargins(left, top, 0, h);
     const QRect vp = viewport()->geometry();
     footer_->setGeometry(frameWidth(), vp.bottom() + 1, vp.right() + 1 - frameWidth(), h);
 }
@@ -314,24 +370,36 @@ void DBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& pre
 
 bool DBGridEh::find(const QString& text) {
     DataSet* ds = dataSet();
-    if (!ds) return false;
+    if (!ds || !ds->isOpen()) return false;
     const int cols = model_->columnCount();
-    const int start = currentRow() + 1;
-    for (int r = start; ds->hasRow(r); ++r) {
+    QVector<int> fields;
+    for (const GridColumn& c : model_->columns()) fields << ds->fieldIndex(c.field);
+    // One pass over the rows after the current one, held or not.
+    int foundRow = -1, foundColumn = -1;
+    ds->scan(currentRow() + 1, [&](int r, const QVector<QVariant>& values) {
         for (int c = 0; c < cols; ++c) {
-            if (model_->cellText(r, c).contains(text, Qt::CaseInsensitive)) {
-                while (model_->rowCount() <= r && model_->canFetchMore({})) model_->fetchMore({});
-                setCurrentIndex(model_->index(r, c));
-                scrollTo(model_->index(r, c));
-                return true;
+            const QVariant v = fields[c] >= 0 ? values.value(fields[c]) : QVariant();
+            if (model_->textOf(v, c).contains(text, Qt::CaseInsensitive)) {
+                foundRow = r;
+                foundColumn = c;
+                return false;
             }
         }
-    }
-    return false;
+        return true;
+    });
+    if (foundRow < 0 || !ds->hasRow(foundRow)) return false;
+    const QModelIndex at = model_->index(foundRow, foundColumn);
+    setCurrentIndex(at);
+    scrollTo(at);
+    return true;
 }
 
 void DBGridEh::titleClicked(int section) {
     if (!dataSet() || !dataSet()->isOpen()) return;
+    runGuarded([&] { titleSort(section); });
+}
+
+void DBGridEh::titleSort(int section) {
     const bool adding = QApplication::keyboardModifiers() & Qt::ControlModifier;
     QVector<QPair<int, bool>> order = adding ? sortOrder_ : QVector<QPair<int, bool>>{};
     bool found = false;

@@ -59,6 +59,8 @@ class DataSetModel : public QAbstractTableModel {
     void fetchMore(const QModelIndex& parent) override;
 
     QString cellText(int row, int column) const;
+    // A value as the column shows it.
+    QString textOf(const QVariant& value, int column) const;
 
   private:
     void reload();
@@ -72,9 +74,9 @@ class DataSetModel : public QAbstractTableModel {
 
 class GridFooter;
 
-// The grid of every list screen and pick dialog: row numbers, sorting of the loaded rows by
-// one or several title clicks, an optional footer row of sums, Enter to the next cell, find,
-// and read-only cells.
+// The grid of every list screen and pick dialog: row numbers, sorting by one or several title
+// clicks (the database orders the rows; Ctrl adds a column), an optional footer row of sums, Enter
+// to the next cell, find, and read-only cells.
 class DBGridEh : public QTableView {
     Q_OBJECT
   public:
@@ -90,8 +92,9 @@ class DBGridEh : public QTableView {
     // One wheel notch moves the current row by one.
     void setWheelMovesRow(bool on) { wheelMovesRow_ = on; }
 
-    // The footer row: "合计：" under the first column and the sums under the summed columns.
-    // Sums are computed by the database over the query's own statement.
+    // The footer row: "合计：" under the first column and the sums under the summed columns,
+    // with two decimals. A list held whole is added up in memory, any other by one aggregate
+    // statement over the query's own statement.
     void setFooterVisible(bool on);
     bool footerVisible() const;
     void setSumsActive(bool on);  // off around every rebuild of the query
@@ -123,6 +126,7 @@ class DBGridEh : public QTableView {
 
   private:
     void titleClicked(int section);
+    void titleSort(int section);
     void refreshSums();
 
     DataSetModel* model_;

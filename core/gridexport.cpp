@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -122,6 +124,187 @@ QString cannotCreate(const QString& name, const QString& reason) {
         .arg(QDir::toNativeSeparators(name), reason);
 }
 
+// ---- What an export writes ------------------------------------------------------------------
+
+// The text a grid shows for a stored value, made here once per cell without going through the
+// view model. The same rules as the grid's own (DataSetModel::textOf), with a quicker path for
+// the stored date-times every list carries.
+QString storedText(const QVariant& v, int decimals) {
+    if (v.isNull() || !v.isValid()) return {};
+    switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            if (decimals >= 0) return QString::number(v.toDouble(), 'f', decimals);
+            return QString::number(v.toLongLong());
+        case QMetaType::Double:
+            if (decimals >= 0) return QString::number(v.toDouble(), 'f', decimals);
+            return Fmt::showFloat(v.toDouble());
+        case QMetaType::QString: {
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (decimals >= 0) {
+                bool ok = false;
+                const double d = s.toDouble(&ok);
+                if (ok) return QString::number(d, 'f', decimals);
+            }
+            if (s.size() != 19) return s;
+            // "yyyy-MM-dd hh:mm:ss" shows as the date, and its time as H:mm:ss unless midnight.
+            const char16_t* c = reinterpret_cast<const char16_t*>(s.utf16());
+            auto digits = [c](int at, int n) {
+                int value = 0;
+                for (int i = at; i < at + n; ++i) {
+                    if (c[i] < u'0' || c[i] > u'9') return -1;
+                    value = value * 10 + (c[i] - u'0');
+                }
+                return value;
+            };
+            const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+            const int h = digits(11, 2), mi = digits(14, 2), se = digits(17, 2);
+            if (c[4] != u'-' || c[7] != u'-' || c[10] != u' ' || c[13] != u':' || c[16] != u':' ||
+                y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
+                return Fmt::showValue(v);  // not a stored date-time (or digits of other scripts)
+            if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || se > 59) return s;
+            if (h == 0 && mi == 0 && se == 0) return s.left(10);
+            return h < 10 ? s.left(11) + s.mid(12) : s;
+        }
+        default:
+            if (decimals >= 0) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                if (ok) return QString::number(d, 'f', decimals);
+            }
+            return Fmt::showValue(v);
+    }
+}
+
+QVariant numberOf(const QVariant& v) {
+    if (v.isNull()) return {};
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return v;
+        default:
+            return {};
+    }
+}
+
+class ExportSource;
+
+// One row on its way out.
+class ExportRow {
+  public:
+    QString text(int c) const;     // as the grid shows it
+    QVariant number(int c) const;  // a number when the cell holds one; invalid otherwise
+
+  private:
+    friend class ExportSource;
+    const ExportSource* source_ = nullptr;
+    const QVector<QVariant>* values_ = nullptr;  // the query's row, for the program's grids
+    int row_ = 0;                                // the model's row, for any other
+};
+
+// The grid's visible columns in screen order under their titles, and its rows. The program's
+// own grids give their rows straight from their query, in one pass of one statement that ends
+// within the export (so memory does not grow with the list); any other model is read through
+// the model.
+class ExportSource {
+  public:
+    explicit ExportSource(QTableView* grid) {
+        if (!grid || !grid->model()) return;
+        auto* m = qobject_cast<DataSetModel*>(grid->model());
+        if (m && m->dataSet() && m->dataSet()->isOpen()) {
+            model_ = m;
+            ds_ = m->dataSet();
+            const QHeaderView* header = grid->horizontalHeader();
+            for (int v = 0; v < header->count(); ++v) {
+                const int logical = header->logicalIndex(v);
+                if (grid->isColumnHidden(logical) || logical >= m->columns().size()) continue;
+                const GridColumn& col = m->columns()[logical];
+                titles_ << col.title;
+                widths_ << std::max(grid->columnWidth(logical), 1);
+                fields_ << ds_->fieldIndex(col.field);
+                formats_ << col.format;
+                const qsizetype dot = col.format.indexOf('.');
+                decimals_ << (col.format.isEmpty() ? -1
+                              : dot < 0            ? 0
+                                                   : static_cast<int>(col.format.size() - dot - 1));
+            }
+            return;
+        }
+        table_.emplace(grid);
+        titles_ = table_->titles();
+        for (int c = 0; c < table_->columns(); ++c) {
+            widths_ << table_->width(c);
+            formats_ << QString();
+        }
+    }
+
+    int columns() const { return static_cast<int>(titles_.size()); }
+    const QStringList& titles() const { return titles_; }
+    int width(int c) const { return widths_[c]; }
+    // The display format of a column ("0.00"); empty when it shows values as they are.
+    const QString& numberFormat(int c) const { return formats_[c]; }
+    bool isEmpty() const {
+        if (ds_) return !ds_->hasRow(0);
+        return !table_ || table_->rows() == 0;
+    }
+    qint64 rows() const {
+        if (ds_) return ds_->recordCount();
+        return table_ ? table_->rows() : 0;
+    }
+    // Hands over the first `limit` rows in order.
+    void forEach(int limit, const std::function<void(const ExportRow&)>& fn) const {
+        ExportRow row;
+        row.source_ = this;
+        if (ds_) {
+            if (limit <= 0) return;
+            ds_->scan(0, [&](int r, const QVector<QVariant>& values) {
+                row.values_ = &values;
+                row.row_ = r;
+                fn(row);
+                return r + 1 < limit;
+            });
+            return;
+        }
+        if (!table_) return;
+        for (int r = 0; r < std::min(limit, table_->rows()); ++r) {
+            row.row_ = r;
+            fn(row);
+        }
+    }
+
+  private:
+    friend class ExportRow;
+    DataSetModel* model_ = nullptr;
+    DataSet* ds_ = nullptr;
+    std::optional<GridTable> table_;
+    QStringList titles_;
+    QVector<int> widths_;
+    QVector<int> fields_;
+    QStringList formats_;
+    QVector<int> decimals_;
+};
+
+QString ExportRow::text(int c) const {
+    if (values_) {
+        const int f = source_->fields_[c];
+        return storedText(f >= 0 && f < values_->size() ? values_->at(f) : QVariant(),
+                          source_->decimals_[c]);
+    }
+    return source_->table_->text(row_, c);
+}
+
+QVariant ExportRow::number(int c) const {
+    if (values_) {
+        const int f = source_->fields_[c];
+        return f >= 0 && f < values_->size() ? numberOf(values_->at(f)) : QVariant();
+    }
+    return source_->table_->number(row_, c);
+}
+
 // ---- The five file formats ------------------------------------------------------------------
 
 enum class Format { Xls = 1, Txt, Csv, Htm, Rtf };
@@ -155,24 +338,73 @@ int filterIndex(const QString& selected) {
 // read them as UTF-8.
 const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
 
-void writeXls(const GridTable& t, QSaveFile& out) {
+// The index of a display format among a BIFF2 file's FORMAT records: the built-in ones first,
+// then those the columns add.
+class XlsFormats {
+  public:
+    static const QStringList& builtIn() {
+        static const QStringList formats{QStringLiteral("General"), QStringLiteral("0"),
+                                         QStringLiteral("0.00"), QStringLiteral("#,##0"),
+                                         QStringLiteral("#,##0.00")};
+        return formats;
+    }
+    explicit XlsFormats(const ExportSource& t) {
+        for (int c = 0; c < t.columns(); ++c) {
+            const QString& f = t.numberFormat(c);
+            int index = 0;
+            if (!f.isEmpty()) {
+                index = static_cast<int>(builtIn().indexOf(f));
+                if (index < 0) {
+                    if (!extra_.contains(f)) extra_ << f;
+                    index = static_cast<int>(builtIn().size() + extra_.indexOf(f));
+                }
+            }
+            // A cell names its format in six bits.
+            index_ << (index < 64 ? index : 0);
+        }
+    }
+    bool any() const {
+        return std::any_of(index_.cbegin(), index_.cend(), [](int i) { return i > 0; });
+    }
+    void write(QIODevice* out) const {
+        XlsWriteFormatCount(out, static_cast<quint16>(builtIn().size() + extra_.size()));
+        for (const QString& f : builtIn() + extra_) XlsWriteFormat(out, f.toLatin1());
+    }
+    int index(int c) const { return index_[c]; }
+
+  private:
+    QStringList extra_;
+    QVector<int> index_;
+};
+
+void writeXls(const ExportSource& t, QSaveFile& out) {
     // The worksheet records go through the writer onto our own file, which replaces the target
     // only when complete; the writer's own create and close do the same for a bare file name.
     XlsWriteBOF(&out, 5, 0x0010);
     XlsWriteCodePage(&out, 936);
+    // Numbers keep the grid's display format ("0.00") and stay numbers.
+    const XlsFormats formats(t);
+    if (formats.any()) formats.write(&out);
+    XlsSetFontFormat(0, 0);
     for (int c = 0; c < t.columns(); ++c) XlsWriteLabel(&out, 0, c, t.titles()[c]);
-    const int rows = std::min(t.rows(), kMaxSheetRecords);
-    for (int r = 0; r < rows; ++r) {
+    int r = 0;
+    t.forEach(kMaxSheetRecords, [&](const ExportRow& row) {
         for (int c = 0; c < t.columns(); ++c) {
-            const QVariant n = t.number(r, c);
-            if (n.typeId() == QMetaType::Double || n.typeId() == QMetaType::Float)
-                XlsWriteNumber(&out, r + 1, c, n.toDouble());
-            else if (n.isValid())
-                XlsWriteInteger(&out, r + 1, c, n.toLongLong());
-            else if (const QString s = t.text(r, c); !s.isEmpty())
+            const QVariant n = row.number(c);
+            if (n.isValid()) {
+                XlsSetFontFormat(0, formats.index(c));
+                if (n.typeId() == QMetaType::Double || n.typeId() == QMetaType::Float ||
+                    formats.index(c) > 0)
+                    XlsWriteNumber(&out, r + 1, c, n.toDouble());
+                else
+                    XlsWriteInteger(&out, r + 1, c, n.toLongLong());
+                XlsSetFontFormat(0, 0);
+            } else if (const QString s = row.text(c); !s.isEmpty()) {
                 XlsWriteLabel(&out, r + 1, c, s);
+            }
         }
-    }
+        ++r;
+    });
     XlsWriteEOF(&out);
 }
 
@@ -193,7 +425,7 @@ QString csvField(const QString& s) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-void writeDelimited(const GridTable& t, QSaveFile& out, QChar separator,
+void writeDelimited(const ExportSource& t, QSaveFile& out, QChar separator,
                     QString (*field)(const QString&)) {
     out.write(kBom);
     QString line;
@@ -203,15 +435,15 @@ void writeDelimited(const GridTable& t, QSaveFile& out, QChar separator,
     }
     line += QLatin1String("\r\n");
     out.write(line.toUtf8());
-    for (int r = 0; r < t.rows(); ++r) {
+    t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
         line.clear();
         for (int c = 0; c < t.columns(); ++c) {
             if (c) line += separator;
-            line += field(t.text(r, c));
+            line += field(row.text(c));
         }
         line += QLatin1String("\r\n");
         out.write(line.toUtf8());
-    }
+    });
 }
 
 void appendHtmlCell(QString& html, const char* tag, const QString& s) {
@@ -226,19 +458,19 @@ void appendHtmlCell(QString& html, const char* tag, const QString& s) {
     html += QLatin1String("</") + QLatin1String(tag) + QLatin1Char('>');
 }
 
-void writeHtm(const GridTable& t, QSaveFile& out) {
+void writeHtm(const ExportSource& t, QSaveFile& out) {
     QString html = QStringLiteral(
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
     for (const QString& title : t.titles()) appendHtmlCell(html, "th", title);
     html += QLatin1String("</tr>\n");
     out.write(html.toUtf8());
-    for (int r = 0; r < t.rows(); ++r) {
+    t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
         html = QStringLiteral("<tr>");
-        for (int c = 0; c < t.columns(); ++c) appendHtmlCell(html, "td", t.text(r, c));
+        for (int c = 0; c < t.columns(); ++c) appendHtmlCell(html, "td", row.text(c));
         html += QLatin1String("</tr>\n");
         out.write(html.toUtf8());
-    }
+    });
     out.write("</table>\n</body>\n</html>\n");
 }
 
@@ -271,7 +503,7 @@ QByteArray rtfText(const QString& s) {
     return out;
 }
 
-void writeRtf(const GridTable& t, QSaveFile& out) {
+void writeRtf(const ExportSource& t, QSaveFile& out) {
     // Column widths follow the screen (15 twips a pixel), narrowed together to the text width
     // of an A4 page when the grid is wider.
     constexpr double kTwipsPerPixel = 15.0;
@@ -296,19 +528,19 @@ void writeRtf(const GridTable& t, QSaveFile& out) {
         row += "\\pard\\intbl{\\b " + rtfText(title) + "}\\cell\n";
     row += "\\row\n";
     out.write(row);
-    for (int r = 0; r < t.rows(); ++r) {
+    t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& r) {
         row = cells + '\n';
         for (int c = 0; c < t.columns(); ++c)
-            row += "\\pard\\intbl " + rtfText(t.text(r, c)) + "\\cell\n";
+            row += "\\pard\\intbl " + rtfText(r.text(c)) + "\\cell\n";
         row += "\\row\n";
         out.write(row);
-    }
+    });
     out.write("\\pard\n}\n");
 }
 
 // Writes the file whole or not at all: an existing file is replaced only once the new one is
 // complete. Throws Error when it cannot be written.
-void writeGridFile(const GridTable& t, const QString& name, Format format) {
+void writeGridFile(const ExportSource& t, const QString& name, Format format) {
     QSaveFile out(name);
     if (!out.open(QIODevice::WriteOnly)) throw Error(cannotCreate(name, out.errorString()));
     switch (format) {
@@ -335,7 +567,7 @@ void writeGridFile(const GridTable& t, const QString& name, Format format) {
 
 // Writes the workbook beside the target and renames it into place, so that a failure leaves an
 // existing file as it was. Returns the reason of a failure, empty on success.
-QString writeWorkbook(const GridTable& t, const QString& name) {
+QString writeWorkbook(const ExportSource& t, const QString& name) {
     const QFileInfo target(name);
     if (target.exists() && !target.isWritable())
         return cannotCreate(name, QStringLiteral("Permission denied"));
@@ -345,28 +577,42 @@ QString writeWorkbook(const GridTable& t, const QString& name) {
     tmp.close();
     const QByteArray tmpName = QFile::encodeName(tmp.fileName());
 
-    lxw_workbook* book = workbook_new(tmpName.constData());
+    // Rows go straight to the file (constant memory): the workbook does not grow with the list.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(tmpName.constData(), &options);
     if (!book) return cannotCreate(name, QStringLiteral("Out of memory"));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     // A cell holds at most 32767 characters, a sheet at most 16384 columns.
     constexpr int kMaxChars = 32767;
     const int columns = std::min(t.columns(), 16384);
+    // Numbers keep the grid's display format ("0.00") and stay numbers.
+    QVector<lxw_format*> formats(columns, nullptr);
+    for (int c = 0; c < columns; ++c) {
+        if (t.numberFormat(c).isEmpty()) continue;
+        for (int k = 0; k < c && !formats[c]; ++k)
+            if (t.numberFormat(k) == t.numberFormat(c)) formats[c] = formats[k];
+        if (!formats[c]) {
+            formats[c] = workbook_add_format(book);
+            format_set_num_format(formats[c], t.numberFormat(c).toUtf8().constData());
+        }
+    }
     for (int c = 0; c < columns; ++c)
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
                                t.titles()[c].left(kMaxChars).toUtf8().constData(), nullptr);
-    const int rows = std::min(t.rows(), kMaxSheetRecords);
-    for (int r = 0; r < rows; ++r) {
-        const auto row = static_cast<lxw_row_t>(r + 1);
+    lxw_row_t row = 0;
+    t.forEach(kMaxSheetRecords, [&](const ExportRow& cells) {
+        ++row;
         for (int c = 0; c < columns; ++c) {
             const auto col = static_cast<lxw_col_t>(c);
-            if (const QVariant n = t.number(r, c); n.isValid()) {
-                worksheet_write_number(sheet, row, col, n.toDouble(), nullptr);
-            } else if (const QString s = t.text(r, c); !s.isEmpty()) {
+            if (const QVariant n = cells.number(c); n.isValid()) {
+                worksheet_write_number(sheet, row, col, n.toDouble(), formats[c]);
+            } else if (const QString s = cells.text(c); !s.isEmpty()) {
                 worksheet_write_string(sheet, row, col, s.left(kMaxChars).toUtf8().constData(),
                                        nullptr);
             }
         }
-    }
+    });
     const lxw_error err = workbook_close(book);
     if (err != LXW_NO_ERROR) return cannotCreate(name, QString::fromUtf8(lxw_strerror(err)));
 
@@ -484,8 +730,8 @@ QVector<double> printedWidths(const QVector<double>& natural, double avail, doub
 
 void ExportGridToFile(QTableView* grid) {
     runGuarded([&] {
-        const GridTable t(grid);
-        if (t.rows() == 0) {
+        const ExportSource t(grid);
+        if (t.isEmpty()) {
             Msg::info(QStringLiteral("没有可导出的数据"), QStringLiteral("提示"));
             return;
         }
@@ -513,7 +759,7 @@ void ExportGridToFile(QTableView* grid) {
 bool ExportGridToExcel(QTableView* grid) {
     bool result = false;
     runGuarded([&] {
-        const GridTable t(grid);
+        const ExportSource t(grid);
         if (t.rows() > 65536 &&
             !Msg::ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"),
                       QStringLiteral("询问")))

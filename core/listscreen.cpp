@@ -130,6 +130,7 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     }
     sb->addStretch();
     statusBar_->setVisible(spec_.counted);
+    statusBar_->installEventFilter(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -216,7 +217,17 @@ void ListScreen::sumsOn() {
 }
 
 void ListScreen::showCount() {
-    if (spec_.counted) countPanel_->setText(QString::number(query_->countRows()));
+    if (!spec_.counted) return;
+    // A status bar a screen keeps hidden is not worth a pass over a long list; it is counted
+    // when it shows.
+    countPending_ = statusBar_->isHidden();
+    if (!countPending_) countPanel_->setText(QString::number(query_->countRows()));
+}
+
+bool ListScreen::eventFilter(QObject* o, QEvent* e) {
+    if (o == statusBar_ && e->type() == QEvent::Show && countPending_ && query_->isOpen())
+        runGuarded([this] { showCount(); });
+    return QWidget::eventFilter(o, e);
 }
 
 void ListScreen::showEvent(QShowEvent* e) {

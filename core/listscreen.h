@@ -170,6 +170,7 @@ class ListScreen : public QWidget {
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
     ListSpec spec_;
@@ -180,6 +181,7 @@ class ListScreen : public QWidget {
     QLabel* countPanel_;
     QWidget* statusBar_;
     bool shown_ = false;
+    bool countPending_ = false;  // counted once the hidden status bar shows
 };
 
 }  // namespace tarvo

@@ -40,30 +40,44 @@ struct Column {
 // SQLite types values, not columns, so a column's kind is read from the values it holds: only
 // whole numbers make an integer column, numbers with at least one real a real one. The
 // autonumber key was always written as text.
-Kind fieldKind(const DataSet& ds, int field, int rows) {
-    if (ds.fieldNames().at(field).compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0)
-        return Kind::Text;
+struct KindSeen {
     bool numbers = false;
     bool real = false;
-    for (int r = 0; r < rows; ++r) {
-        const QVariant v = ds.valueAt(r, field);
-        if (v.isNull()) continue;
-        switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                numbers = true;
-                break;
-            case QMetaType::Double:
-                numbers = real = true;
-                break;
-            default:
-                return Kind::Text;
-        }
+    bool text = false;
+    Kind kind() const {
+        if (text || !numbers) return Kind::Text;
+        return real ? Kind::Real : Kind::Integer;
     }
-    if (!numbers) return Kind::Text;
-    return real ? Kind::Real : Kind::Integer;
+};
+
+void see(KindSeen& k, const QVariant& v) {
+    if (v.isNull()) return;
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            k.numbers = true;
+            break;
+        case QMetaType::Double:
+            k.numbers = k.real = true;
+            break;
+        default:
+            k.text = true;
+    }
+}
+
+// The index of a grid's display format among the file's FORMAT records: one of the built-in
+// ones, or one written after them (`extra`, from index `first`); 0 (General) for none.
+int formatIndex(const QString& format, QStringList& extra, int first) {
+    if (format.isEmpty()) return 0;
+    static const QStringList builtIn{QStringLiteral("General"), QStringLiteral("0"),
+                                     QStringLiteral("0.00"), QStringLiteral("#,##0"),
+                                     QStringLiteral("#,##0.00")};
+    if (const qsizetype i = builtIn.indexOf(format); i > 0) return static_cast<int>(i);
+    if (!extra.contains(format)) extra << format;
+    const int index = first + static_cast<int>(extra.indexOf(format));
+    return index < 64 ? index : 0;  // a cell names its format in six bits
 }
 
 // The field a grid column shows: the program's grids name it in their columns, other models in
@@ -98,23 +112,55 @@ void exportToXls(DataSet* ds, QTableView* grid) {
         return;
     }
     XlsWriteFormat(file.get(), QByteArrayLiteral("yyyy-mm-dd hh:mm:ss"));
+    constexpr int kFirstExtraFormat = 22;  // after the 21 built-in ones and the date-time
 
-    const int records = std::min(ds->recordCount(), kMaxRecords);
     const QAbstractItemModel& model = *grid->model();
+    const auto* gridModel = qobject_cast<const DataSetModel*>(&model);
     const QHeaderView* header = grid->horizontalHeader();
     QVector<Column> columns;
+    QVector<KindSeen> seen;
+    QStringList formats;  // the grid's display formats of its columns, in column order
+    QStringList extraFormats;
+    QVector<QPair<int, QString>> titles;
     for (int i = 0; i < header->count(); ++i) {
         const int logical = header->logicalIndex(i);
         if (grid->isColumnHidden(logical)) continue;
-        XlsWriteLabel(file.get(), 0, i,
-                      model.headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString());
+        titles.push_back(
+            {i, model.headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()});
         const int field = columnField(*ds, model, logical);
-        if (field >= 0) columns.push_back({i, field, fieldKind(*ds, field, records)});
+        if (field < 0) continue;
+        columns.push_back({i, field, Kind::Text});
+        seen.push_back({});
+        formats << (gridModel && logical < gridModel->columns().size()
+                        ? gridModel->columns()[logical].format
+                        : QString());
     }
+    // Two passes of one statement each, neither holding the rows: the kinds of the columns,
+    // then the cells.
+    ds->scan(0, [&](int r, const QVector<QVariant>& row) {
+        for (int k = 0; k < columns.size(); ++k) see(seen[k], row.value(columns[k].field));
+        return r + 1 < kMaxRecords;
+    });
+    QVector<int> formatOf(columns.size(), 0);
+    for (int k = 0; k < columns.size(); ++k) {
+        columns[k].kind = ds->fieldNames()
+                                      .at(columns[k].field)
+                                      .compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0
+                              ? Kind::Text
+                              : seen[k].kind();
+        // Numbers keep the grid's display format ("0.00") and stay numbers.
+        if (columns[k].kind != Kind::Text)
+            formatOf[k] = formatIndex(formats[k], extraFormats, kFirstExtraFormat);
+    }
+    // The formats before any cell, as readers expect them.
+    for (const QString& f : extraFormats) XlsWriteFormat(file.get(), f.toLatin1());
+    for (const auto& [position, title] : titles) XlsWriteLabel(file.get(), 0, position, title);
 
-    for (int k = 0; k < records; ++k) {
-        for (const Column& c : columns) {
-            const QVariant v = ds->valueAt(k, c.field);
+    ds->scan(0, [&](int k, const QVector<QVariant>& row) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const Column& c = columns[i];
+            const QVariant v = row.value(c.field);
+            XlsSetFontFormat(0, formatOf[i]);
             switch (c.kind) {
                 case Kind::Integer:
                     XlsWriteInteger(file.get(), k + 1, c.position, v.toLongLong());
@@ -127,7 +173,9 @@ void exportToXls(DataSet* ds, QTableView* grid) {
                     break;
             }
         }
-    }
+        return k + 1 < kMaxRecords;
+    });
+    XlsSetFontFormat(0, 0);
     ds->first();
 
     const bool written = XlsClose(file, &error);

@@ -7,7 +7,8 @@ namespace tarvo {
 
 namespace {
 const QString kSearch = QStringLiteral(
-    "select * from jf_spmcb where spmc like :spmc or xhgg like :xhgg  order by spmc,xhgg");
+    "select * from jf_spmcb where spmc like :spmc or xhgg like :xhgg  order by spmc COLLATE "
+    "PINYIN,xhgg");
 
 PickSpec makeSpec() {
     PickSpec s;

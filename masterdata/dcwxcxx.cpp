@@ -7,7 +7,8 @@ namespace tarvo {
 
 namespace {
 const QString kSearch = QStringLiteral(
-    "select * from wx_khmcb where (khmc like :khmc or pyzjh like :pyzjh ) order by khmc");
+    "select * from wx_khmcb where (khmc like :khmc or pyzjh like :pyzjh ) order by khmc COLLATE "
+    "PINYIN");
 
 PickSpec makeSpec() {
     PickSpec s;

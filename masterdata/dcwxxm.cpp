@@ -8,7 +8,8 @@
 namespace tarvo {
 
 namespace {
-const QString kSearch = QStringLiteral("select * from w_wxxmb where wxxm like :wxxm order by wxxm");
+const QString kSearch =
+    QStringLiteral("select * from w_wxxmb where wxxm like :wxxm order by wxxm COLLATE PINYIN");
 
 PickSpec makeSpec() {
     PickSpec s;

@@ -72,7 +72,7 @@ void TFormspxxcx::FormShow() {
 
 void TFormspxxcx::search() {
     buildSearch();
-    query()->addSql(rb2->isChecked() ? QStringLiteral(" order by spmc")
+    query()->addSql(rb2->isChecked() ? QStringLiteral(" order by spmc COLLATE PINYIN")
                                      : QStringLiteral(" order by iid"));
     query()->open();
     showCount();

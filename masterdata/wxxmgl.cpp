@@ -26,7 +26,7 @@ ListSpec makeSpec() {
                  GridColumn(QStringLiteral("工时费"), QStringLiteral("gsje"), 100)};
     s.filters = {TextFilter(QStringLiteral("维修项目"), QStringLiteral("wxxm"), true, true)};
     s.searchBase = QStringLiteral("select * from w_wxxmb where 1<>0 ");
-    s.orderBy = QStringLiteral(" order by wxxm");
+    s.orderBy = QStringLiteral(" order by wxxm COLLATE PINYIN");
     s.counted = false;
     s.cellClickSelects = false;
     s.exporter = ListSpec::Exporter::GridXls;

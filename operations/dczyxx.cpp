@@ -11,7 +11,8 @@
 namespace tarvo {
 
 namespace {
-const QString kSearch = QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc ");
+const QString kSearch =
+    QStringLiteral("select * from x_zyb where zymc like :zymc order by zymc COLLATE PINYIN ");
 
 PickSpec makeSpec() {
     PickSpec s;

@@ -165,7 +165,7 @@ void TFormkhqkcx::search() {
                                      : QStringLiteral(" and whkje> :whkje "));
         q->setParam(QStringLiteral("whkje"), 0);
     }
-    q->addSql(QStringLiteral(" order by  khmc,djrq "));
+    q->addSql(QStringLiteral(" order by  khmc COLLATE PINYIN,djrq "));
     q->open();
     loadRepayments();
 }

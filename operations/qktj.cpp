@@ -118,7 +118,7 @@ void TFormqktj::search() {
             "select khmc,lxdh, sum(qkje) as expr1001 from x_khqkmxb where khmc like :khmc "));
         debts->setParam(QStringLiteral("khmc"), edit(1)->text() + '%');
         period.addTo(debts);
-        debts->addSql(QStringLiteral(" group by khmc,lxdh order by khmc "));
+        debts->addSql(QStringLiteral(" group by khmc,lxdh order by khmc COLLATE PINYIN "));
         debts->open();
         const int rows = debts->recordCount();
         pg1->setRange(0, std::max(rows, 1));

@@ -226,7 +226,7 @@ class InsuranceTest : public QObject {
             QStringLiteral("insert into cl_xhmxb(riid, Fylb, Je) values(?, '年检费用', 9)"),
             {first});
         list.spSkinButton1->click();
-        QCOMPARE(list.grid()->footerText(5), QStringLiteral("30.5"));
+        QCOMPARE(list.grid()->footerText(5), QStringLiteral("30.50"));
         list.grid()->setCurrentRow(0);
         list.spSkinButton5->click();
         QCOMPARE(f.msgs.events.last().text, QStringLiteral("您确定要删除京A1记录吗？"));

@@ -244,11 +244,11 @@ class ViolationsTest : public QObject {
         TFormwzjlcx s;
         s.show();
         QCOMPARE(s.windowTitle(), QStringLiteral("违章信息管理"));
-        QCOMPARE(s.grid()->footerText(3), QStringLiteral("150.5"));
+        QCOMPARE(s.grid()->footerText(3), QStringLiteral("150.50"));
         s.edit(1)->setText(QStringLiteral("京"));
         s.spSkinButton1->click();
         QCOMPARE(s.query()->recordCount(), 2);
-        QCOMPARE(s.grid()->footerText(3), QStringLiteral("30.5"));
+        QCOMPARE(s.grid()->footerText(3), QStringLiteral("30.50"));
         QCOMPARE(s.countText(), QStringLiteral("4"));  // written only at the opening
     }
 

@@ -15,6 +15,7 @@
 #include "core/env.h"
 #include "core/grid.h"
 #include "core/gridexport.h"
+#include "core/myclass.h"
 #include "core/preview.h"
 #include "support/fixture.h"
 
@@ -175,6 +176,30 @@ struct OpenedUrls {
     }
 };
 
+// The records of a BIFF2 file: type and body.
+QList<QPair<quint16, QByteArray>> xlsRecords(const QByteArray& file) {
+    QList<QPair<quint16, QByteArray>> out;
+    for (qsizetype at = 0; at + 4 <= file.size();) {
+        const auto type = static_cast<quint16>(quint8(file[at]) | quint8(file[at + 1]) << 8);
+        const int len = quint8(file[at + 2]) | quint8(file[at + 3]) << 8;
+        out.push_back({type, file.mid(at + 4, len)});
+        at += 4 + len;
+    }
+    return out;
+}
+
+// The number format a BIFF2 file gives the number cell at (row, col): the text of the FORMAT
+// record its attributes name; empty when there is no such cell.
+QString xlsNumberFormat(const QString& path, int row, int col) {
+    QStringList formats;
+    for (const auto& [type, body] : xlsRecords(readAll(path))) {
+        if (type == 0x001E) formats << QString::fromLatin1(body.mid(1, quint8(body[0])));
+        if ((type == 0x0002 || type == 0x0003) && quint8(body[0]) == row && quint8(body[2]) == col)
+            return formats.value(quint8(body[5]) & 0x3F, QStringLiteral("General"));
+    }
+    return {};
+}
+
 }  // namespace
 
 class GridExportTest : public QObject {
@@ -253,6 +278,104 @@ class GridExportTest : public QObject {
 
     // Each format read back as the programs that open it would: all rows, the visible columns
     // in screen order under their titles, Chinese intact, awkward characters surviving.
+    // Lists around the page size leave whole and in order in every format, read in one pass
+    // from the database: the grid itself still holds only what it showed.
+    void pageBoundary_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("rows");
+        for (const char* format : {"csv", "txt", "htm", "rtf", "xls", "xlsx", "biff2"})
+            for (int rows :
+                 {DataSet::kPageRows - 1, int(DataSet::kPageRows), DataSet::kPageRows + 1})
+                QTest::addRow("%s %d", format, rows) << QString::fromLatin1(format) << rows;
+    }
+    void pageBoundary() {
+        QFETCH(QString, format);
+        QFETCH(int, rows);
+        Fixture f;
+        Fixture::exec(QStringLiteral("begin"));
+        for (int i = 1; i <= rows; ++i)
+            Fixture::exec(QStringLiteral("insert into cl_sscdb (sscd) values (?)"),
+                          {QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0'))});
+        Fixture::exec(QStringLiteral("commit"));
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("select iid, sscd from cl_sscdb order by iid"));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("车队"), QStringLiteral("sscd"))});
+        const int shown = grid.dataModel()->rowCount();
+
+        const QString path = f.dir() + QStringLiteral("list.") +
+                             (format == "biff2" ? QStringLiteral("xls") : format);
+        const QMap<QString, QString> filters{
+            {"csv", kCsv}, {"txt", kTxt}, {"htm", kHtm}, {"rtf", kRtf}, {"xls", kXls}};
+        f.msgs.answers = {filters.contains(format) ? path + '|' + filters[format] : path};
+        if (format == "xlsx")
+            QVERIFY(ExportGridToExcel(&grid));
+        else if (format == "biff2")
+            ExportGridEhToXls(&ds, &grid);
+        else
+            ExportGridToFile(&grid);
+        QCOMPARE(grid.dataModel()->rowCount(), shown);
+        QCOMPARE(ds.fetchedCount(), shown);
+
+        QStringList want{QStringLiteral("车队")};
+        for (int i = 1; i <= rows; ++i)
+            want << QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0'));
+        QStringList got;
+        const QByteArray bytes = readAll(path);
+        const QString text =
+            QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+        if (format == "csv" || format == "txt") {
+            got = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        } else if (format == "htm" || format == "rtf" || format == "xlsx") {
+            QString body =
+                format == "xlsx"
+                    ? QString::fromUtf8(zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")))
+                    : text;
+            body.replace(rtfEscaped(QStringLiteral("车队")), QStringLiteral("车队"));
+            if (body.isEmpty()) QSKIP("no unzip to read the workbook with");
+            static const QRegularExpression cell(QStringLiteral("(车队|F\\d{4})"));
+            for (auto m = cell.globalMatch(body); m.hasNext();) got << m.next().captured(1);
+        } else {
+            for (const QStringList& line : readXls(path)) got << line.value(0);
+        }
+        QCOMPARE(got, want);
+    }
+
+    // Numbers in workbooks carry the grid's display format and stay numbers.
+    void workbookNumberFormats_data() {
+        QTest::addColumn<QString>("exporter");
+        QTest::newRow("xls") << "xls";
+        QTest::newRow("xls of the data set") << "biff2";
+    }
+    void workbookNumberFormats() {
+        QFETCH(QString, exporter);
+        Fixture f;
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("select 12.345 as je, 7 as n, 2.5 as raw, '粤A' as cphm"));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("金额"), QStringLiteral("je")).shownAs("0.00"),
+                         GridColumn(QStringLiteral("数量"), QStringLiteral("n")).shownAs("0.000"),
+                         GridColumn(QStringLiteral("原值"), QStringLiteral("raw")),
+                         GridColumn(QStringLiteral("车牌"), QStringLiteral("cphm"))});
+        const QString path = f.dir() + QStringLiteral("list.xls");
+        if (exporter == "xls") {
+            f.msgs.answers = {path + '|' + kXls};
+            ExportGridToFile(&grid);
+        } else {
+            f.msgs.answers = {path};
+            ExportGridEhToXls(&ds, &grid);
+        }
+        QCOMPARE(xlsNumberFormat(path, 1, 0), QStringLiteral("0.00"));
+        QCOMPARE(xlsNumberFormat(path, 1, 1), QStringLiteral("0.000"));
+        QCOMPARE(xlsNumberFormat(path, 1, 2), QStringLiteral("General"));
+        const QList<QStringList> cells = readXls(path);
+        QCOMPARE(cells.value(1), (QStringList{"12.345", "7", "2.5", "粤A"}));
+    }
+
     void formats_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("extension");
@@ -430,12 +553,12 @@ class GridExportTest : public QObject {
         const QString path = f.dir() + written;
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
         QVERIFY(readAll(path).startsWith("PK\x03\x04"));
-        const QByteArray strings = zipEntry(path, QStringLiteral("xl/sharedStrings.xml"));
-        if (strings.isNull()) return;
         const QByteArray sheet = zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        if (sheet.isNull()) return;
+        // Strings are written into the sheet itself, row by row.
         for (const QString& s : kTitles + QStringList{QStringLiteral("粤A12345")})
-            QVERIFY2(strings.contains(s.toUtf8()), qPrintable(s));
-        QVERIFY(!strings.contains("SECRET"));
+            QVERIFY2(sheet.contains(s.toUtf8()), qPrintable(s));
+        QVERIFY(!sheet.contains("SECRET"));
         // Titles in A1, B1, C1 without a gap for the hidden column; the amount is a number.
         QVERIFY(sheet.contains("<c r=\"A1\"") && sheet.contains("<c r=\"C1\""));
         QVERIFY(!sheet.contains("<c r=\"D1\""));
@@ -466,8 +589,11 @@ class GridExportTest : public QObject {
                                      {QStringLiteral("12.35"), QStringLiteral("粤A12345")}}));
         const QByteArray sheet = zipEntry(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
         if (sheet.isNull()) return;
-        QVERIFY2(sheet.contains("<c r=\"A2\"><v>12.345</v></c>"), sheet.constData());
+        // The number keeps its value and carries the grid's format.
+        QVERIFY2(sheet.contains("<c r=\"A2\" s=\"1\"><v>12.345</v></c>"), sheet.constData());
         QVERIFY(!sheet.contains("<c r=\"C1\""));
+        const QByteArray styles = zipEntry(xlsx, QStringLiteral("xl/styles.xml"));
+        QVERIFY2(styles.contains("formatCode=\"0.00\""), styles.constData());
     }
 
     // The preview's pages on PDF: the header's lines on every page, the visible columns only.

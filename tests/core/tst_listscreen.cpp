@@ -1,5 +1,7 @@
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -9,6 +11,7 @@
 #include "core/listscreen.h"
 #include "core/pickdialog.h"
 #include "core/textfmt.h"
+#include "masterdata/wxxmgl.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
@@ -63,6 +66,40 @@ void addInspection(const QString& plate, const QDate& day, double fee) {
                   {iid, fee});
 }
 
+// Many inspections in the default window at once: plates P0000.., fees that differ row by row.
+void addInspections(int n, const QDate& day) {
+    Fixture::exec(QStringLiteral("begin"));
+    for (int i = 0; i < n; ++i)
+        Fixture::exec(QStringLiteral("insert into cl_yjjlb(cphm, njrq, njfy) values(?,?,?)"),
+                      {QStringLiteral("P%1").arg(i % 97, 4, 10, QLatin1Char('0')), Fmt::dbDate(day),
+                       (i * 37 % n) + 0.5});
+    Fixture::exec(QStringLiteral("commit"));
+}
+
+// The other copy of the program: a second connection to the same file that waits for nobody.
+struct SecondConnection {
+    explicit SecondConnection(const QString& path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        db.open();
+    }
+    ~SecondConnection() { QSqlDatabase::removeDatabase(name); }
+    // Writes one row in a unit of its own; the error text when it could not.
+    QString write() const {
+        QSqlQuery q(QSqlDatabase::database(name));
+        for (const char* sql :
+             {"begin immediate", "insert into cl_sscdb (sscd) values ('其他')", "commit"})
+            if (!q.exec(QLatin1String(sql))) {
+                const QString e = q.lastError().text();
+                q.exec(QStringLiteral("rollback"));
+                return e;
+            }
+        return {};
+    }
+    const QString name = QStringLiteral("second");
+};
+
 QStringList plates(DataSet* q) {
     QStringList out;
     q->fetchAll();
@@ -91,7 +128,7 @@ class ListScreenTest : public QObject {
         QCOMPARE(plates(s.query()), (QStringList{"A1", "A3"}));
         QCOMPARE(s.countText(), QStringLiteral("2"));
         QCOMPARE(s.grid()->footerText(0), QStringLiteral("合计："));
-        QCOMPARE(s.grid()->footerText(2), QStringLiteral("40"));
+        QCOMPARE(s.grid()->footerText(2), QStringLiteral("40.00"));
     }
 
     void search_data() {
@@ -229,6 +266,167 @@ class ListScreenTest : public QObject {
         QVERIFY(s.grid()->find(QStringLiteral("s2")));
         QCOMPARE(s.grid()->currentRow(), 2);
         QVERIFY(!s.grid()->find(QStringLiteral("zz")));
+    }
+
+    // A list showing one page of a longer result holds no read on the database, so another
+    // copy of the program can write meanwhile, also after scrolling on.
+    void openListDoesNotBlockAnotherCopy() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspections(DataSet::kPageRows * 3, QDate(2024, 3, 1));
+        ListScreen s(nullptr, inspections());
+        s.show();
+        QVERIFY(s.query()->canFetchMore());
+        SecondConnection other(f.dbPath());
+        QCOMPARE(other.write(), QString());
+        s.grid()->setCurrentRow(DataSet::kPageRows + 10);
+        QVERIFY(s.query()->canFetchMore());
+        QCOMPARE(other.write(), QString());
+        QCOMPARE(s.countText(), QString::number(DataSet::kPageRows * 3));
+    }
+
+    // A click on a title orders the whole list in the database, exactly as its order by would,
+    // and reads no more than the first page; Ctrl adds a column.
+    void titleSortRunsInTheDatabase() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        const int n = DataSet::kPageRows * 3;
+        addInspections(n, QDate(2024, 3, 1));
+        ListScreen s(nullptr, inspections());
+        s.show();
+        auto clickTitle = [&](int column, Qt::KeyboardModifiers mods = {}) {
+            QHeaderView* h = s.grid()->horizontalHeader();
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, mods,
+                              QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+        };
+        auto expect = [&](const QString& order) {
+            QSqlQuery ref(QStringLiteral("select iid from cl_yjjlb order by ") + order);
+            QStringList want, got;
+            for (int r = 0; ref.next(); ++r) {
+                want << ref.value(0).toString();
+                got << s.query()->valueAt(r, QStringLiteral("iid")).toString();
+            }
+            QCOMPARE(got.size(), n);
+            QCOMPARE(got, want);
+        };
+        clickTitle(2);  // fee, ascending
+        QCOMPARE(s.query()->fetchedCount(), int(DataSet::kPageRows));
+        QCOMPARE(s.query()->heldRows(), int(DataSet::kPageRows));
+        QCOMPARE(s.grid()->dataModel()->rowCount(), int(DataSet::kPageRows));
+        QVERIFY(!s.grid()->dataModel()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
+        expect(QStringLiteral("njfy"));
+        clickTitle(2);  // again: descending
+        expect(QStringLiteral("njfy desc"));
+        clickTitle(0);                       // plate alone
+        clickTitle(2, Qt::ControlModifier);  // then fee
+        expect(QStringLiteral("cphm, njfy"));
+        QVERIFY(!s.grid()->dataModel()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
+        QVERIFY(!s.grid()->dataModel()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
+    }
+
+    // After an edit the list finds the edited row again, also far below the first page.
+    void editRelocatesBeyondTheFirstPage() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspections(DataSet::kPageRows * 3, QDate(2024, 3, 1));
+        ListScreen s(nullptr, inspections());
+        s.show();
+        const int row = DataSet::kPageRows * 2 + 7;
+        clickRow(s.grid(), row);
+        const qint64 clicked = SelectedRecordId;
+        QCOMPARE(clicked, s.query()->valueAt(row, QStringLiteral("iid")).toLongLong());
+        onModal<EditProbe>([](EditProbe* d) { d->done(1); });
+        s.spSkinButton4->click();
+        QCOMPARE(s.grid()->currentRow(), row);
+        QCOMPARE(s.query()->asInteger(QStringLiteral("iid")), clicked);
+        QVERIFY(s.query()->heldRows() <= DataSet::kPageRows * 2);
+    }
+
+    // Footer sums read as money, from memory or from the database alike.
+    void footerSums_data() {
+        QTest::addColumn<QVariantList>("fees");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("tenths") << QVariantList{0.1, 0.2} << "0.30";
+        QTest::newRow("long sum") << QVariantList{844648.15, 0.01} << "844648.16";
+        QTest::newRow("nothing") << QVariantList{} << "0.00";
+        QTest::newRow("rounds to zero") << QVariantList{-0.001} << "0.00";
+        QTest::newRow("beyond a double") << QVariantList{1e308, 1e308} << "";
+        QVariantList many;
+        for (int i = 0; i < DataSet::kPageRows + 44; ++i) many << 0.01;
+        QTest::newRow("more than a page") << many << "3.00";
+    }
+    void footerSums() {
+        QFETCH(QVariantList, fees);
+        QFETCH(QString, sum);
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        for (const QVariant& fee : fees)
+            addInspection(QStringLiteral("M"), QDate(2024, 3, 1), fee.toDouble());
+        ListScreen s(nullptr, inspections());
+        s.show();
+        QCOMPARE(s.grid()->footerText(2), sum);
+    }
+
+    // A status bar the screen keeps hidden is counted only once it shows.
+    void hiddenStatusBarIsNotCounted() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspections(3, QDate(2024, 3, 1));
+        ListScreen s(nullptr, inspections());
+        QWidget* bar = child<QWidget>(&s, QStringLiteral("sb1"));
+        bar->setVisible(false);
+        s.show();
+        QCOMPARE(s.countText(), QString());
+        bar->setVisible(true);
+        QCOMPARE(s.countText(), QStringLiteral("3"));
+    }
+
+    // The record numbers keep their column after a search that found nothing.
+    void rowNumbersSurviveAnEmptySearch() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspections(120, QDate(2024, 3, 1));
+        ListScreen s(nullptr, inspections());
+        s.resize(800, 600);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        const int before = s.grid()->verticalHeader()->width();
+        QVERIFY(before > 0);
+        s.edit(1)->setText(QStringLiteral("none"));
+        s.spSkinButton1->click();
+        QVERIFY(s.query()->isEmpty());
+        s.edit(1)->clear();
+        s.spSkinButton1->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.grid()->verticalHeader()->width(), before);
+        QCOMPARE(s.grid()->viewport()->geometry().left(),
+                 s.grid()->verticalHeader()->geometry().right() + 1);
+    }
+
+    // Names list in pinyin order, in the screen's own statement and after a title click;
+    // the order of code points would put 保养 before 安装.
+    void chineseNamesInPinyinOrder() {
+        Fixture f;
+        for (const char* item : {"保养", "安装", "换机油", "补胎", "轮胎", "把手维修", "避震器"})
+            Fixture::exec(QStringLiteral("insert into w_wxxmb(wxxm, gsje) values(?, 1)"),
+                          {QString::fromUtf8(item)});
+        const QStringList pinyin{"安装", "把手维修", "保养", "避震器", "补胎", "换机油", "轮胎"};
+        TFormwxxmgl s;
+        s.show();
+        auto listed = [&] {
+            QStringList out;
+            for (int r = 0; s.query()->hasRow(r); ++r)
+                out << s.query()->valueAt(r, QStringLiteral("wxxm")).toString();
+            return out;
+        };
+        QCOMPARE(listed(), pinyin);
+        QHeaderView* h = s.grid()->horizontalHeader();
+        const QPoint title(h->sectionViewportPosition(0) + 5, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
+        QCOMPARE(listed(), pinyin);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
+        QStringList reversed(pinyin.crbegin(), pinyin.crend());
+        QCOMPARE(listed(), reversed);
     }
 
     void pickProtocol_data() {

@@ -527,7 +527,7 @@ class FuelRecordsTest : public QObject {
         if (QTest::currentDataTag() == QByteArray("opening: last 30 days")) {
             QCOMPARE(s.grid()->footerText(0), QStringLiteral("合计："));
             QCOMPARE(s.grid()->footerText(8), QStringLiteral("9.25"));
-            QCOMPARE(s.grid()->footerText(10), QStringLiteral("60.5"));
+            QCOMPARE(s.grid()->footerText(10), QStringLiteral("60.50"));
         }
     }
 

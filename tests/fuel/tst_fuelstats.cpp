@@ -333,23 +333,23 @@ class FuelStatsTest : public QObject {
         QTest::newRow("all") << ""
                              << "所有"
                              << "所有" << QStringList{"京A1|15|150", "京B2|10|100", "京C3|4|0"}
-                             << QStringList{"29", "250"} << a1;
+                             << QStringList{"29.00", "250.00"} << a1;
         QTest::newRow("cash") << ""
                               << "现金"
                               << "所有" << QStringList{"京A1|5|50", "京C3|4|0"}
-                              << QStringList{"9", "50"} << a1;
+                              << QStringList{"9.00", "50.00"} << a1;
         QTest::newRow("card and fleet")
             << ""
             << "油卡"
-            << "二队" << QStringList{"京B2|10|100"} << QStringList{"10", "100"}
+            << "二队" << QStringList{"京B2|10|100"} << QStringList{"10.00", "100.00"}
             << QStringList{"京B2:80", "京B2:20"};
-        QTest::newRow("plate prefix")
-            << "京C"
-            << "所有"
-            << "所有" << QStringList{"京C3|4|0"} << QStringList{"4", "0"} << QStringList{"京C3:0"};
+        QTest::newRow("plate prefix") << "京C"
+                                      << "所有"
+                                      << "所有" << QStringList{"京C3|4|0"}
+                                      << QStringList{"4.00", "0.00"} << QStringList{"京C3:0"};
         QTest::newRow("nothing") << "粤"
                                  << "所有"
-                                 << "所有" << QStringList{} << QStringList{"0", "0"}
+                                 << "所有" << QStringList{} << QStringList{"0.00", "0.00"}
                                  << QStringList{};
     }
     void perVehicle() {
@@ -391,28 +391,28 @@ class FuelStatsTest : public QObject {
                              << "2024-02-19"
                              << QStringList{"K1|石化|单卡|10|100", "K2|一站|主卡|8|80",
                                             "K2|石化|主卡|2|20"}
-                             << QStringList{"20", "200"} << QStringList{"K1:100", "K1:30"};
+                             << QStringList{"20.00", "200.00"} << QStringList{"K1:100", "K1:30"};
         QTest::newRow("whole history")
             << "K1"
             << "所有"
             << "所有"
-            << "" << QStringList{"K1|石化|单卡|13|130"} << QStringList{"13", "130"}
+            << "" << QStringList{"K1|石化|单卡|13|130"} << QStringList{"13.00", "130.00"}
             << QStringList{"K1:100", "K1:30"};
         QTest::newRow("card type")
             << ""
             << "主卡"
             << "所有"
             << "2024-02-19" << QStringList{"K2|一站|主卡|8|80", "K2|石化|主卡|2|20"}
-            << QStringList{"10", "100"} << QStringList{"K2:80", "K2:20"};
+            << QStringList{"10.00", "100.00"} << QStringList{"K2:80", "K2:20"};
         QTest::newRow("fleet") << ""
                                << "所有"
                                << "一队"
                                << "2024-02-19" << QStringList{"K1|石化|单卡|10|100"}
-                               << QStringList{"10", "100"} << QStringList{"K1:100", "K1:30"};
+                               << QStringList{"10.00", "100.00"} << QStringList{"K1:100", "K1:30"};
         QTest::newRow("nothing") << "X"
                                  << "所有"
                                  << "所有"
-                                 << "2024-02-19" << QStringList{} << QStringList{"0", "0"}
+                                 << "2024-02-19" << QStringList{} << QStringList{"0.00", "0.00"}
                                  << QStringList{};
     }
     void perCard() {

@@ -281,23 +281,23 @@ class TopUpsTest : public QObject {
         QTest::newRow("all") << ""
                              << ""
                              << ""
-                             << "所有" << QStringList{"M1", "S1", "M2"} << "60";
+                             << "所有" << QStringList{"M1", "S1", "M2"} << "60.00";
         QTest::newRow("main cards") << ""
                                     << ""
                                     << ""
-                                    << "主卡" << QStringList{"M1", "M2"} << "40";
+                                    << "主卡" << QStringList{"M1", "M2"} << "40.00";
         QTest::newRow("unit or number") << "s"
                                         << ""
                                         << ""
-                                        << "所有" << QStringList{"S1"} << "20";
+                                        << "所有" << QStringList{"S1"} << "20.00";
         QTest::newRow("dates, the last day whole") << ""
                                                    << "2024-03-02"
                                                    << "2024-03-03"
-                                                   << "所有" << QStringList{"S1", "M2"} << "50";
+                                                   << "所有" << QStringList{"S1", "M2"} << "50.00";
         QTest::newRow("typed type") << ""
                                     << ""
                                     << ""
-                                    << "副卡" << QStringList{} << "0";
+                                    << "副卡" << QStringList{} << "0.00";
     }
     void listFilters() {
         QFETCH(QString, card);
@@ -317,7 +317,7 @@ class TopUpsTest : public QObject {
         QCOMPARE(s->windowTitle(), QStringLiteral("主卡和单卡的油卡充值查询"));
         QCOMPARE(s->cbyk->currentText(), QStringLiteral("所有"));
         QCOMPARE(column(s->query(), QStringLiteral("ykbh")).size(), 3);
-        QCOMPARE(s->grid()->footerText(3), QStringLiteral("60"));
+        QCOMPARE(s->grid()->footerText(3), QStringLiteral("60.00"));
         s->edit(1)->setText(card);
         s->edit(2)->setText(from);
         s->edit(3)->setText(to);

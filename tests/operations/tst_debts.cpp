@@ -92,9 +92,9 @@ class DebtsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
-        addDebt(QStringLiteral("QK1"), QStringLiteral("甲"), 100,
+        addDebt(QStringLiteral("QK1"), QStringLiteral("乙"), 100,
                 QStringLiteral("2024-03-05 00:00:00"));
-        addDebt(QStringLiteral("QK2"), QStringLiteral("乙"), 200,
+        addDebt(QStringLiteral("QK2"), QStringLiteral("甲"), 200,
                 QStringLiteral("2023-09-07 00:00:00"));
         addDebt(QStringLiteral("QK3"), QStringLiteral("甲"), 300,
                 QStringLiteral("2023-09-06 00:00:00"));
@@ -128,14 +128,15 @@ class DebtsTest : public QObject {
         QTest::addColumn<QString>("customer");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QStringList>("listed");
+        // By customer in pinyin order (甲二 jia'er, 甲一 jia'yi, 乙 yi), then by date.
         QTest::newRow("all") << ""
-                             << "rrball" << QStringList{"QK4", "QK1", "QK2", "QK3"};
+                             << "rrball" << QStringList{"QK3", "QK1", "QK2", "QK4"};
         QTest::newRow("paid off: 0 and overpaid") << ""
-                                                  << "rrbyf" << QStringList{"QK2", "QK3"};
+                                                  << "rrbyf" << QStringList{"QK3", "QK2"};
         QTest::newRow("open") << ""
-                              << "rrbwf" << QStringList{"QK4", "QK1"};
+                              << "rrbwf" << QStringList{"QK1", "QK4"};
         QTest::newRow("customer prefix") << "甲"
-                                         << "rrball" << QStringList{"QK1", "QK2", "QK3"};
+                                         << "rrball" << QStringList{"QK3", "QK1", "QK2"};
     }
     void filters() {
         QFETCH(QString, customer);
@@ -357,7 +358,7 @@ class DebtsTest : public QObject {
         // The summary is kept once.
         QCOMPARE(Fixture::scalar(QStringLiteral("select group_concat(zymc) from x_zyb")).toString(),
                  QStringLiteral("运费"));
-        QCOMPARE(column(s->query(), QStringLiteral("khmc")), (QStringList{"乙", "甲公司"}));
+        QCOMPARE(column(s->query(), QStringLiteral("khmc")), (QStringList{"甲公司", "乙"}));
     }
 
     // Repaid and owed amounts through repayments and their deletes.
@@ -387,9 +388,9 @@ class DebtsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
-        addDebt(QStringLiteral("QK0"), QStringLiteral("乙"), 50,
+        addDebt(QStringLiteral("QK0"), QStringLiteral("甲"), 50,
                 QStringLiteral("2024-03-01 00:00:00"));
-        addDebt(QStringLiteral("QK1"), QStringLiteral("甲"), 1000,
+        addDebt(QStringLiteral("QK1"), QStringLiteral("乙"), 1000,
                 QStringLiteral("2024-03-01 00:00:00"));
         auto s = openList();
         selectRow(s.get(), 1);
@@ -594,9 +595,9 @@ class DebtsTest : public QObject {
         QFETCH(bool, yes);
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
-        addDebt(QStringLiteral("QK1"), QStringLiteral("乙"), 100,
+        addDebt(QStringLiteral("QK1"), QStringLiteral("甲"), 100,
                 QStringLiteral("2024-03-01 00:00:00"));
-        addDebt(QStringLiteral("QK2"), QStringLiteral("甲"), 100,
+        addDebt(QStringLiteral("QK2"), QStringLiteral("乙"), 100,
                 QStringLiteral("2024-03-01 00:00:00"));
         addRepayment(QStringLiteral("HK1"), QStringLiteral("QK1"), 10,
                      QStringLiteral("2024-03-02 00:00:00"));
@@ -622,7 +623,7 @@ class DebtsTest : public QObject {
         QTest::addColumn<QString>("filled");
         QTest::newRow("none") << "x" << false << "x";
         QTest::newRow("one") << "运" << false << "运费";
-        QTest::newRow("several: picked") << "货" << true << "货款二";
+        QTest::newRow("several: picked") << "货" << true << "货款2";
     }
     void summaries() {
         QFETCH(QString, typed);
@@ -630,7 +631,7 @@ class DebtsTest : public QObject {
         QFETCH(QString, filled);
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
-        for (const char* p : {"货款一", "货款二", "运费"})
+        for (const char* p : {"货款1", "货款2", "运费"})
             Fixture::exec(QStringLiteral("insert into x_zyb(zymc) values(?)"),
                           {QString::fromUtf8(p)});
         bool opened = false;
@@ -639,7 +640,7 @@ class DebtsTest : public QObject {
                 opened = true;
                 QCOMPARE(p->windowTitle(), QStringLiteral("摘要信息查询"));
                 QCOMPARE(column(p->buffer(), QStringLiteral("zymc")),
-                         (QStringList{"货款一", "货款二"}));
+                         (QStringList{"货款1", "货款2"}));
                 p->grid()->setCurrentRow(1);
                 p->BitBtn1->click();
             });
@@ -654,12 +655,12 @@ class DebtsTest : public QObject {
 
     void summaryDeletedAtOnce() {
         Fixture f;
-        for (const char* p : {"货款一", "货款二"})
+        for (const char* p : {"货款1", "货款2"})
             Fixture::exec(QStringLiteral("insert into x_zyb(zymc) values(?)"),
                           {QString::fromUtf8(p)});
         onModal<TFormdczyxx>([&](TFormdczyxx* p) {
             button(p, "BitBtn3")->click();
-            QCOMPARE(column(p->buffer(), QStringLiteral("zymc")), QStringList{"货款二"});
+            QCOMPARE(column(p->buffer(), QStringLiteral("zymc")), QStringList{"货款2"});
         });
         TFormqkdj d(nullptr);
         d.show();
@@ -668,7 +669,7 @@ class DebtsTest : public QObject {
         QCOMPARE(d.text(4), QStringLiteral("货"));
         QVERIFY(f.msgs.events.isEmpty());
         QCOMPARE(Fixture::scalar(QStringLiteral("select group_concat(zymc) from x_zyb")).toString(),
-                 QStringLiteral("货款二"));
+                 QStringLiteral("货款2"));
     }
 
     void exports() {

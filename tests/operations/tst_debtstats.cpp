@@ -120,7 +120,7 @@ class DebtStatsTest : public QObject {
                            "debt|甲|138|100.2|2024-01-01 00:00:00",
                            "paid|乙|139|100|2024-01-02 00:00:00",
                            "paid|丙|137|50|2024-01-02 00:00:00"}
-            << "" << QStringList{"乙|139|0", "甲|138|100.2"} << "2"
+            << "" << QStringList{"甲|138|100.2", "乙|139|0"} << "2"  // pinyin: jia, yi
             << "100.2";
         QTest::newRow("customer prefix") << QStringList{"debt|甲一|138|100|2024-01-01 00:00:00",
                                                         "debt|乙|139|100|2024-01-01 00:00:00"}

@@ -554,8 +554,8 @@ class RepairOrdersTest : public QObject {
         QVERIFY(orders);
         QCOMPARE(orders->title(), QStringLiteral("维修汇总列表"));
         QCOMPARE(sc.s.grid()->footerText(0), QStringLiteral("合计："));
-        QCOMPARE(sc.s.grid()->footerText(5), QStringLiteral("85"));
-        QCOMPARE(sc.s.grid()->footerText(7), QStringLiteral("156"));
+        QCOMPARE(sc.s.grid()->footerText(5), QStringLiteral("85.00"));
+        QCOMPARE(sc.s.grid()->footerText(7), QStringLiteral("156.00"));
 
         sc.s.grid()->setCurrentRow(1);
         emit sc.s.grid()->cellClicked(1, 0);

@@ -112,7 +112,7 @@ class ReturnTest : public QObject {
         QCOMPARE(list.ComboBox1->currentText(), QStringLiteral("否"));
         QCOMPARE(list.edit(3)->text(), QStringLiteral("2024-02-04"));
         QCOMPARE(column(list.query(), "djh"), (QStringList{"P2", "P4"}));
-        QCOMPARE(list.grid()->footerText(21), QStringLiteral("10"));
+        QCOMPARE(list.grid()->footerText(21), QStringLiteral("10.00"));
         if (!flag.isEmpty()) {
             list.ComboBox1->setEditText(flag);
             list.spSkinButton1->click();
