@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/dbware.h"
+#include "core/dialogs.h"
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/messages.h"
@@ -96,6 +97,7 @@ void sumInto(QLineEdit* target, std::initializer_list<std::pair<QLineEdit*, doub
 
 TFormxzjc::TFormxzjc(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("编辑交车信息"));
+    keepOnEscape(this);  // typed lines and fields survive a stray Esc
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* dispatchBox = new QGroupBox(QStringLiteral("派车信息"), this);
