@@ -38,7 +38,7 @@ RecordDialog::RecordDialog(QWidget* owner, const QString& caption) : QDialog(own
     connect(back_, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn1, &QPushButton::clicked, this, guard([this] { BitBtn1Click(); }));
     keepOnEscape(this);
-    enterClicksFocusedButtons();
+    installButtonRules();
 }
 
 QLineEdit* RecordDialog::makeField(const QString& label, FieldKind kind, int row, int column) {
@@ -99,6 +99,10 @@ QPushButton* RecordDialog::addPickButton(int n, const QString& buttonName,
     b->setObjectName(buttonName);
     b->setAutoDefault(false);
     b->setFixedWidth(36);
+    // Hidden, it keeps its place: nothing shifts as the focus moves through the fields.
+    QSizePolicy keep = b->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    b->setSizePolicy(keep);
     b->setVisible(false);
     int idx = grid_->indexOf(e), row = 0, col = 0, rs = 0, cs = 0;
     grid_->getItemPosition(idx, &row, &col, &rs, &cs);
@@ -188,6 +192,7 @@ double RecordDialog::numberOf(int n) {
 
 void RecordDialog::finishLayout() {
     auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: no resizing
     outer->addLayout(grid_);
     auto* row = new QHBoxLayout;
     row->addStretch();

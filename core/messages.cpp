@@ -24,6 +24,16 @@ class ButtonEnter : public QObject {
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::HideToParent) {
+            // The layout learns of the hiding only later, so the place is still kept.
+            auto* b = qobject_cast<QPushButton*>(o);
+            if (b && b->text() == QLatin1String(">>>") && !b->sizePolicy().retainSizeWhenHidden()) {
+                QSizePolicy keep = b->sizePolicy();
+                keep.setRetainSizeWhenHidden(true);
+                b->setSizePolicy(keep);
+            }
+            return false;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
@@ -160,7 +170,7 @@ void setHooked(bool on) {
 }
 }  // namespace Modal
 
-void enterClicksFocusedButtons() {
+void installButtonRules() {
     static ButtonEnter* filter = nullptr;
     if (filter || !qApp) return;
     filter = new ButtonEnter(qApp);
@@ -168,7 +178,7 @@ void enterClicksFocusedButtons() {
 }
 
 int execModal(QDialog* dialog) {
-    enterClicksFocusedButtons();
+    installButtonRules();
     if (!g_modalHooked) return dialog->exec();
     Modal::Handler handler;
     if (!g_handlers.empty()) {

@@ -18,7 +18,7 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
     setWindowTitle(spec_.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(spec_.width, spec_.height);
-    enterClicksFocusedButtons();
+    installButtonRules();
 
     auto* box = new QGroupBox(QStringLiteral("查询条件"), this);
     auto* row = new QHBoxLayout(box);
@@ -68,6 +68,8 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
 }
 
 void PickDialog::showEvent(QShowEvent* e) {
+    // A fixed border: the designed size, or what the controls need where that is more.
+    setFixedSize(QSize(spec_.width, spec_.height).expandedTo(minimumSizeHint()));
     QDialog::showEvent(e);
     DBGrid1->setFocus();
 }
