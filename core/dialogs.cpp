@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <tuple>
 
 #include "core/errors.h"
 #include "core/helpers.h"
@@ -34,6 +37,8 @@ RecordDialog::RecordDialog(QWidget* owner, const QString& caption) : QDialog(own
     connect(save_, &QPushButton::clicked, BitBtn1, &QPushButton::click);
     connect(back_, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn1, &QPushButton::clicked, this, guard([this] { BitBtn1Click(); }));
+    keepOnEscape(this);
+    installButtonRules();
 }
 
 QLineEdit* RecordDialog::makeField(const QString& label, FieldKind kind, int row, int column) {
@@ -94,6 +99,10 @@ QPushButton* RecordDialog::addPickButton(int n, const QString& buttonName,
     b->setObjectName(buttonName);
     b->setAutoDefault(false);
     b->setFixedWidth(36);
+    // Hidden, it keeps its place: nothing shifts as the focus moves through the fields.
+    QSizePolicy keep = b->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    b->setSizePolicy(keep);
     b->setVisible(false);
     int idx = grid_->indexOf(e), row = 0, col = 0, rs = 0, cs = 0;
     grid_->getItemPosition(idx, &row, &col, &rs, &cs);
@@ -184,6 +193,7 @@ double RecordDialog::numberOf(int n) {
 
 void RecordDialog::finishLayout() {
     auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: no resizing
     outer->addLayout(grid_);
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -220,15 +230,18 @@ bool RecordDialog::eventFilter(QObject* o, QEvent* e) {
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 const int n = static_cast<int>(fields_.indexOf(edit)) + 1;
                 auto it = enterTo_.constFind(n);
+                int to = 0;
                 if (it != enterTo_.cend()) {
                     if (it.value() < 0) return true;
-                    if (it.value() == 0)
+                    if (it.value() == 0) {
                         BitBtn1->click();
-                    else if (field(it.value()))
-                        field(it.value())->setFocus();
-                } else if (n < fieldCount()) {
-                    field(n + 1)->setFocus();
+                        return true;
+                    }
+                    to = editableFrom(it.value(), true);
+                } else {
+                    to = editableFrom(n, false);
                 }
+                if (to > 0) field(to)->setFocus();
                 return true;
             }
         }
@@ -244,6 +257,56 @@ bool RecordDialog::eventFilter(QObject* o, QEvent* e) {
             Qt::QueuedConnection);
     }
     return QDialog::eventFilter(o, e);
+}
+
+int RecordDialog::editableFrom(int n, bool includeSelf) const {
+    // The place a field holds in the form; a drop-down's edit is placed through its box.
+    auto place = [this](int k) {
+        QWidget* w = field(k);
+        if (grid_->indexOf(w) < 0 && qobject_cast<QComboBox*>(w->parentWidget()))
+            w = w->parentWidget();
+        int idx = grid_->indexOf(w), row = 0, col = 0, rs = 0, cs = 0;
+        if (idx < 0) return std::tuple{INT_MAX, 0, k};
+        grid_->getItemPosition(idx, &row, &col, &rs, &cs);
+        return std::tuple{row, col, k};
+    };
+    // A drop-down whose text cannot be typed still takes a choice from the keyboard.
+    auto takesTyping = [this](int k) {
+        QLineEdit* e = field(k);
+        if (auto* box = qobject_cast<QComboBox*>(e->parentWidget()))
+            return box->isEnabled() && box->isVisibleTo(this);
+        return !e->isReadOnly() && e->isEnabled() && e->isVisibleTo(this);
+    };
+    QVector<std::tuple<int, int, int>> order;
+    for (int k = 1; k <= fieldCount(); ++k) order << place(k);
+    std::sort(order.begin(), order.end());
+    auto at = std::find_if(order.cbegin(), order.cend(),
+                           [n](const auto& p) { return std::get<2>(p) == n; });
+    if (at == order.cend()) return 0;
+    if (!includeSelf) ++at;
+    for (; at != order.cend(); ++at)
+        if (takesTyping(std::get<2>(*at))) return std::get<2>(*at);
+    return 0;
+}
+
+namespace {
+class EscapeKeeper : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Escape) return false;
+        k->accept();
+        return true;
+    }
+};
+}  // namespace
+
+void keepOnEscape(QDialog* dialog) {
+    dialog->installEventFilter(new EscapeKeeper(dialog));
 }
 
 bool pickDateInto(QWidget* owner, QLineEdit* field) {

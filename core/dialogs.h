@@ -46,7 +46,9 @@ class RecordDialog : public QDialog {
     // Adds a ">>>" button that puts a picked date into field n, then moves to field `next`
     // (0: stays).
     QPushButton* addDateButton(int n, const QString& buttonName, int next = 0);
-    // Enter in field n moves to field `to`; to = 0 runs the save instead.
+    // Enter in field n moves to field `to`; to = 0 runs the save instead. Without such a
+    // rule Enter moves to the next field on screen. A read-only, disabled or hidden field is
+    // passed over: the focus goes on to the next one that takes typing.
     void setEnterTo(int n, int to);
     // Enter in field n does nothing.
     void noEnter(int n) { enterTo_[n] = -1; }
@@ -92,6 +94,8 @@ class RecordDialog : public QDialog {
     QGridLayout* form() const { return grid_; }
 
   private:
+    // The first field at or after field n in on-screen order that takes typing; none: 0.
+    int editableFrom(int n, bool includeSelf) const;
     QLineEdit* makeField(const QString& label, FieldKind kind, int row, int column);
     void registerField(QLineEdit* e, FieldKind kind);
 
@@ -106,6 +110,10 @@ class RecordDialog : public QDialog {
     QPushButton* back_;
     int nextRow_ = 0;
 };
+
+// Esc leaves the dialog open, so that one key never throws away what was typed; the frame's
+// close button and the dialog's own buttons still close it.
+void keepOnEscape(QDialog* dialog);
 
 // Shows the date picker for a field: on OK the field gets the picked date ("yyyy-MM-dd").
 // Returns true when a date was taken.

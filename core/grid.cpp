@@ -434,7 +434,9 @@ void DBGridEh::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
         e->modifiers() == Qt::NoModifier) {
         emit enterPressed();
-        if (!enterNextCell_ || !currentIndex().isValid()) return;
+        // A handler that closed the window has already taken the current row; moving now
+        // would hand its caller the next one.
+        if (!enterNextCell_ || !isVisible() || !currentIndex().isValid()) return;
         // Enter walks the cells like Tab, row by row.
         QModelIndex i = currentIndex();
         int r = i.row(), c = i.column() + 1;
@@ -452,7 +454,8 @@ void DBGridEh::keyPressEvent(QKeyEvent* e) {
 }
 
 void DBGridEh::wheelEvent(QWheelEvent* e) {
-    if (!wheelMovesRow_) {
+    // Without the focus the wheel only scrolls: the row a pick copies stays where it was.
+    if (!wheelMovesRow_ || !hasFocus()) {
         QTableView::wheelEvent(e);
         return;
     }

@@ -89,8 +89,10 @@ class DBGridEh : public QTableView {
 
     // Whole-row selection, as pick dialogs and some lists use.
     void setRowSelect(bool on);
-    // One wheel notch moves the current row by one.
+    // One wheel notch moves the current row by one, while the grid has the focus.
     void setWheelMovesRow(bool on) { wheelMovesRow_ = on; }
+    // Enter walks to the next cell (lists); off where Enter ends a choice (picks).
+    void setEnterMovesCell(bool on) { enterNextCell_ = on; }
 
     // The footer row: "合计：" under the first column and the sums under the summed columns,
     // with two decimals. A list held whole is added up in memory, any other by one aggregate

@@ -23,16 +23,112 @@
 
 namespace tarvo {
 
+namespace {
+
+// A row of filter controls that wraps onto further rows when the screen is too narrow for it,
+// so that no field or button ends up out of reach. It stays a box layout for the screens that
+// insert into it; only the placing differs. A label never ends a row and a ">>>" button never
+// starts one, so each stays beside the field it belongs to.
+class FlowRow : public QHBoxLayout {
+  public:
+    using QHBoxLayout::QHBoxLayout;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    int minimumHeightForWidth(int width) const override { return heightForWidth(width); }
+    QSize minimumSize() const override {
+        // The widest group must fit; everything else may wrap.
+        QSize s;
+        for (const auto& g : groups()) s = s.expandedTo(QSize(g.width, g.height));
+        const QMargins m = contentsMargins();
+        return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    QSize sizeHint() const override {
+        int w = 0, h = 0;
+        for (const auto& g : groups()) {
+            w += g.width + (w ? gap() : 0);
+            h = std::max(h, g.height);
+        }
+        const QMargins m = contentsMargins();
+        return {w + m.left() + m.right(), h + m.top() + m.bottom()};
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    void setGeometry(const QRect& r) override {
+        QLayout::setGeometry(r);
+        place(r, true);
+    }
+
+  private:
+    struct Group {
+        QVector<QLayoutItem*> items;
+        int width = 0;
+        int height = 0;
+    };
+
+    int gap() const { return std::max(0, spacing()); }
+
+    static bool isPickButton(QLayoutItem* item) {
+        auto* b = qobject_cast<QPushButton*>(item->widget());
+        return b && b->text() == QLatin1String(">>>");
+    }
+
+    QVector<Group> groups() const {
+        QVector<Group> out;
+        bool glueNext = false;
+        for (int i = 0; i < count(); ++i) {
+            QLayoutItem* item = itemAt(i);
+            if (item->isEmpty() || item->spacerItem()) continue;
+            if (out.isEmpty() || !(glueNext || isPickButton(item))) out.push_back({});
+            Group& g = out.back();
+            const QSize hint = item->sizeHint().boundedTo(item->maximumSize());
+            g.width += hint.width() + (g.items.isEmpty() ? 0 : gap());
+            g.height = std::max(g.height, hint.height());
+            g.items << item;
+            glueNext = qobject_cast<QLabel*>(item->widget()) != nullptr;
+        }
+        return out;
+    }
+
+    // Lays the groups out in rows within r; returns the height used.
+    int place(const QRect& r, bool apply) const {
+        const QRect area = r.marginsRemoved(contentsMargins());
+        int x = area.x(), y = area.y(), rowHeight = 0;
+        for (const Group& g : groups()) {
+            if (x > area.x() && x + g.width > area.right() + 1) {
+                x = area.x();
+                y += rowHeight + gap();
+                rowHeight = 0;
+            }
+            if (apply) {
+                int ix = x;
+                for (QLayoutItem* item : g.items) {
+                    const QSize hint = item->sizeHint().boundedTo(item->maximumSize());
+                    item->setGeometry(
+                        QRect(ix, y + (g.height - hint.height()) / 2, hint.width(), hint.height()));
+                    ix += hint.width() + gap();
+                }
+            }
+            x += g.width + gap();
+            rowHeight = std::max(rowHeight, g.height);
+        }
+        const QMargins m = contentsMargins();
+        return y + rowHeight - area.y() + m.top() + m.bottom();
+    }
+};
+
+}  // namespace
+
 ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     : QWidget(parent), spec_(std::move(spec)), query_(dbhouse->query(spec_.query)) {
     setWindowTitle(spec_.caption);
     setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
+    installButtonRules();
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     auto* top = new QVBoxLayout(panel);
     top->setContentsMargins(6, 6, 6, 6);
-    auto* fields = new QHBoxLayout;
+    auto* fields = new FlowRow;
     int n = 0;
     auto addEdit = [&](const QString& label) {
         ++n;
@@ -62,6 +158,10 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
         b2->setObjectName(QStringLiteral("BitBtn2"));
         fields->addWidget(b2);
         for (auto [b, idx] : {std::pair{b1, firstDate}, std::pair{b2, firstDate + 1}}) {
+            // Hidden, it keeps its place, so that "到" and the next field never jump.
+            QSizePolicy keep = b->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            b->setSizePolicy(keep);
             b->setVisible(false);
             b->setFixedWidth(36);
             b->setAutoDefault(false);
@@ -82,7 +182,7 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     top->addLayout(fields);
     fields_ = fields;
 
-    buttons_ = new QHBoxLayout;
+    buttons_ = new FlowRow;
     auto make = [&](const char* name, const QString& caption, bool exists) -> QPushButton* {
         if (!exists) return nullptr;
         auto* b = new QPushButton(caption, panel);

@@ -33,6 +33,7 @@ Tloginfm::Tloginfm(QWidget* owner) : QDialog(owner) {
     setFont(f);
 
     auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: no resizing
     auto* label1 = new QLabel(QStringLiteral("用户代码："), this);
     label1->setObjectName(QStringLiteral("Label1"));
     Edit1 = new QLineEdit(this);

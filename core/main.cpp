@@ -7,14 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QUrl>
+#include <iterator>
 
 #include "core/dbware.h"
 #include "core/env.h"
@@ -122,6 +126,59 @@ const ButtonRow kButtons[] = {
     {"spSkinSpeedButton10", "卡加油统计", 615, "s_clfyhztj", "TFormkjytj"},
 };
 
+// Widens the button bar's scroll area by its scroll bar while that shows, so the buttons
+// are never cut.
+class BarWidthFollower : public QObject {
+  public:
+    explicit BarWidthFollower(QScrollArea* area) : QObject(area), area_(area) {}
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Hide) {
+            auto* bar = static_cast<QWidget*>(o);
+            area_->setFixedWidth(140 + (e->type() == QEvent::Show ? bar->sizeHint().width() : 0));
+        }
+        return false;
+    }
+
+  private:
+    QScrollArea* area_;
+};
+
+// Child windows of the area show the arrow: the frame would otherwise fall back to the
+// background's hand whenever it leaves a resize edge.
+class ChildCursorKeeper : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(e)->child())) {
+                sub->setCursor(Qt::ArrowCursor);
+                // The frame and the menu bar of a maximised screen show the program's icon,
+                // not the toolkit's.
+                sub->setWindowIcon(QApplication::windowIcon());
+                sub->installEventFilter(this);
+            }
+        } else if (e->type() == QEvent::CursorChange) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(o);
+            if (sub && !sub->testAttribute(Qt::WA_SetCursor)) sub->setCursor(Qt::ArrowCursor);
+        }
+        return false;
+    }
+};
+
+// Fits a caption into a bar button's width in the button's own font, shrinking the font
+// where the text would be cut.
+void fitCaption(QPushButton* b) {
+    QFont f = b->font();
+    const int room = b->width() - 8;
+    while (f.pixelSize() > 9 && QFontMetrics(f).horizontalAdvance(b->text()) > room)
+        f.setPixelSize(f.pixelSize() - 1);
+    b->setFont(f);
+}
+
 const char* const kDesignEnabled = "designEnabled";
 const char* const kManual = "Tarvo车辆管理系统操作说明.doc";
 
@@ -131,21 +188,39 @@ TFormmain::TFormmain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Formmain"));
     setWindowTitle(Env::kAppTitle);
     Formmain = this;
+    installButtonRules();
+    // Every window after this one, the login included, carries the program's icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvo/tarvo.png")));
+    setWindowIcon(QApplication::windowIcon());
 
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* panel = new QWidget(central);
+    // On a screen too short for the whole bar it scrolls, so the window still fits.
+    auto* barScroll = new QScrollArea(central);
+    barScroll->setObjectName(QStringLiteral("spSkinPanel1_scroll"));
+    barScroll->setFrameShape(QFrame::NoFrame);
+    barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barScroll->setWidgetResizable(true);
+    auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("spSkinPanel1"));
     panel->setFixedWidth(140);
-    panel->setMinimumHeight(660);  // the whole bar stays reachable
+    panel->setMinimumHeight(kButtons[std::size(kButtons) - 1].top + 33 + 4);
     buildButtonBar(panel);
+    barScroll->setWidget(panel);
+    barScroll->setFixedWidth(140);
+    barScroll->verticalScrollBar()->installEventFilter(new BarWidthFollower(barScroll));
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("sbimg"));
-    mdi_->setCursor(Qt::PointingHandCursor);
     mdi_->setBackground(QColor(0xdf, 0xe8, 0xf1));
-    row->addWidget(panel);
+    // A screen larger than the area scrolls instead of hiding its edges.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The hand belongs to the background only; child screens keep their own cursors.
+    mdi_->viewport()->setCursor(Qt::PointingHandCursor);
+    mdi_->viewport()->installEventFilter(new ChildCursorKeeper(mdi_));
+    row->addWidget(barScroll);
     row->addWidget(mdi_, 1);
     setCentralWidget(central);
 
@@ -223,6 +298,7 @@ void TFormmain::buildButtonBar(QWidget* panel) {
         btn->setObjectName(QLatin1String(b.name));
         btn->setFont(font);
         btn->setGeometry(4, b.top, 131, 33);
+        fitCaption(btn);
         btn->setFocusPolicy(Qt::NoFocus);
         const QString item = QLatin1String(b.item);
         const QString opens = QLatin1String(b.opens);
@@ -319,6 +395,12 @@ QWidget* TFormmain::openScreen(const QString& formClass, bool closeOthers) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // List screens have no caption buttons of their own; they close with their "返回".
     if (kind == ScreenKind::List) sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    // A screen of fixed size has a fixed frame: neither minimise nor maximise.
+    if (kind == ScreenKind::Child && w->layout() &&
+        w->layout()->sizeConstraint() == QLayout::SetFixedSize &&
+        (sub->windowFlags() & Qt::WindowMinMaxButtonsHint))
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // The child's own close frees the frame around it as well.
     connect(w, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
     if (kind == ScreenKind::List) {

@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <deque>
 
 #include "core/env.h"
@@ -15,6 +17,36 @@ namespace {
 Msg::Hook g_hook;
 std::deque<Modal::Handler> g_handlers;
 bool g_modalHooked = false;
+
+class ButtonEnter : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::HideToParent) {
+            // The layout learns of the hiding only later, so the place is still kept.
+            auto* b = qobject_cast<QPushButton*>(o);
+            if (b && b->text() == QLatin1String(">>>") && !b->sizePolicy().retainSizeWhenHidden()) {
+                QSizePolicy keep = b->sizePolicy();
+                keep.setRetainSizeWhenHidden(true);
+                b->setSizePolicy(keep);
+            }
+            return false;
+        }
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+        if (k->modifiers() & ~Qt::KeypadModifier) return false;
+        auto* b = qobject_cast<QPushButton*>(o);
+        // Default and auto-default buttons (message boxes, Qt's own dialogs) answer Enter
+        // themselves.
+        if (!b || b->autoDefault() || b->isDefault()) return false;
+        // A held key must not save twice.
+        if (b->isEnabled() && b->isVisible() && !k->isAutoRepeat()) b->click();
+        return true;
+    }
+};
 
 QWidget* parentWindow() {
     return QApplication::activeWindow();
@@ -138,7 +170,15 @@ void setHooked(bool on) {
 }
 }  // namespace Modal
 
+void installButtonRules() {
+    static ButtonEnter* filter = nullptr;
+    if (filter || !qApp) return;
+    filter = new ButtonEnter(qApp);
+    qApp->installEventFilter(filter);
+}
+
 int execModal(QDialog* dialog) {
+    installButtonRules();
     if (!g_modalHooked) return dialog->exec();
     Modal::Handler handler;
     if (!g_handlers.empty()) {

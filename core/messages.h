@@ -49,6 +49,13 @@ bool hooked();
 
 }  // namespace Msg
 
+// Rules for the push buttons of every window, installed once (every modal dialog, list screen
+// and the main window make sure of it):
+// - Enter on a focused button clicks it, as Space does. Buttons stay without an implicit
+//   default, so Enter in a field is the field's own.
+// - A ">>>" button keeps its place while hidden, so nothing moves as it shows and hides.
+void installButtonRules();
+
 // Shows a dialog modally and returns its modal result (1 OK, 2 cancel, 6 yes, 7 no as the
 // screens use them). Tests queue handlers that drive the dialog instead of blocking.
 int execModal(QDialog* dialog);

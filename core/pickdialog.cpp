@@ -18,6 +18,7 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
     setWindowTitle(spec_.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(spec_.width, spec_.height);
+    installButtonRules();
 
     auto* box = new QGroupBox(QStringLiteral("查询条件"), this);
     auto* row = new QHBoxLayout(box);
@@ -44,6 +45,8 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setRowSelect(spec_.rowSelect);
     DBGrid1->setWheelMovesRow(true);
+    // Enter chooses the highlighted row; it never moves on to another one.
+    DBGrid1->setEnterMovesCell(false);
     DBGrid1->setDataSet(buffer_);
     DBGrid1->setColumns(spec_.columns);
 
@@ -65,6 +68,8 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
 }
 
 void PickDialog::showEvent(QShowEvent* e) {
+    // A fixed border: the designed size, or what the controls need where that is more.
+    setFixedSize(QSize(spec_.width, spec_.height).expandedTo(minimumSizeHint()));
     QDialog::showEvent(e);
     DBGrid1->setFocus();
 }

@@ -57,6 +57,7 @@ TFormzhcxtj::TFormzhcxtj(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: no resizing
     outer->addLayout(fields);
     outer->addLayout(buttons);
 

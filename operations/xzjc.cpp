@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/dbware.h"
+#include "core/dialogs.h"
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/messages.h"
@@ -124,6 +125,7 @@ bool askDefaultNo(QWidget* parent, const QString& text) {
 
 TFormxzjc::TFormxzjc(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("编辑交车信息"));
+    keepOnEscape(this);  // typed lines and fields survive a stray Esc
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* dispatchBox = new QGroupBox(QStringLiteral("派车信息"), this);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/dbware.h"
+#include "core/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/helpers.h"
@@ -62,6 +63,7 @@ void showWhileFocused(QPushButton* b, QLineEdit* field) {
 
 TFormxzpc::TFormxzpc(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("派车登记管理"));
+    keepOnEscape(this);  // typed lines and fields survive a stray Esc
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     Edit1 = lineEdit(this, "Edit1");

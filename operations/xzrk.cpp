@@ -141,6 +141,7 @@ void RepairLinesGrid::focusOutEvent(QFocusEvent* e) {
 
 TFormxzrk::TFormxzrk(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("维修保养登记"));
+    keepOnEscape(this);  // typed lines and fields survive a stray Esc
     setSizeGripEnabled(true);
     resize(980, 600);
 

@@ -242,6 +242,9 @@ class ListScreenTest : public QObject {
             addInspection(QStringLiteral("W%1").arg(i), QDate(2024, 3, 1), i);
         ListScreen s(nullptr, inspections());
         s.show();
+        s.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        s.grid()->setFocus();  // the wheel moves rows of a focused grid only
         s.grid()->setCurrentRow(2);
         const QPointF at = s.grid()->viewport()->rect().center();
         QWheelEvent wheel(at, s.grid()->viewport()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton,
