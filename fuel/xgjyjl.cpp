@@ -175,7 +175,7 @@ void TFormxgjyjl::BitBtn1Click() {
     }
     // A cash fuelling names no card, whatever the card field still holds.
     const bool byCard = kind == kCard;
-    const QString cardNo = byCard ? text(4) : QString();
+    const QString cardNo = byCard ? text(4).trimmed() : QString();
     if (byCard && cardNo.isEmpty()) {
         Msg::show(QStringLiteral("油卡编号不能为空！"));
         field(4)->setFocus();

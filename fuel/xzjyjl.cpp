@@ -357,7 +357,7 @@ void TFormxzjyjl::BitBtn1Click() {
         ComboBox1->setFocus();
         return;
     }
-    const QString cardNo = text(4);
+    const QString cardNo = text(4).trimmed();
     if (kind == kCard && cardNo.isEmpty()) {
         Msg::show(QStringLiteral("油卡编号不能为空！"));
         return;
