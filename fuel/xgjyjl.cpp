@@ -218,15 +218,8 @@ void TFormxgjyjl::BitBtn1Click() {
         // A card that is gone has nothing to take back.
         if (!oldCard.isEmpty() && FuelRecord::card(oldCard))
             FuelRecord::moveCardMoney(oldCard, oldAmount);
-        QVariant before = 0, after = 0;
-        QString unit = text(2), type;
-        if (card) {
-            const double stored = FuelRecord::moveCardMoney(cardNo, -amount);
-            before = stored;
-            after = RoundToDigits(2, stored - amount);
-            unit = card->unit;
-            type = card->type;
-        }
+        const auto [before, after, unit, type] =
+            FuelRecord::pay(card, cardNo, amount, text(2), QString());
 
         DataSet* up = dbhouse->qup;
         up->close();

@@ -52,6 +52,13 @@ double moveCardMoney(const QString& number, double delta) {
     return c->balance;
 }
 
+Payment pay(const std::optional<Card>& card, const QString& number, double amount,
+            const QString& unit, const QString& type) {
+    if (!card) return {0, 0, unit, type};
+    const double stored = moveCardMoney(number, -amount);
+    return {stored, RoundToDigits(2, stored - amount), card->unit, card->type};
+}
+
 void updateOdometer(const QString& plate) {
     DataSet* q = dbhouse->qcx;
     q->close();
@@ -411,15 +418,8 @@ void TFormxzjyjl::BitBtn1Click() {
 
     {
         Transaction t;
-        QVariant before = 0, after = 0;
-        QString unit = text(2), type = text(18);
-        if (card) {
-            const double stored = FuelRecord::moveCardMoney(cardNo, -amount);
-            before = stored;
-            after = RoundToDigits(2, stored - amount);
-            unit = card->unit;
-            type = card->type;
-        }
+        const auto [before, after, unit, type] =
+            FuelRecord::pay(card, cardNo, amount, text(2), text(18));
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(QStringLiteral(

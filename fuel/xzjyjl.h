@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QVariant>
 #include <optional>
 
 #include "core/dialogs.h"
@@ -29,6 +30,18 @@ std::optional<Card> card(const QString& number);
 // Moves money on a card from its stored balance: stored + delta, rounded to cents. An unknown
 // card throws Error with kUnknownCard. Returns the stored balance before the move.
 double moveCardMoney(const QString& number, double delta);
+
+// What a record stores of the card that pays it: the balances around the payment, and the
+// card's unit and type as stored.
+struct Payment {
+    QVariant before = 0, after = 0;
+    QString unit, type;
+};
+
+// Takes `amount` from the stored card and tells what the record keeps of it. Without a card
+// (cash) nothing moves and the record keeps the given unit and type.
+Payment pay(const std::optional<Card>& card, const QString& number, double amount,
+            const QString& unit, const QString& type);
 
 // Sets the vehicle's odometer to the reading of its newest fuelling (by date, then by key),
 // so that a back-dated record never turns it back; with no fuelling left, to the reading the
