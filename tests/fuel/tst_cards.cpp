@@ -315,8 +315,7 @@ class CardsTest : public QObject {
         Fixture f;
         f.loginAs(QStringLiteral("admin"));
         addCards();
-        Fixture::exec(
-            QStringLiteral("insert into cl_cldab(Cphm,Cslc,sclc) values('京A1',900,1200)"));
+        addVehicle({.plate = "京A1", .startReading = 900, .reading = 1200});
         const auto record = [](const char* card, const char* no, const char* day, double reading) {
             Fixture::exec(
                 QStringLiteral("insert into cl_jyjlb(Cphm,Ykbh,Je,Jydrq,Bclc,djh) "
