@@ -43,8 +43,8 @@ struct Grant {
     QString caption = {};  // stored as an empty text when not given
 };
 
-// An operator with the given rights. An empty password is stored empty, as the operators
-// screen does; any other is stored hashed.
+// An operator with the given rights, written under the operator's code. An empty password is
+// stored empty, as the operators screen does; any other is stored hashed.
 struct Operator {
     QString code;       // dm, what is typed at the login
     QString name = {};  // loginuser
@@ -54,7 +54,7 @@ struct Operator {
 };
 void addOperator(const Operator& op);
 
-// A right given to an operator code, written as given (rights match the code in any case).
+// A right written under exactly the code given, whichever case the operator row has.
 void addGrant(const QString& code, const Grant& g);
 
 // A screen made through the screen registry by its class name, as the main window makes it,
