@@ -12,6 +12,7 @@
 #include "core/dbware.h"
 #include "core/env.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -19,11 +20,6 @@ using namespace tarvo::test;
 namespace {
 
 const QDate kToday(2024, 6, 20);
-
-void addVehicle(const QString& plate, const QString& fleet) {
-    Fixture::exec(QStringLiteral("insert into cl_cldab(Cphm, Sscd, Dqzt) values(?,?,'维修')"),
-                  {plate, fleet});
-}
 
 // A fee as the screens write it, with its ledger row and (when periodic) its due row.
 qint64 addFee(const QString& plate, const QString& date, double amount,
@@ -122,7 +118,7 @@ class FeesTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        addVehicle(QStringLiteral("京A1"), QStringLiteral("一队"));
+        addVehicle({.plate = "京A1", .status = "维修", .fleet = "一队"});
         TFormgfglcx s;
         s.show();
         onModal<TFormxzgf>([&](TFormxzgf* d) {
@@ -254,7 +250,7 @@ class FeesTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        addVehicle(QStringLiteral("京C3"), QStringLiteral("二队"));
+        addVehicle({.plate = "京C3", .status = "维修", .fleet = "二队"});
         const qint64 id =
             addFee(QStringLiteral("京A1"), QStringLiteral("2024-06-02 00:00:00"), 50, before, 3);
         // Another category's ledger row under the same key stays untouched.

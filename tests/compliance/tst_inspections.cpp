@@ -9,6 +9,7 @@
 #include "core/env.h"
 #include "core/textfmt.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -17,10 +18,6 @@ namespace {
 
 // Today is 2024-03-05 in every case.
 const QDate kToday(2024, 3, 5);
-
-void addVehicle(const QString& plate, const QString& fleet) {
-    Fixture::exec(QStringLiteral("insert into cl_cldab(cphm, sscd) values(?,?)"), {plate, fleet});
-}
 
 QVariant value(const QString& sql, const QVariantList& values = {}) {
     return Fixture::scalar(sql, values);
@@ -74,7 +71,7 @@ class InspectionsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        addVehicle(QStringLiteral("京A0001"), QStringLiteral("一队"));
+        addVehicle({.plate = "京A0001", .fleet = "一队"});
         TFormnjcx list;
         list.show();
         QString proposed, next, dateAfter;
@@ -218,7 +215,7 @@ class InspectionsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        addVehicle(QStringLiteral("京B2"), QStringLiteral("二队"));
+        addVehicle({.plate = "京B2", .fleet = "二队"});
         TFormnjcx list;
         list.show();
         addThroughDialog(list, {"京A1", "N1", "2024-03-01", "5", "所", "张三", "2025-03-01"});

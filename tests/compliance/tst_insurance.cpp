@@ -9,6 +9,7 @@
 #include "core/env.h"
 #include "core/textfmt.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -68,7 +69,7 @@ class InsuranceTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        Fixture::exec(QStringLiteral("insert into cl_cldab(cphm, sscd) values('京A0001','一队')"));
+        addVehicle({.plate = "京A0001", .fleet = "一队"});
         TFormbxcx list;
         list.show();
         QString dateAfter;

@@ -12,6 +12,7 @@
 #include "compliance/xzwzjl.h"
 #include "core/env.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -136,7 +137,7 @@ class MoneyTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        Fixture::exec(QStringLiteral("insert into cl_cldab(Cphm, Sscd) values('京A1','一队')"));
+        addVehicle({.plate = "京A1", .fleet = "一队"});
         const Screen s = screen(kind);
         std::unique_ptr<RecordDialog> d(s.make());
         d->show();
@@ -156,7 +157,7 @@ class MoneyTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        Fixture::exec(QStringLiteral("insert into cl_cldab(Cphm, Sscd) values('京A1','一队')"));
+        addVehicle({.plate = "京A1", .fleet = "一队"});
         const Screen s = screen(QStringLiteral("inspection"));
         {
             std::unique_ptr<RecordDialog> d(s.make());

@@ -11,6 +11,7 @@
 #include "core/dbware.h"
 #include "core/env.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -78,8 +79,7 @@ class ViolationsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        Fixture::exec(
-            QStringLiteral("insert into cl_cldab(Cphm, Sscd, Dqzt) values('京A1','一队','维修')"));
+        addVehicle({.plate = "京A1", .status = "维修", .fleet = "一队"});
         addViolation(QStringLiteral("沪B1"), QStringLiteral("2024-01-05 00:00:00"), 50);
         TFormwzjlcx s;
         s.show();
@@ -180,7 +180,7 @@ class ViolationsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         f.loginAs(QStringLiteral("admin"));
-        Fixture::exec(QStringLiteral("insert into cl_cldab(Cphm, Sscd) values('京C3','二队')"));
+        addVehicle({.plate = "京C3", .fleet = "二队"});
         const qint64 id =
             addViolation(QStringLiteral("京A1"), QStringLiteral("2024-06-01 00:00:00"), 50);
         Fixture::exec(QStringLiteral("insert into cl_xhmxb(riid, Fylb, Je) values(?,'规费费用',7)"),

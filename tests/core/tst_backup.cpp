@@ -25,6 +25,7 @@
 #include "core/tsfm.h"
 #include "core/xtbf.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -358,9 +359,7 @@ class BackupTest : public QObject {
     // Operators other than the administrator cannot restore, not even by reaching the button.
     void restoreRefusedToOthers() {
         Fixture f;
-        Fixture::exec(
-            QStringLiteral("insert into userk (dm, loginuser, userid) values "
-                           "('zhang', '张三', '002')"));
+        addOperator({.code = "zhang", .name = "张三", .id = "002"});
         f.loginAs(QStringLiteral("zhang"));
         const QString good = f.dir() + QStringLiteral("other.mdb");
         QVERIFY(QFile::copy(f.dbPath(), good));

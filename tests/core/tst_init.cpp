@@ -8,6 +8,7 @@
 #include "core/main.h"
 #include "core/screens.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -37,9 +38,7 @@ void fillEveryTable() {
     Fixture::exec(QStringLiteral("begin"));
     for (const QString& t : allTables()) {
         if (t == QLatin1String("userk"))
-            Fixture::exec(
-                QStringLiteral("insert into userk (dm, loginuser, userid) values "
-                               "('zhang', '张三', '002')"));
+            addOperator({.code = "zhang", .name = "张三", .id = "002"});
         else
             Fixture::exec(QStringLiteral("insert into ") + t + QStringLiteral(" default values"));
     }

@@ -19,6 +19,7 @@
 #include "core/mmts.h"
 #include "core/password.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -32,10 +33,9 @@ const QString kWrong = QStringLiteral("口令错误!,请核对后重新输入！
 
 // Operators beside the shipped administrator ("admin", password "1", id "001").
 void addOperators() {
-    Fixture::exec(QStringLiteral("insert into userk (dm, loginuser, pd, userid) values "
-                                 "('zhang', '张三', ?, '002'), ('li', '李四', ?, '003'), "
-                                 "('wang', '王五', '', '004')"),
-                  {hashPassword(QStringLiteral("123")), hashPassword(QStringLiteral("7"))});
+    addOperator({.code = "zhang", .name = "张三", .password = "123", .id = "002"});
+    addOperator({.code = "li", .name = "李四", .password = "7", .id = "003"});
+    addOperator({.code = "wang", .name = "王五", .id = "004"});
 }
 
 // One attempt as the operator makes it: "code|password", or "quit" for "退出".
@@ -294,9 +294,7 @@ class LoginTest : public QObject {
         addOperators();
         for (const QString& g : grants) {
             const QString owner = g.contains('/') ? g.section('/', 0, 0) : QStringLiteral("li");
-            Fixture::exec(QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) "
-                                         "values (?, ?, '')"),
-                          {owner, g.section('/', -1)});
+            addGrant(owner, {g.section('/', -1)});
         }
         TFormmain m;
         QList<bool> help;

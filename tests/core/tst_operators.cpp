@@ -19,6 +19,7 @@
 #include "core/user.h"
 #include "core/xgyhm.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -32,13 +33,12 @@ const QString kCancel = QStringLiteral("<cancel>");
 // Beside the shipped administrator ("admin", password "1", id "001"): zhang (password "123")
 // and li, each with grants.
 void addOperators() {
-    Fixture::exec(QStringLiteral("insert into userk (dm, loginuser, pd, userid) values "
-                                 "('zhang', '张三', ?, '002'), ('li', '李四', '', '003')"),
-                  {hashPassword(QStringLiteral("123"))});
-    Fixture::exec(
-        QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values "
-                       "('zhang', 'm_rccl', '日常处理'), ('zhang', 's_jygl', ''), "
-                       "('li', 's_gfgl', '')"));
+    addOperator({.code = "zhang",
+                 .name = "张三",
+                 .password = "123",
+                 .id = "002",
+                 .grants = {{"m_rccl", "日常处理"}, {"s_jygl"}}});
+    addOperator({.code = "li", .name = "李四", .id = "003", .grants = {{"s_gfgl"}}});
 }
 
 // "dm|loginuser|userid" of every operator.

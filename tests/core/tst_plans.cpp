@@ -12,9 +12,9 @@
 #include "core/dbware.h"
 #include "core/login.h"
 #include "core/main.h"
-#include "core/screens.h"
 #include "core/xtbf.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -123,9 +123,7 @@ class PlansTest : public QObject {
         QStringList ran;
         {
             StatementLog log;
-            std::unique_ptr<QWidget> w(Screens::create(screen, nullptr));
-            QVERIFY(w);
-            w->show();
+            const auto w = openScreen(screen);
             QCoreApplication::processEvents();
             for (QPushButton* b : w->findChildren<QPushButton*>())
                 if (b->text() == QStringLiteral("查询") && b->isVisible() && b->isEnabled()) {

@@ -13,6 +13,7 @@
 #include "core/msnpopup.h"
 #include "core/screens.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -206,13 +207,8 @@ class PopupsTest : public QObject {
         QFETCH(QStringList, grants);
         QFETCH(int, notices);
         Fixture f;
-        Fixture::exec(
-            QStringLiteral("insert into userk (dm, loginuser, pd, userid) "
-                           "values ('li', '李四', '', '003')"));
-        for (const QString& g : grants)
-            Fixture::exec(QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) "
-                                         "values ('li', ?, '')"),
-                          {g});
+        addOperator({.code = "li", .name = "李四", .id = "003"});
+        for (const QString& g : grants) addGrant("li", {g});
         Session s({"bx:0"}, QStringLiteral("0"), op);
         s.run();
         QCOMPARE(s.popUp ? int(s.popUp->popUps().size()) : 0, notices);

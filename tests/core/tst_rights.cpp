@@ -12,11 +12,11 @@
 #include "core/login.h"
 #include "core/main.h"
 #include "core/mmts.h"
-#include "core/password.h"
 #include "core/screens.h"
 #include "core/yhsqgl.h"
 #include "core/zxbz.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -29,12 +29,12 @@ const QString kNoLevel = QStringLiteral("没有选择权限等级，操作无效
 
 // Beside the shipped administrator: zhang (password "123") with two grants, and li.
 void addOperators() {
-    Fixture::exec(QStringLiteral("insert into userk (dm, loginuser, pd, userid) values "
-                                 "('zhang', '张三', ?, '002'), ('li', '李四', '', '003')"),
-                  {hashPassword(QStringLiteral("123"))});
-    Fixture::exec(
-        QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values "
-                       "('zhang', 'm_rccl', '日常处理'), ('zhang', 's_jygl', '车辆加油管理')"));
+    addOperator({.code = "zhang",
+                 .name = "张三",
+                 .password = "123",
+                 .id = "002",
+                 .grants = {{"m_rccl", "日常处理"}, {"s_jygl", "车辆加油管理"}}});
+    addOperator({.code = "li", .name = "李四", .id = "003"});
 }
 
 QStringList grantsOf(const QString& code) {
@@ -288,12 +288,8 @@ class RightsTest : public QObject {
         QFETCH(QString, target);
         Fixture f;
         addOperators();
-        Fixture::exec(
-            QStringLiteral("insert into userk (dm, loginuser, pd, userid) values "
-                           "('K', '凯', '', '009')"));
-        Fixture::exec(
-            QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values "
-                           "('k', 's_njjl', '年检记录')"));
+        addOperator({.code = "K", .name = "凯", .id = "009"});
+        addGrant("k", {"s_njjl", "年检记录"});
         const QStringList before[] = {grantsOf(QStringLiteral("zhang")),
                                       grantsOf(QStringLiteral("K"))};
         Screen sc;
@@ -369,9 +365,7 @@ class RightsTest : public QObject {
     void revokeAll() {
         Fixture f;
         addOperators();
-        Fixture::exec(
-            QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values "
-                           "('li', 's_gfgl', '')"));
+        addGrant("li", {"s_gfgl"});
         const int admin = grantsOf(QStringLiteral("admin")).size();
         Screen sc;
         sc.choose(QStringLiteral("zhang"));
@@ -396,12 +390,8 @@ class RightsTest : public QObject {
         QFETCH(QString, code);
         QFETCH(QString, name);
         Fixture f;
-        Fixture::exec(
-            QStringLiteral("insert into userk (dm, loginuser, pd, userid) values "
-                           "('abc', '阿贝西', '', '011'), ('ab', '阿贝', '', '012')"));
-        Fixture::exec(
-            QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values "
-                           "('abc', 's_tc', '退出')"));
+        addOperator({.code = "abc", .name = "阿贝西", .id = "011", .grants = {{"s_tc", "退出"}}});
+        addOperator({.code = "ab", .name = "阿贝", .id = "012"});
         Screen sc;
         sc.choose(code);
         QCOMPARE(sc.s.Edit1->text(), name);

@@ -7,13 +7,13 @@
 
 #include "core/dbware.h"
 #include "core/env.h"
-#include "core/screens.h"
 #include "fuel/dcykxx.h"
 #include "fuel/fkcx.h"
 #include "fuel/xzztoc.h"
 #include "fuel/zkcx.h"
 #include "fuel/ztocgl.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -21,13 +21,6 @@ using namespace tarvo::test;
 namespace {
 
 const QDate kToday(2024, 3, 5);
-
-void addCard(const QString& number, const QString& type, double balance,
-             const QString& unit = QStringLiteral("中石化")) {
-    Fixture::exec(QStringLiteral("insert into cl_ykxxb(ykbh,Ykdw,Dqye,sfty,yklx) "
-                                 "values(?,?,?,'否',?)"),
-                  {number, unit, balance, type});
-}
 
 void addAllocation(const QString& main, const QString& mainUnit, const QString& sub,
                    const QString& subUnit, double amount, const QString& day) {
@@ -54,14 +47,6 @@ QStringList column(DataSet* q, const QString& field) {
     q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
-}
-
-template <typename T>
-std::unique_ptr<T> openScreen(const char* name) {
-    std::unique_ptr<QWidget> w(Screens::create(QLatin1String(name), nullptr));
-    std::unique_ptr<T> s(qobject_cast<T*>(w.release()));
-    s->show();
-    return s;
 }
 
 }  // namespace
@@ -215,9 +200,9 @@ class AllocationsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 500, QStringLiteral("一队"));
-        addCard(QStringLiteral("F1"), QStringLiteral("副卡"), 20, QStringLiteral("二队"));
-        addCard(QStringLiteral("S1"), QStringLiteral("单卡"), 100);
+        addFuelCard({.number = "M1", .unit = "一队", .type = "主卡", .balance = 500});
+        addFuelCard({.number = "F1", .unit = "二队", .type = "副卡", .balance = 20});
+        addFuelCard({.number = "S1", .unit = "中石化", .type = "单卡", .balance = 100});
         auto s = openScreen<TFormztocgl>("TFormztocgl");
         QCOMPARE(s->windowTitle(), QStringLiteral("主卡分配金额到副卡管理"));
         onModal<TFormxzztoc>([&](TFormxzztoc* d) {
@@ -294,9 +279,9 @@ class AllocationsTest : public QObject {
         QFETCH(QString, filled);
         QFETCH(QString, message);
         Fixture f;
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 1);
-        addCard(QStringLiteral("M2"), QStringLiteral("主卡"), 2);
-        addCard(QStringLiteral("F1"), QStringLiteral("副卡"), 3);
+        addFuelCard({.number = "M1", .unit = "中石化", .type = "主卡", .balance = 1});
+        addFuelCard({.number = "M2", .unit = "中石化", .type = "主卡", .balance = 2});
+        addFuelCard({.number = "F1", .unit = "中石化", .type = "副卡", .balance = 3});
         TFormxzztoc d(nullptr);
         d.show();
         bool picked = false;
@@ -360,8 +345,10 @@ class AllocationsTest : public QObject {
         QFETCH(int, rowsLeft);
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
-        if (mainStart >= 0) addCard(QStringLiteral("M1"), QStringLiteral("主卡"), mainStart);
-        if (subStart >= 0) addCard(QStringLiteral("F1"), QStringLiteral("副卡"), subStart);
+        if (mainStart >= 0)
+            addFuelCard({.number = "M1", .unit = "中石化", .type = "主卡", .balance = mainStart});
+        if (subStart >= 0)
+            addFuelCard({.number = "F1", .unit = "中石化", .type = "副卡", .balance = subStart});
         addAllocation(QStringLiteral("M1"), QStringLiteral("a"), QStringLiteral("F1"),
                       QStringLiteral("b"), 200, QStringLiteral("2024-03-01 00:00:00"));
         CurrentUserCode = user;
@@ -381,10 +368,10 @@ class AllocationsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 500, QStringLiteral("一队"));
-        addCard(QStringLiteral("N2"), QStringLiteral("主卡"), 500, QStringLiteral("三队"));
-        addCard(QStringLiteral("F1"), QStringLiteral("副卡"), 20, QStringLiteral("二队"));
-        addCard(QStringLiteral("G2"), QStringLiteral("副卡"), 20, QStringLiteral("四队"));
+        addFuelCard({.number = "M1", .unit = "一队", .type = "主卡", .balance = 500});
+        addFuelCard({.number = "N2", .unit = "三队", .type = "主卡", .balance = 500});
+        addFuelCard({.number = "F1", .unit = "二队", .type = "副卡", .balance = 20});
+        addFuelCard({.number = "G2", .unit = "四队", .type = "副卡", .balance = 20});
         TFormxzztoc d(nullptr);
         d.show();
         d.setText(1, QStringLiteral("M1"));
@@ -488,9 +475,8 @@ class AllocationsTest : public QObject {
         addAllocation("MA1", "东区", "FB2", "南区", 20, "2024-03-01 00:00:00");
         addAllocation("MB1", "东区", "FA1", "北区", 30, "2024-03-04 00:00:00");
         addAllocation("MA2", "东区", "FB3", "南区", 40, "2024-03-05 16:00:00");
-        std::unique_ptr<QWidget> s(Screens::create(screen, nullptr));
-        auto* list = qobject_cast<ListScreen*>(s.get());
-        s->show();
+        const auto s = openScreen<ListScreen>(screen);
+        ListScreen* list = s.get();
         QCOMPARE(list->edit(2)->text(), QStringLiteral("2024-02-04"));
         QCOMPARE(list->edit(3)->text(), QStringLiteral("2024-03-05"));
         if (from != QLatin1String("-")) {
@@ -511,15 +497,13 @@ class AllocationsTest : public QObject {
     void queryListButtons() {
         Fixture f;
         for (const char* name : {"TFormzkcx", "TFormfkcx"}) {
-            std::unique_ptr<QWidget> s(Screens::create(QLatin1String(name), nullptr));
+            const auto s = createScreen(QLatin1String(name));
             QCOMPARE(button(s.get(), "spSkinButton3")->text(), QStringLiteral("打印列表"));
             QVERIFY(!s->findChild<QPushButton*>(QStringLiteral("spSkinButton4")));
             QVERIFY(!s->findChild<QPushButton*>(QStringLiteral("spSkinButton5")));
         }
         QCOMPARE(
-            child<QLabel>(std::unique_ptr<QWidget>(Screens::create("TFormzkcx", nullptr)).get(),
-                          QStringLiteral("sb1_panel0"))
-                ->text(),
+            child<QLabel>(createScreen("TFormzkcx").get(), QStringLiteral("sb1_panel0"))->text(),
             QStringLiteral("分配金额合计"));
     }
 };

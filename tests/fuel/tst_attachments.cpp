@@ -10,11 +10,11 @@
 #include "core/dbware.h"
 #include "core/env.h"
 #include "core/grid.h"
-#include "core/screens.h"
 #include "fuel/attachments.h"
 #include "fuel/jyjlcx.h"
 #include "fuel/ykczcx.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -43,10 +43,8 @@ std::unique_ptr<ListScreen> openOwner(bool fuel, const QString& djh,
                                      "values(?,'中石化',10,'2024-03-04 00:00:00','充值金额',"
                                      "'主卡',?)"),
                       {card, djh.isEmpty() ? QVariant() : djh});
-    std::unique_ptr<QWidget> w(Screens::create(
-        fuel ? QStringLiteral("TFormjyjlcx") : QStringLiteral("TFormykczcx"), nullptr));
-    std::unique_ptr<ListScreen> s(qobject_cast<ListScreen*>(w.release()));
-    s->show();
+    auto s = openScreen<ListScreen>(fuel ? QStringLiteral("TFormjyjlcx")
+                                         : QStringLiteral("TFormykczcx"));
     child<QPushButton>(s.get(), QStringLiteral("spSkinButton1"))->click();
     return s;
 }

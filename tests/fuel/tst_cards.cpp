@@ -7,7 +7,6 @@
 
 #include "core/dbware.h"
 #include "core/env.h"
-#include "core/screens.h"
 #include "fuel/dcykxx.h"
 #include "fuel/xgye.h"
 #include "fuel/xgykxx.h"
@@ -15,6 +14,7 @@
 #include "fuel/ykxx.h"
 #include "masterdata/xzcl.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -23,16 +23,14 @@ namespace {
 
 const QDate kToday(2024, 3, 5);
 
-void addCard(const QString& number, const QString& unit, const QString& type, double balance) {
-    Fixture::exec(QStringLiteral("insert into cl_ykxxb(ykbh,Fkrq,Jsr,Ykdw,Dqye,Bz,sfty,yklx) "
-                                 "values(?,'2024-01-02 00:00:00','张三',?,?,'旧卡','否',?)"),
-                  {number, unit, balance, type});
-}
-
 void addCards() {
-    addCard(QStringLiteral("A100"), QStringLiteral("中石化"), QStringLiteral("主卡"), 100);
-    addCard(QStringLiteral("B200"), QStringLiteral("中石油"), QStringLiteral("副卡"), 20);
-    addCard(QStringLiteral("C300"), QStringLiteral("壳牌A站"), QStringLiteral("单卡"), 5.5);
+    const QVariantMap issued{{"Fkrq", "2024-01-02 00:00:00"}, {"Jsr", "张三"}, {"Bz", "旧卡"}};
+    addFuelCard(
+        {.number = "A100", .unit = "中石化", .type = "主卡", .balance = 100.0, .more = issued});
+    addFuelCard(
+        {.number = "B200", .unit = "中石油", .type = "副卡", .balance = 20.0, .more = issued});
+    addFuelCard(
+        {.number = "C300", .unit = "壳牌A站", .type = "单卡", .balance = 5.5, .more = issued});
 }
 
 QStringList numbers(DataSet* q) {
@@ -47,13 +45,6 @@ QStringList numbers(DataSet* q) {
 double balance(const QString& number) {
     return Fixture::scalar(QStringLiteral("select dqye from cl_ykxxb where ykbh=?"), {number})
         .toDouble();
-}
-
-std::unique_ptr<TFormykxx> openList() {
-    std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormykxx"), nullptr));
-    std::unique_ptr<TFormykxx> s(qobject_cast<TFormykxx*>(w.release()));
-    s->show();
-    return s;
 }
 
 }  // namespace
@@ -75,7 +66,7 @@ class CardsTest : public QObject {
         QFETCH(QStringList, found);
         Fixture f;
         addCards();
-        auto s = openList();
+        auto s = openScreen<TFormykxx>("TFormykxx");
         QCOMPARE(s->windowTitle(), QStringLiteral("油卡信息管理"));
         QCOMPARE(numbers(s->query()), (QStringList{"A100", "B200", "C300"}));
         QCOMPARE(s->grid()->model()->columnCount(), 7);
@@ -122,7 +113,7 @@ class CardsTest : public QObject {
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
         addCards();
-        auto s = openList();
+        auto s = openScreen<TFormykxx>("TFormykxx");
         onModal<TFormxzyk>([&](TFormxzyk* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("新增油卡"));
             d->setText(1, QStringLiteral("N1"));
@@ -244,7 +235,7 @@ class CardsTest : public QObject {
     void editKeepsTheStoredBalance() {
         Fixture f;
         addCards();
-        auto s = openList();
+        auto s = openScreen<TFormykxx>("TFormykxx");
         s->grid()->setCurrentRow(2);
         onModal<TFormxgykxx>([&](TFormxgykxx* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("修改油卡信息"));
@@ -282,7 +273,7 @@ class CardsTest : public QObject {
         Fixture f;
         addCards();
         CurrentUserCode = user;
-        auto s = openList();
+        auto s = openScreen<TFormykxx>("TFormykxx");
         s->grid()->setCurrentRow(0);
         f.msgs.answers = {false};
         button(s.get(), "spSkinButton5")->click();
@@ -308,7 +299,7 @@ class CardsTest : public QObject {
             Fixture::exec(QStringLiteral("insert into cl_ykczb(Ykbh,czje) values(?,10)"),
                           {QString::fromUtf8(card)});
         }
-        auto s = openList();
+        auto s = openScreen<TFormykxx>("TFormykxx");
         s->grid()->setCurrentRow(0);
         button(s.get(), "spSkinButton5")->click();
         QCOMPARE(f.msgs.events.first().caption, QStringLiteral("询问"));
@@ -324,8 +315,7 @@ class CardsTest : public QObject {
         Fixture f;
         f.loginAs(QStringLiteral("admin"));
         addCards();
-        Fixture::exec(
-            QStringLiteral("insert into cl_cldab(Cphm,Cslc,sclc) values('京A1',900,1200)"));
+        addVehicle({.plate = "京A1", .startReading = 900, .reading = 1200});
         const auto record = [](const char* card, const char* no, const char* day, double reading) {
             Fixture::exec(
                 QStringLiteral("insert into cl_jyjlb(Cphm,Ykbh,Je,Jydrq,Bclc,djh) "
@@ -357,7 +347,7 @@ class CardsTest : public QObject {
         // A fee's ledger row with the same key stays.
         Fixture::exec(QStringLiteral("insert into cl_xhmxb(riid,Fylb,Je) values(?,'规费费用',1)"),
                       {gone});
-        auto s = openList();
+        auto s = openScreen<TFormykxx>("TFormykxx");
         s->grid()->setCurrentRow(0);
         f.msgs.answers = {true};
         button(s.get(), "spSkinButton5")->click();
@@ -413,7 +403,7 @@ class CardsTest : public QObject {
         Fixture f;
         f.loginAs(QStringLiteral("admin"));
         addCards();
-        auto s = openList();
+        auto s = openScreen<TFormykxx>("TFormykxx");
         s->grid()->setCurrentRow(2);
         onModal<TFormxgye>([&](TFormxgye* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("修改当前油卡余额"));

@@ -17,6 +17,7 @@
 #include "fuel/xzjyjl.h"
 #include "masterdata/dcclxx.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -28,11 +29,10 @@ const QDateTime kNow(QDate(2024, 3, 20), QTime(10, 0));
 // Two fleets, a card of 300, a vehicle with that card at 10000 km and one without a card.
 void seed() {
     Fixture::exec("insert into cl_sscdb(sscd) values('一队'),('二队')");
-    Fixture::exec(
-        "insert into cl_ykxxb(ykbh,Ykdw,Dqye,yklx,sfty) values('K1','石化',300,'单卡','否')");
-    Fixture::exec(
-        "insert into cl_cldab(Cphm,Dqzt,Sscd,Ykbh,sclc) values"
-        "('京A1','可用','一队','K1',10000),('京B2','可用','二队','',500)");
+    addFuelCard({.number = "K1", .unit = "石化", .type = "单卡", .balance = 300});
+    addVehicle(
+        {.plate = "京A1", .status = "可用", .fleet = "一队", .reading = 10000, .card = "K1"});
+    addVehicle({.plate = "京B2", .status = "可用", .fleet = "二队", .reading = 500, .card = ""});
 }
 
 // A stored fuel record; returns its key.
@@ -553,8 +553,7 @@ class FuelRecordsTest : public QObject {
         QFETCH(double, card);
         Fixture f;
         Env::setNow(kNow);
-        Fixture::exec(
-            "insert into userk (dm, loginuser, pd, userid) values ('zhang','张','','002')");
+        addOperator({.code = "zhang", .name = "张", .id = "002"});
         f.loginAs(login);
         seed();
         const qint64 older = addRecord("京A1", "2024-03-10", "", 10, 1, 10200, 10000);
@@ -762,8 +761,7 @@ class FuelRecordsTest : public QObject {
         Env::setNow(kNow);
         f.loginAs("admin");
         seed();
-        Fixture::exec(
-            "insert into cl_ykxxb(ykbh,Ykdw,Dqye,yklx,sfty) values('K2','中石油',100,'副卡','否')");
+        addFuelCard({.number = "K2", .unit = "中石油", .type = "副卡", .balance = 100});
         const qint64 id =
             addRecord("京A1", "2024-03-15", "K1", 50, 20, 10300, 10200, "张三", "一队", "单卡");
         Fixture::exec("update cl_ykxxb set dqye=250 where ykbh='K1'");
@@ -835,9 +833,7 @@ class FuelRecordsTest : public QObject {
                 });
                 sc.s.spSkinButton4->click();
             } else if (w[0] == "card") {
-                std::unique_ptr<ListScreen> cards(
-                    qobject_cast<ListScreen*>(Screens::create("TFormykxx", nullptr)));
-                cards->show();
+                const auto cards = openScreen<ListScreen>("TFormykxx");
                 cards->grid()->setCurrentRow(0);
                 f.msgs.answers.push_back(true);
                 child<QPushButton>(cards.get(), "spSkinButton5")->click();
@@ -964,10 +960,8 @@ class FuelRecordsTest : public QObject {
         Fixture f;
         seed();
         QVERIFY(Screens::known("TFormjyjlcx"));
-        std::unique_ptr<QWidget> w(Screens::create("TFormjyjlcx", nullptr));
-        auto* s = qobject_cast<TFormjyjlcx*>(w.get());
-        QVERIFY(s);
-        s->show();
+        const auto w = openScreen<TFormjyjlcx>("TFormjyjlcx");
+        TFormjyjlcx* s = w.get();
         QVERIFY(child<QPushButton>(s, "BitBtn3")->isVisibleTo(s));
         QVERIFY(child<QPushButton>(s, "BitBtn5")->isVisibleTo(s));
         QVERIFY(!child<QPushButton>(s, "BitBtn4")->isVisibleTo(s));

@@ -16,6 +16,7 @@
 #include "fuel/kjytj.h"
 #include "masterdata/dcclxx.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -466,10 +467,9 @@ class FuelStatsTest : public QObject {
         Fixture f;
         Env::setNow(kNow);
         seedTotals();
-        Fixture::exec("insert into cl_cldab(Cphm,Dqzt,Sscd) values('京A1','可用','一队')");
-        Fixture::exec(
-            "insert into cl_ykxxb(ykbh,Ykdw,Dqye,yklx,sfty) values"
-            "('K1','石化',0,'单卡','否'),('K2','一站',0,'主卡','否')");
+        addVehicle({.plate = "京A1", .status = "可用", .fleet = "一队"});
+        addFuelCard({.number = "K1", .unit = "石化", .type = "单卡", .balance = 0});
+        addFuelCard({.number = "K2", .unit = "一站", .type = "主卡", .balance = 0});
         TFormcljytj v;
         v.show();
         onModal<TFormdcclxx>([](TFormdcclxx* p) { p->BitBtn1->click(); });

@@ -5,11 +5,11 @@
 
 #include "core/dbware.h"
 #include "core/env.h"
-#include "core/screens.h"
 #include "fuel/dcykxx.h"
 #include "fuel/ykcz.h"
 #include "fuel/ykczcx.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -17,12 +17,6 @@ using namespace tarvo::test;
 namespace {
 
 const QDate kToday(2024, 3, 5);
-
-void addCard(const QString& number, const QString& type, double balance) {
-    Fixture::exec(QStringLiteral("insert into cl_ykxxb(ykbh,Ykdw,Dqye,sfty,yklx) "
-                                 "values(?,'中石化',?,'否',?)"),
-                  {number, balance, type});
-}
 
 void addTopUp(const QString& card, const QString& type, double amount, const QString& day,
               const QString& number) {
@@ -42,13 +36,6 @@ QStringList column(DataSet* q, const QString& field) {
     q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
-}
-
-std::unique_ptr<TFormykczcx> openList() {
-    std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormykczcx"), nullptr));
-    std::unique_ptr<TFormykczcx> s(qobject_cast<TFormykczcx*>(w.release()));
-    s->show();
-    return s;
 }
 
 // Types a number into the dialog and presses Enter there.
@@ -126,10 +113,10 @@ class TopUpsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 100);
-        addCard(QStringLiteral("S1"), QStringLiteral("单卡"), 100);
-        addCard(QStringLiteral("F1"), QStringLiteral("副卡"), 100);
-        auto s = openList();
+        addFuelCard({.number = "M1", .unit = "中石化", .type = "主卡", .balance = 100});
+        addFuelCard({.number = "S1", .unit = "中石化", .type = "单卡", .balance = 100});
+        addFuelCard({.number = "F1", .unit = "中石化", .type = "副卡", .balance = 100});
+        auto s = openScreen<TFormykczcx>("TFormykczcx");
         const QString card = typed.isEmpty() ? searched : typed;
         onModal<TFormykcz>([&](TFormykcz* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("主卡和单卡的油卡充值"));
@@ -171,7 +158,7 @@ class TopUpsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 0);
+        addFuelCard({.number = "M1", .unit = "中石化", .type = "主卡", .balance = 0});
         TFormykcz d(nullptr);
         d.show();
         for (int i = 0; i < 2; ++i) {
@@ -204,7 +191,8 @@ class TopUpsTest : public QObject {
         QFETCH(QString, filled);
         QFETCH(QString, message);
         Fixture f;
-        for (const QString& c : cards) addCard(c, QStringLiteral("副卡"), 7);
+        for (const QString& c : cards)
+            addFuelCard({.number = c, .unit = "中石化", .type = "副卡", .balance = 7});
         TFormykcz d(nullptr);
         d.show();
         bool opened = false;
@@ -246,7 +234,7 @@ class TopUpsTest : public QObject {
         QFETCH(int, rowsLeft);
         QFETCH(int, filesLeft);
         Fixture f;
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 80);
+        addFuelCard({.number = "M1", .unit = "中石化", .type = "主卡", .balance = 80});
         addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 50,
                  QStringLiteral("2024-03-01 00:00:00"), documentNo);
         addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 7,
@@ -255,7 +243,7 @@ class TopUpsTest : public QObject {
             Fixture::exec(QStringLiteral("insert into dd_ckwjb(xsdh,wjmc) values(?,'f')"),
                           {QString::fromUtf8(owner)});
         CurrentUserCode = user;
-        auto s = openList();
+        auto s = openScreen<TFormykczcx>("TFormykczcx");
         s->grid()->setCurrentRow(0);
         f.msgs.answers = {yes};
         button(s.get(), "spSkinButton4")->click();
@@ -313,7 +301,7 @@ class TopUpsTest : public QObject {
                  QStringLiteral("2024-03-02 00:00:00"), QStringLiteral("CZ2"));
         addTopUp(QStringLiteral("M2"), QStringLiteral("主卡"), 30,
                  QStringLiteral("2024-03-03 10:00:00"), QStringLiteral("CZ3"));
-        auto s = openList();
+        auto s = openScreen<TFormykczcx>("TFormykczcx");
         QCOMPARE(s->windowTitle(), QStringLiteral("主卡和单卡的油卡充值查询"));
         QCOMPARE(s->cbyk->currentText(), QStringLiteral("所有"));
         QCOMPARE(column(s->query(), QStringLiteral("ykbh")).size(), 3);
@@ -366,7 +354,7 @@ class TopUpsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), before);
+        addFuelCard({.number = "M1", .unit = "中石化", .type = "主卡", .balance = before});
         TFormykcz d(nullptr);
         d.show();
         d.setText(1, QStringLiteral("M1"));
@@ -412,14 +400,14 @@ class TopUpsTest : public QObject {
         QFETCH(int, rowsLeft);
         Fixture f;
         f.loginAs(QStringLiteral("admin"));
-        addCard(QStringLiteral("M1"), QStringLiteral("主卡"), 50);
+        addFuelCard({.number = "M1", .unit = "中石化", .type = "主卡", .balance = 50});
         Fixture::exec(
             QStringLiteral("insert into cl_ykczb(Ykbh,ykdw,Czqje,czje,czhje,drq,fkfs,"
                            "yklx) values('M1','中石化',0,100,100,'2024-03-01 00:00:00',"
                            "'新卡金额','主卡')"));
         addTopUp(QStringLiteral("M1"), QStringLiteral("主卡"), 500,
                  QStringLiteral("2024-03-02 00:00:00"), QStringLiteral("CZ1"));
-        auto s = openList();
+        auto s = openScreen<TFormykczcx>("TFormykczcx");
         QVERIFY(s->query()->locate(QStringLiteral("djh"), which));
         s->grid()->setCurrentRow(s->query()->current());
         f.msgs.answers = {true, yes};
@@ -440,7 +428,7 @@ class TopUpsTest : public QObject {
         for (const char* owner : {"CZ1", "CZ2", "CZ2"})
             Fixture::exec(QStringLiteral("insert into dd_ckwjb(xsdh,wjmc,ykbh) values(?,'f','M1')"),
                           {QString::fromUtf8(owner)});
-        auto s = openList();
+        auto s = openScreen<TFormykczcx>("TFormykczcx");
         DataSet* files = s->DBGrid3->dataSet();
         clickRow(s->grid(), 0);
         QCOMPARE(column(files, QStringLiteral("xsdh")), QStringList{"CZ1"});
@@ -458,7 +446,7 @@ class TopUpsTest : public QObject {
         for (const char* owner : {"CZ1", "CZ1", ""})
             Fixture::exec(QStringLiteral("insert into dd_ckwjb(xsdh,wjmc,ykbh) values(?,'f','M1')"),
                           {QString::fromUtf8(owner)});
-        auto s = openList();
+        auto s = openScreen<TFormykczcx>("TFormykczcx");
         DataSet* files = s->DBGrid3->dataSet();
         button(s.get(), "spSkinButton1")->click();
         QCOMPARE(column(files, QStringLiteral("xsdh")).size(), 2);

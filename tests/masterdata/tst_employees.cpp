@@ -18,6 +18,7 @@
 #include "masterdata/xzyg.h"
 #include "masterdata/ygcx.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -88,10 +89,8 @@ class EmployeesTest : public QObject {
         Fixture f;
         seedStaff();
         QVERIFY(Screens::known(QStringLiteral("TFormygcx")));
-        std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormygcx"), nullptr));
-        auto* s = qobject_cast<TFormygcx*>(w.get());
-        QVERIFY(s);
-        s->show();
+        const auto w = openScreen<TFormygcx>(QStringLiteral("TFormygcx"));
+        TFormygcx* s = w.get();
         QCOMPARE(s->windowTitle(), QStringLiteral("员工/驾驶员信息"));
         QCOMPARE(names(s->query()), (QStringList{"张三", "李四", "Zhaowu"}));
         QCOMPARE(s->countText(), QStringLiteral("3"));
@@ -416,7 +415,7 @@ class EmployeesTest : public QObject {
         seedStaff();
         addEmployee(
             {QStringLiteral("张三"), QStringLiteral("zs2"), QStringLiteral("车队"), {}, {}});
-        Fixture::exec(QStringLiteral("insert into cl_cldab(cphm, jsyxm) values('京A1', '张三')"));
+        addVehicle({.plate = "京A1", .more = {{"Jsyxm", "张三"}}});
         TFormygcx s;
         s.show();
         clickRow(s.grid(), 3);

@@ -17,6 +17,7 @@
 #include "masterdata/xgwldw.h"
 #include "masterdata/xzwldw.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -442,8 +443,7 @@ class FirmsTest : public QObject {
         Fixture f;
         seedFirms();
         addFirm(QStringLiteral("Sinopec"), QStringLiteral("sp2"));
-        Fixture::exec(
-            QStringLiteral("insert into cl_cldab(cphm, gysmc) values('京A1', 'Sinopec')"));
+        addVehicle({.plate = "京A1", .more = {{"Gysmc", "Sinopec"}}});
         TFormwlcx s;
         s.show();
         clickRow(s.grid(), 3);

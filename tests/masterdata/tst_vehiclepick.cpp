@@ -7,27 +7,18 @@
 #include "masterdata/dcclxx.h"
 #include "masterdata/xzcl.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
 
 namespace {
 
-void addVehicle(const QString& plate, const QString& status, const QString& fleet = QString(),
-                const QString& card = QString()) {
-    Fixture::exec(QStringLiteral("insert into cl_cldab(Cphm, Dqzt, Sscd, Ykbh, Clpp) "
-                                 "values(?,?,?,?,'解放')"),
-                  {plate, status, fleet, card});
-}
-
 // Three vehicles, the middle one under repair.
 void addFleet() {
-    addVehicle(QStringLiteral("京A1"), QStringLiteral("可用"), QStringLiteral("一队"),
-               QStringLiteral("Y1"));
-    addVehicle(QStringLiteral("沪B2"), QStringLiteral("维修"), QStringLiteral("一队"),
-               QStringLiteral("Y2"));
-    addVehicle(QStringLiteral("京C3"), QStringLiteral("可用"), QStringLiteral("二队"),
-               QStringLiteral("Y3"));
+    addVehicle({.plate = "京A1", .status = "可用", .fleet = "一队", .card = "Y1", .brand = "解放"});
+    addVehicle({.plate = "沪B2", .status = "维修", .fleet = "一队", .card = "Y2", .brand = "解放"});
+    addVehicle({.plate = "京C3", .status = "可用", .fleet = "二队", .card = "Y3", .brand = "解放"});
 }
 
 QStringList plates(DataSet* q) {

@@ -19,19 +19,22 @@
 #include "masterdata/xzcl.h"
 #include "masterdata/zhcxtj.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
 
 namespace {
 
-qint64 addVehicle(const QString& plate, const QString& status = QStringLiteral("可用"),
-                  const QString& card = QString(), const QString& brand = QStringLiteral("解放"),
-                  double cslc = 0, double sclc = 0) {
-    Fixture::exec(QStringLiteral("insert into cl_cldab(Cphm, Clpp, Dqzt, Ykbh, Cslc, sclc, Sfty, "
-                                 "Gmrq) values(?,?,?,?,?,?,'否','2024-01-02 00:00:00')"),
-                  {plate, brand, status, card, cslc, sclc});
-    return Fixture::scalar(QStringLiteral("select max(iid) from cl_cldab")).toLongLong();
+// A vehicle as the vehicle dialog stores one: in use, a 解放 without km yet, bought on
+// 2024-01-02, unless the test says otherwise.
+qint64 addBought(Vehicle v) {
+    if (!v.status.isValid()) v.status = QStringLiteral("可用");
+    if (!v.startReading.isValid()) v.startReading = 0;
+    if (!v.reading.isValid()) v.reading = 0;
+    if (!v.brand.isValid()) v.brand = QStringLiteral("解放");
+    v.more.insert({{"Sfty", "否"}, {"Gmrq", "2024-01-02 00:00:00"}});
+    return addVehicle(v);
 }
 
 void addPhoto(const QString& plate, const QByteArray& bytes) {
@@ -122,9 +125,9 @@ class VehiclesTest : public QObject {
         QFETCH(int, status);
         QFETCH(QStringList, expected);
         Fixture f;
-        addVehicle(QStringLiteral("京A123"), QStringLiteral("可用"), QStringLiteral("Y01"));
-        addVehicle(QStringLiteral("沪B234"), QStringLiteral("出车"), QStringLiteral("Y02"));
-        addVehicle(QStringLiteral("京C345"), QStringLiteral("维修"), QStringLiteral("Y03"));
+        addBought({.plate = "京A123", .card = "Y01"});
+        addBought({.plate = "沪B234", .status = "出车", .card = "Y02"});
+        addBought({.plate = "京C345", .status = "维修", .card = "Y03"});
         TFormcldacx s;
         s.show();
         QCOMPARE(s.windowTitle(), QStringLiteral("车辆档案信息管理"));
@@ -167,9 +170,9 @@ class VehiclesTest : public QObject {
         QFETCH(int, result);
         QFETCH(QStringList, expected);
         Fixture f;
-        addVehicle(QStringLiteral("京A1"), QStringLiteral("可用"), {}, QStringLiteral("解放"));
-        addVehicle(QStringLiteral("京A2"), QStringLiteral("可用"), {}, QStringLiteral("东风"));
-        addVehicle(QStringLiteral("京A3"), QStringLiteral("可用"), {}, QStringLiteral("东风天龙"));
+        addBought({.plate = "京A1"});
+        addBought({.plate = "京A2", .brand = "东风"});
+        addBought({.plate = "京A3", .brand = "东风天龙"});
         Fixture::exec(QStringLiteral("update cl_cldab set Czsjhm='13900000000' where Cphm='京A3'"));
         TFormcldacx s;
         s.show();
@@ -212,7 +215,7 @@ class VehiclesTest : public QObject {
         QFETCH(QString, text);
         QFETCH(QString, message);
         Fixture f;
-        addVehicle(QStringLiteral("京A12345"));
+        addBought({.plate = "京A12345"});
         TFormcldacx s;
         s.show();
         onModal<TFormxzcl>([&](TFormxzcl* d) {
@@ -232,7 +235,7 @@ class VehiclesTest : public QObject {
 
     void addSavesAndStaysOpen() {
         Fixture f;
-        addVehicle(QStringLiteral("京A1"));
+        addBought({.plate = "京A1"});
         Fixture::exec(QStringLiteral("insert into cl_sscdb(sscd) values('一队'),('二队')"));
         TFormcldacx s;
         s.show();
@@ -413,10 +416,8 @@ class VehiclesTest : public QObject {
         QFETCH(QString, message);
         QFETCH(QString, storedAs);
         Fixture f;
-        const qint64 a =
-            addVehicle(QStringLiteral("京A1"), QStringLiteral("可用"), {}, QStringLiteral("解放"));
-        const qint64 b =
-            addVehicle(QStringLiteral("京B2"), QStringLiteral("维修"), {}, QStringLiteral("东风"));
+        const qint64 a = addBought({.plate = "京A1"});
+        const qint64 b = addBought({.plate = "京B2", .status = "维修", .brand = "东风"});
         const QByteArray photoA = Photo::encodeJpeg(picture(10, 10, Qt::red));
         const QByteArray photoB = Photo::encodeJpeg(picture(20, 20, Qt::blue));
         addPhoto(QStringLiteral("京A1"), photoA);
@@ -454,8 +455,8 @@ class VehiclesTest : public QObject {
         QFETCH(bool, fuelled);
         QFETCH(double, sclc);
         Fixture f;
-        const qint64 iid = addVehicle(QStringLiteral("京K1"), QStringLiteral("可用"),
-                                      QStringLiteral("Y9"), QStringLiteral("解放"), 100, 250);
+        const qint64 iid =
+            addBought({.plate = "京K1", .startReading = 100, .reading = 250, .card = "Y9"});
         Fixture::exec(QStringLiteral("update cl_cldab set Sfty='是', Sscd='一队' where iid=?"),
                       {iid});
         if (fuelled)
@@ -486,7 +487,7 @@ class VehiclesTest : public QObject {
 
     void editPhotoButtons() {
         Fixture f;
-        addVehicle(QStringLiteral("京E1"));
+        addBought({.plate = "京E1"});
         const QByteArray old = Photo::encodeJpeg(picture(10, 10, Qt::red));
         addPhoto(QStringLiteral("京E1"), old);
         const QString path = f.dir() + QStringLiteral("new.png");
@@ -518,7 +519,7 @@ class VehiclesTest : public QObject {
 
     void saveWithNewPictureStoresNoPicture() {
         Fixture f;
-        addVehicle(QStringLiteral("京S1"));
+        addBought({.plate = "京S1"});
         const QString path = f.dir() + QStringLiteral("new.bmp");
         QVERIFY(picture(12, 12, Qt::yellow).save(path, "bmp"));
         TFormcldacx s;
@@ -533,7 +534,7 @@ class VehiclesTest : public QObject {
 
     void deleteRemovesNothing() {
         Fixture f;
-        addVehicle(QStringLiteral("京D1"));
+        addBought({.plate = "京D1"});
         addPhoto(QStringLiteral("京D1"), Photo::encodeJpeg(picture(4, 4, Qt::red)));
         TFormcldacx s;
         s.show();
@@ -563,7 +564,7 @@ class VehiclesTest : public QObject {
         Fixture::exec(QStringLiteral("insert into cl_bmb(bmmc) values('运输部')"));
         Fixture::exec(QStringLiteral("insert into cl_xtbmb(bmmc) values('白色')"));
         Fixture::exec(QStringLiteral("insert into cl_wldwb(Gsmc) values('一汽销售')"));
-        Fixture::exec(QStringLiteral("insert into cl_ykxxb(ykbh) values('Y001')"));
+        addFuelCard({.number = "Y001", .retired = {}});
         TFormcldacx s;
         s.show();
         onModal<TFormxzcl>([&](TFormxzcl* d) {

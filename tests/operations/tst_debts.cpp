@@ -10,13 +10,13 @@
 #include "core/env.h"
 #include "core/helpers.h"
 #include "core/main.h"
-#include "core/screens.h"
 #include "masterdata/dcdwxx.h"
 #include "operations/dczyxx.h"
 #include "operations/khqkcx.h"
 #include "operations/qkdj.h"
 #include "operations/xzhk.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -54,13 +54,6 @@ QStringList column(DataSet* q, const QString& field) {
     q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
-}
-
-std::unique_ptr<TFormkhqkcx> openList() {
-    std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormkhqkcx"), nullptr));
-    std::unique_ptr<TFormkhqkcx> s(qobject_cast<TFormkhqkcx*>(w.release()));
-    s->show();
-    return s;
 }
 
 DataSet* repaymentRows() {
@@ -152,7 +145,7 @@ class DebtsTest : public QObject {
                 QStringLiteral("2024-03-03 00:00:00"), 120, -20);
         addDebt(QStringLiteral("QK4"), QStringLiteral("乙"), 100,
                 QStringLiteral("2024-03-05 10:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         s->edit(1)->setText(customer);
         child<QRadioButton>(s.get(), state)->setChecked(true);
         button(s.get(), "spSkinButton1")->click();
@@ -217,7 +210,7 @@ class DebtsTest : public QObject {
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         addDebt(QStringLiteral("QK1"), QStringLiteral("乙"), 100,
                 QStringLiteral("2024-03-01 00:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         onModal<TFormqkdj>([&](TFormqkdj* d) {
             d->setText(3, customer);
             d->setText(5, amount);
@@ -282,7 +275,7 @@ class DebtsTest : public QObject {
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         addDebt(QStringLiteral("QK0"), QStringLiteral("乙"), 100,
                 QStringLiteral("2024-03-01 00:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         repay(s.get(), typed);
         onModal<TFormqkdj>([&](TFormqkdj* d) {
             d->setText(3, QStringLiteral("甲"));
@@ -317,7 +310,7 @@ class DebtsTest : public QObject {
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         f.loginAs(QStringLiteral("admin"));
         Fixture::exec(QStringLiteral("insert into cl_wldwb(Gsmc,Tell) values('甲公司','0571')"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         const QString base = QStringLiteral("QK240305") + CurrentUserId;
         onModal<TFormqkdj>([&](TFormqkdj* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("欠款登记"));
@@ -392,7 +385,7 @@ class DebtsTest : public QObject {
                 QStringLiteral("2024-03-01 00:00:00"));
         addDebt(QStringLiteral("QK1"), QStringLiteral("乙"), 1000,
                 QStringLiteral("2024-03-01 00:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         selectRow(s.get(), 1);
         for (const QString& step : steps) {
             if (step.startsWith('+')) {
@@ -429,7 +422,7 @@ class DebtsTest : public QObject {
                 QStringLiteral("2024-03-01 00:00:00"), 300, 700);
         addRepayment(QStringLiteral("HK0"), QStringLiteral("QK1"), 300,
                      QStringLiteral("2024-03-02 00:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         const QString no = QStringLiteral("HK240305") + CurrentUserId + QStringLiteral("00001");
         onModal<TFormxzhk>([&](TFormxzhk* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("还款管理"));
@@ -474,7 +467,7 @@ class DebtsTest : public QObject {
                      QStringLiteral("2024-03-02 00:00:00"));
         addDebt(QStringLiteral("QK2"), QStringLiteral("乙"), 50.5,
                 QStringLiteral("2024-03-03 00:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         QWidget* sb = child<QWidget>(s.get(), QStringLiteral("sb1"));
         QVERIFY(sb->isHidden());
         auto panels = [&] {
@@ -525,7 +518,7 @@ class DebtsTest : public QObject {
     void repaymentWithoutDebt() {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         onModal<TFormxzhk>([&](TFormxzhk* d) {
             QCOMPARE(d->text(1), QString());
             d->setText(9, QStringLiteral("10"));
@@ -544,7 +537,7 @@ class DebtsTest : public QObject {
                 QStringLiteral("2024-03-01 00:00:00"), 300, 700);
         addRepayment(QStringLiteral("HK0"), QStringLiteral("QK1"), 300,
                      QStringLiteral("2024-03-02 00:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         button(s.get(), "spSkinButton4")->click();
         QCOMPARE(f.msgs.texts(), QStringList{"存在还款记录了，不能修改了！"});
         f.msgs.clear();
@@ -574,7 +567,7 @@ class DebtsTest : public QObject {
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         addDebt(QStringLiteral("QK1"), QStringLiteral("乙"), 1000,
                 QStringLiteral("2024-03-01 00:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         onModal<TFormqkdj>([&](TFormqkdj* d) {
             addRepayment(QStringLiteral("HK0"), QStringLiteral("QK1"), 300,
                          QStringLiteral("2024-03-02 00:00:00"));
@@ -603,7 +596,7 @@ class DebtsTest : public QObject {
                      QStringLiteral("2024-03-02 00:00:00"));
         addRepayment(QStringLiteral("HK2"), QStringLiteral("QK2"), 20,
                      QStringLiteral("2024-03-02 00:00:00"));
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         f.msgs.answers = {yes};
         button(s.get(), "spSkinButton5")->click();
         QCOMPARE(f.msgs.texts(), QStringList{"您确定要删除自动单号为：QK1记录吗？"});
@@ -680,7 +673,7 @@ class DebtsTest : public QObject {
             QVERIFY(excel);
             exported << g->objectName();
         };
-        auto s = openList();
+        auto s = openScreen<TFormkhqkcx>("TFormkhqkcx");
         button(s.get(), "spSkinButton6")->click();
         button(s.get(), "spSkinButton9")->click();
         QVERIFY(exported.isEmpty());

@@ -9,9 +9,9 @@
 #include "core/dbware.h"
 #include "core/env.h"
 #include "core/main.h"
-#include "core/screens.h"
 #include "operations/qktj.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -49,13 +49,6 @@ QStringList shown(TFormqktj* s) {
 
 QString panel(QWidget* s, int n) {
     return child<QLabel>(s, QStringLiteral("sb1_panel%1").arg(n))->text();
-}
-
-std::unique_ptr<TFormqktj> openStats() {
-    std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormqktj"), nullptr));
-    std::unique_ptr<TFormqktj> s(qobject_cast<TFormqktj*>(w.release()));
-    s->show();
-    return s;
 }
 
 }  // namespace
@@ -144,7 +137,7 @@ class DebtStatsTest : public QObject {
         // The result of an earlier query never survives a new one.
         Fixture::exec(QStringLiteral("insert into x_khqkb(khmc,lxdh,yqkje) values('旧','1',5)"));
         addRows(rows);
-        auto s = openStats();
+        auto s = openScreen<TFormqktj>("TFormqktj");
         s->edit(1)->setText(customer);
         child<QPushButton>(s.get(), QStringLiteral("spSkinButton1"))->click();
         QCOMPARE(shown(s.get()), listed);
@@ -158,7 +151,7 @@ class DebtStatsTest : public QObject {
         Fixture f;
         Env::setNow(QDateTime(kToday, QTime(9, 30)));
         addRows({"debt|甲|138|1000|2024-01-01 00:00:00"});
-        auto s = openStats();
+        auto s = openScreen<TFormqktj>("TFormqktj");
         s->edit(3)->setText(QStringLiteral("2024-02-30"));
         child<QPushButton>(s.get(), QStringLiteral("spSkinButton1"))->click();
         QCOMPARE(f.msgs.texts(), QStringList{"'2024-02-30' is not a valid date and time"});
@@ -173,7 +166,7 @@ class DebtStatsTest : public QObject {
             QVERIFY(excel);
             ++exported;
         };
-        auto s = openStats();
+        auto s = openScreen<TFormqktj>("TFormqktj");
         child<QPushButton>(s.get(), QStringLiteral("spSkinButton6"))->click();
         QCOMPARE(exported, 0);
         addRows({"debt|甲|138|1000|2024-01-01 00:00:00"});

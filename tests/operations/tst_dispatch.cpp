@@ -14,6 +14,7 @@
 #include "operations/pcgl.h"
 #include "operations/xzpc.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -70,7 +71,8 @@ class DispatchTest : public QObject {
         Fixture::exec("insert into cl_bmb(bmmc) values('办公室'),('车队')");
         Fixture::exec("insert into cl_ygb(Ygxm) values('张三'),('李四')");
         Fixture::exec("insert into cl_xtbmb(bmmc) values('公务')");
-        Fixture::exec("insert into cl_cldab(cphm, Dqzt) values('京A1','维修'),('京A2','可用')");
+        addVehicle({.plate = "京A1", .status = "维修"});
+        addVehicle({.plate = "京A2", .status = "可用"});
         TFormpcgl list;
         list.show();
         QString first, next;

@@ -15,6 +15,7 @@
 #include "operations/rkgl.h"
 #include "operations/xzrk.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -477,7 +478,8 @@ class RepairOrdersTest : public QObject {
         Fixture f;
         Env::setNow(kNow);
         f.loginAs("admin");
-        Fixture::exec("insert into cl_cldab(Cphm,Dqzt) values('京A1','可用'),('京B2','维修')");
+        addVehicle({.plate = "京A1", .status = "可用"});
+        addVehicle({.plate = "京B2", .status = "维修"});
         Fixture::exec("insert into wx_khmcb(khmc,pyzjh,khdh) values('快修厂','KXC','555')");
         Fixture::exec("insert into w_wxxmb(wxxm,gsje) values('换机油',30)");
         Fixture::exec("insert into jf_spmcb(spmc,xhgg,dw,dj) values('机油','5W30','桶',88)");

@@ -12,6 +12,7 @@
 #include "operations/jcgl.h"
 #include "operations/xzjc.h"
 #include "support/fixture.h"
+#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -134,7 +135,7 @@ class ReturnTest : public QObject {
         start(f);
         addDispatch("PC1", "2024-03-01 00:00:00");
         Fixture::exec("update x_pcdjb set ycbm='车队', pcbzsm='派' where djh='PC1'");
-        Fixture::exec("insert into cl_cldab(cphm, Dqzt, sclc) values('京A1','可用',5)");
+        addVehicle({.plate = "京A1", .status = "可用", .reading = 5});
         TFormjcgl list;
         list.show();
         onModal<TFormxzjc>([&](TFormxzjc* d) {
