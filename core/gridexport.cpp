@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -174,18 +176,51 @@ QString storedText(const QVariant& v, int decimals) {
     }
 }
 
-QVariant numberOf(const QVariant& v) {
-    if (v.isNull()) return {};
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return v;
-        default:
-            return {};
+// The same as UTF-8 straight from the database's own value: no copy into the program's types.
+void appendStored(QByteArray& out, const RawRow& raw, int i, int decimals) {
+    switch (raw.kind(i)) {
+        case RawRow::Null:
+            return;
+        case RawRow::Integer: {
+            if (decimals >= 0) {
+                out += QByteArray::number(static_cast<double>(raw.integer(i)), 'f', decimals);
+                return;
+            }
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, raw.integer(i));
+            out.append(buf, r.ptr - buf);
+            return;
+        }
+        case RawRow::Real: {
+            const double d = raw.real(i);
+            if (decimals >= 0) {
+                out += QByteArray::number(d, 'f', decimals);
+                return;
+            }
+            if (d == 0) {
+                out += '0';
+                return;
+            }
+            // Fmt::showFloat: fifteen digits, its own rules where that needs an exponent.
+            const QByteArray g = QByteArray::number(d, 'g', 15);
+            if (std::isfinite(d) && !g.contains('e'))
+                out += g;
+            else
+                out += Fmt::showFloat(d).toUtf8();
+            return;
+        }
+        case RawRow::Text: {
+            const QByteArrayView s = raw.utf8(i);
+            if (decimals >= 0 || s.size() == 19) {
+                out += storedText(raw.value(i), decimals).toUtf8();
+                return;
+            }
+            out += s;
+            return;
+        }
+        case RawRow::Blob:
+            out += storedText(raw.value(i), decimals).toUtf8();
+            return;
     }
 }
 
@@ -194,14 +229,20 @@ class ExportSource;
 // One row on its way out.
 class ExportRow {
   public:
-    QString text(int c) const;     // as the grid shows it
+    // The text as the grid shows it, as UTF-8, appended to `out`.
+    void appendText(int c, QByteArray& out) const;
+    QByteArray text(int c) const {
+        QByteArray out;
+        appendText(c, out);
+        return out;
+    }
     QVariant number(int c) const;  // a number when the cell holds one; invalid otherwise
 
   private:
     friend class ExportSource;
     const ExportSource* source_ = nullptr;
-    const QVector<QVariant>* values_ = nullptr;  // the query's row, for the program's grids
-    int row_ = 0;                                // the model's row, for any other
+    const RawRow* raw_ = nullptr;  // the query's row, for the program's grids
+    int row_ = 0;                  // the model's row, for any other
 };
 
 // The grid's visible columns in screen order under their titles, and its rows. The program's
@@ -214,7 +255,6 @@ class ExportSource {
         if (!grid || !grid->model()) return;
         auto* m = qobject_cast<DataSetModel*>(grid->model());
         if (m && m->dataSet() && m->dataSet()->isOpen()) {
-            model_ = m;
             ds_ = m->dataSet();
             const QHeaderView* header = grid->horizontalHeader();
             for (int v = 0; v < header->count(); ++v) {
@@ -259,8 +299,8 @@ class ExportSource {
         row.source_ = this;
         if (ds_) {
             if (limit <= 0) return;
-            ds_->scan(0, [&](int r, const QVector<QVariant>& values) {
-                row.values_ = &values;
+            ds_->scanRaw(0, [&](int r, const RawRow& raw) {
+                row.raw_ = &raw;
                 row.row_ = r;
                 fn(row);
                 return r + 1 < limit;
@@ -276,7 +316,6 @@ class ExportSource {
 
   private:
     friend class ExportRow;
-    DataSetModel* model_ = nullptr;
     DataSet* ds_ = nullptr;
     std::optional<GridTable> table_;
     QStringList titles_;
@@ -286,19 +325,27 @@ class ExportSource {
     QVector<int> decimals_;
 };
 
-QString ExportRow::text(int c) const {
-    if (values_) {
+void ExportRow::appendText(int c, QByteArray& out) const {
+    if (raw_) {
         const int f = source_->fields_[c];
-        return storedText(f >= 0 && f < values_->size() ? values_->at(f) : QVariant(),
-                          source_->decimals_[c]);
+        if (f >= 0 && f < raw_->columns()) appendStored(out, *raw_, f, source_->decimals_[c]);
+        return;
     }
-    return source_->table_->text(row_, c);
+    out += source_->table_->text(row_, c).toUtf8();
 }
 
 QVariant ExportRow::number(int c) const {
-    if (values_) {
+    if (raw_) {
         const int f = source_->fields_[c];
-        return f >= 0 && f < values_->size() ? numberOf(values_->at(f)) : QVariant();
+        if (f < 0 || f >= raw_->columns()) return {};
+        switch (raw_->kind(f)) {
+            case RawRow::Integer:
+                return QVariant(static_cast<qlonglong>(raw_->integer(f)));
+            case RawRow::Real:
+                return QVariant(raw_->real(f));
+            default:
+                return {};
+        }
     }
     return source_->table_->number(row_, c);
 }
@@ -397,8 +444,8 @@ void writeXls(const ExportSource& t, QSaveFile& out) {
                 else
                     XlsWriteInteger(&out, r + 1, c, n.toLongLong());
                 XlsSetFontFormat(0, 0);
-            } else if (const QString s = row.text(c); !s.isEmpty()) {
-                XlsWriteLabel(&out, r + 1, c, s);
+            } else if (const QByteArray s = row.text(c); !s.isEmpty()) {
+                XlsWriteLabelUtf8(&out, r + 1, c, s);
             }
         }
         ++r;
@@ -406,68 +453,109 @@ void writeXls(const ExportSource& t, QSaveFile& out) {
     XlsWriteEOF(&out);
 }
 
-QString txtField(const QString& text) {
-    // A tab or line break inside a cell would start a new column or row.
-    QString s = text;
-    for (QChar& ch : s)
-        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-    return s;
+// A tab or line break inside a cell would start a new column or row.
+void appendTxtField(QByteArray& line, QByteArrayView s) {
+    const qsizetype start = line.size();
+    line += s;
+    for (qsizetype i = start; i < line.size(); ++i)
+        if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
 }
 
-QString csvField(const QString& s) {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) &&
-        !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
-        return s;
-    QString quoted = s;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+void appendCsvField(QByteArray& line, QByteArrayView s) {
+    bool quote = false;
+    for (char c : s)
+        if (c == ',' || c == '"' || c == '\n' || c == '\r') {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        line += s;
+        return;
+    }
+    line += '"';
+    for (char c : s) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
 }
 
-void writeDelimited(const ExportSource& t, QSaveFile& out, QChar separator,
-                    QString (*field)(const QString&)) {
+void writeDelimited(const ExportSource& t, QSaveFile& out, char separator,
+                    void (*field)(QByteArray&, QByteArrayView)) {
     out.write(kBom);
-    QString line;
+    QByteArray line;
     for (int c = 0; c < t.columns(); ++c) {
         if (c) line += separator;
-        line += field(t.titles()[c]);
+        field(line, t.titles()[c].toUtf8());
     }
-    line += QLatin1String("\r\n");
-    out.write(line.toUtf8());
+    line += "\r\n";
+    out.write(line);
+    QByteArray cell;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
         line.clear();
         for (int c = 0; c < t.columns(); ++c) {
             if (c) line += separator;
-            line += field(row.text(c));
+            cell.clear();
+            row.appendText(c, cell);
+            field(line, cell);
         }
-        line += QLatin1String("\r\n");
-        out.write(line.toUtf8());
+        line += "\r\n";
+        out.write(line);
     });
 }
 
-void appendHtmlCell(QString& html, const char* tag, const QString& s) {
-    html += QLatin1Char('<') + QLatin1String(tag) + QLatin1Char('>');
-    QString e = s.toHtmlEscaped();
-    if (e.contains(QLatin1Char('\n')) || e.contains(QLatin1Char('\r'))) {
-        e.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-        e.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-        e.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+void appendHtmlCell(QByteArray& html, const char* tag, QByteArrayView s) {
+    html += '<';
+    html += tag;
+    html += '>';
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        switch (c) {
+            case '<':
+                html += "&lt;";
+                break;
+            case '>':
+                html += "&gt;";
+                break;
+            case '&':
+                html += "&amp;";
+                break;
+            case '"':
+                html += "&quot;";
+                break;
+            case '\r':
+                if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+                html += "<br>";
+                break;
+            case '\n':
+                html += "<br>";
+                break;
+            default:
+                html += c;
+        }
     }
-    html += e;
-    html += QLatin1String("</") + QLatin1String(tag) + QLatin1Char('>');
+    html += "</";
+    html += tag;
+    html += '>';
 }
 
 void writeHtm(const ExportSource& t, QSaveFile& out) {
-    QString html = QStringLiteral(
+    QByteArray html =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
-    for (const QString& title : t.titles()) appendHtmlCell(html, "th", title);
-    html += QLatin1String("</tr>\n");
-    out.write(html.toUtf8());
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>";
+    for (const QString& title : t.titles()) appendHtmlCell(html, "th", title.toUtf8());
+    html += "</tr>\n";
+    out.write(html);
+    QByteArray cell;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
-        html = QStringLiteral("<tr>");
-        for (int c = 0; c < t.columns(); ++c) appendHtmlCell(html, "td", row.text(c));
-        html += QLatin1String("</tr>\n");
-        out.write(html.toUtf8());
+        html = "<tr>";
+        for (int c = 0; c < t.columns(); ++c) {
+            cell.clear();
+            row.appendText(c, cell);
+            appendHtmlCell(html, "td", cell);
+        }
+        html += "</tr>\n";
+        out.write(html);
     });
     out.write("</table>\n</body>\n</html>\n");
 }
@@ -501,6 +589,36 @@ QByteArray rtfText(const QString& s) {
     return out;
 }
 
+// The same from UTF-8: characters beyond 16 bits go as their two UTF-16 halves, as above.
+QByteArray rtfText(QByteArrayView s) {
+    bool ascii = true;
+    for (char c : s)
+        if (static_cast<quint8>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) return rtfText(QString::fromUtf8(s));
+    QByteArray out;
+    out.reserve(s.size() + 8);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += c;
+        } else if (c == '\r') {
+            if (i + 1 < s.size() && s[i + 1] == '\n') continue;
+            out += "\\line ";
+        } else if (c == '\n') {
+            out += "\\line ";
+        } else if (c == '\t') {
+            out += "\\tab ";
+        } else if (static_cast<quint8>(c) >= 0x20) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void writeRtf(const ExportSource& t, QSaveFile& out) {
     // Column widths follow the screen (15 twips a pixel), narrowed together to the text width
     // of an A4 page when the grid is wider.
@@ -529,7 +647,7 @@ void writeRtf(const ExportSource& t, QSaveFile& out) {
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& r) {
         row = cells + '\n';
         for (int c = 0; c < t.columns(); ++c)
-            row += "\\pard\\intbl " + rtfText(r.text(c)) + "\\cell\n";
+            row += "\\pard\\intbl " + rtfText(QByteArrayView(r.text(c))) + "\\cell\n";
         row += "\\row\n";
         out.write(row);
     });
@@ -546,10 +664,10 @@ void writeGridFile(const ExportSource& t, const QString& name, Format format) {
             writeXls(t, out);
             break;
         case Format::Txt:
-            writeDelimited(t, out, QLatin1Char('\t'), txtField);
+            writeDelimited(t, out, '\t', appendTxtField);
             break;
         case Format::Csv:
-            writeDelimited(t, out, QLatin1Char(','), csvField);
+            writeDelimited(t, out, ',', appendCsvField);
             break;
         case Format::Htm:
             writeHtm(t, out);
@@ -605,9 +723,13 @@ QString writeWorkbook(const ExportSource& t, const QString& name) {
             const auto col = static_cast<lxw_col_t>(c);
             if (const QVariant n = cells.number(c); n.isValid()) {
                 worksheet_write_number(sheet, row, col, n.toDouble(), formats[c]);
-            } else if (const QString s = cells.text(c); !s.isEmpty()) {
-                worksheet_write_string(sheet, row, col, s.left(kMaxChars).toUtf8().constData(),
-                                       nullptr);
+            } else if (const QByteArray s = cells.text(c); !s.isEmpty()) {
+                worksheet_write_string(
+                    sheet, row, col,
+                    s.size() <= kMaxChars
+                        ? s.constData()
+                        : QString::fromUtf8(s).left(kMaxChars).toUtf8().constData(),
+                    nullptr);
             }
         }
     });

@@ -104,19 +104,19 @@ QByteArray cutGbk(const QByteArray& gbk, int n) {
     return gbk.left(end);
 }
 
-// Text to GBK through the C library; a character GBK lacks becomes '?'.
-QByteArray toGbk(const QString& text) {
+// UTF-8 text to GBK through the C library; a character GBK lacks becomes '?'.
+QByteArray utf8ToGbk(QByteArrayView utf8) {
     bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
+    for (char c : utf8)
+        if (static_cast<quint8>(c) >= 0x80) {
             ascii = false;
             break;
         }
-    if (ascii) return text.toLatin1();
+    if (ascii) return utf8.toByteArray();
 
     static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
-    QByteArray in = text.toUtf8();
-    if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray(text.size(), '?');
+    QByteArray in = utf8.toByteArray();
+    if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray(QString::fromUtf8(utf8).size(), '?');
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
     QByteArray out(in.size() * 2 + 4, Qt::Uninitialized);
@@ -139,6 +139,28 @@ QByteArray toGbk(const QString& text) {
     }
     out.truncate(static_cast<int>(dst - out.data()));
     return out;
+}
+
+QByteArray toGbk(const QString& text) {
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return text.toLatin1();
+    return utf8ToGbk(text.toUtf8());
+}
+
+void writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
+    if (!inRange(row, col)) return;
+    const QByteArray bytes = cutGbk(gbk, kMaxText);
+    const int n = static_cast<int>(bytes.size());
+    Record r(kLabel, 8 + n);
+    r.cell(row, col);
+    r.byte(static_cast<quint8>(n));
+    r.chars(bytes.constData(), n);
+    r.write(h);
 }
 
 }  // namespace
@@ -203,13 +225,12 @@ void XlsWriteNumber(QIODevice* h, int row, int col, double value) {
 
 void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
     if (!inRange(row, col)) return;
-    const QByteArray bytes = cutGbk(toGbk(text), kMaxText);
-    const int n = static_cast<int>(bytes.size());
-    Record r(kLabel, 8 + n);
-    r.cell(row, col);
-    r.byte(static_cast<quint8>(n));
-    r.chars(bytes.constData(), n);
-    r.write(h);
+    writeLabel(h, row, col, toGbk(text));
+}
+
+void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
+    if (!inRange(row, col)) return;
+    writeLabel(h, row, col, utf8ToGbk(utf8));
 }
 
 void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind) {

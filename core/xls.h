@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
 #include <memory>
@@ -38,6 +39,7 @@ void XlsSetCellStyle(bool shaded, bool bottomBorder, bool topBorder, bool rightB
 void XlsWriteInteger(QIODevice* h, int row, int col, qint64 value);
 void XlsWriteNumber(QIODevice* h, int row, int col, double value);
 void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text);  // as GBK bytes
+void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8);
 
 // Other records.
 void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind);
