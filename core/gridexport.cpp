@@ -176,6 +176,35 @@ QString storedText(const QVariant& v, int decimals) {
     }
 }
 
+// A stored date-time "yyyy-MM-dd hh:mm:ss" as the grid shows it (the date, and the time as
+// H:mm:ss unless midnight); false for any other text.
+bool appendDateTime(QByteArray& out, QByteArrayView s) {
+    auto digits = [&s](int at, int n) {
+        int value = 0;
+        for (int i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            value = value * 10 + (s[i] - '0');
+        }
+        return value;
+    };
+    const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+    const int h = digits(11, 2), mi = digits(14, 2), se = digits(17, 2);
+    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || y < 0 ||
+        mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
+        return false;
+    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || se > 59) {
+        out += s;
+        return true;
+    }
+    if (h == 0 && mi == 0 && se == 0)
+        out += s.first(10);
+    else if (h < 10)
+        out += s.first(11), out += s.sliced(12);
+    else
+        out += s;
+    return true;
+}
+
 // The same as UTF-8 straight from the database's own value: no copy into the program's types.
 void appendStored(QByteArray& out, const RawRow& raw, int i, int decimals) {
     switch (raw.kind(i)) {
@@ -201,16 +230,34 @@ void appendStored(QByteArray& out, const RawRow& raw, int i, int decimals) {
                 out += '0';
                 return;
             }
-            // Fmt::showFloat: fifteen digits, its own rules where that needs an exponent.
-            const QByteArray g = QByteArray::number(d, 'g', 15);
-            if (std::isfinite(d) && !g.contains('e'))
-                out += g;
-            else
-                out += Fmt::showFloat(d).toUtf8();
+            // Fmt::showFloat shows fifteen significant digits in plain notation in this range.
+            // The shortest text that reads back as the same number is those digits whenever it
+            // has no more than fifteen; anything else takes the long way.
+            const double a = std::fabs(d);
+            if (a >= 1e-5 && a < 1e15) {
+                char buf[48];
+                const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+                if (r.ec == std::errc()) {
+                    int significant = 0;
+                    bool leading = true;
+                    for (const char* c = buf; c < r.ptr; ++c) {
+                        if (*c < '0' || *c > '9') continue;
+                        if (leading && *c == '0') continue;
+                        leading = false;
+                        ++significant;
+                    }
+                    if (significant <= 15) {
+                        out.append(buf, r.ptr - buf);
+                        return;
+                    }
+                }
+            }
+            out += Fmt::showFloat(d).toUtf8();
             return;
         }
         case RawRow::Text: {
             const QByteArrayView s = raw.utf8(i);
+            if (decimals < 0 && s.size() == 19 && appendDateTime(out, s)) return;
             if (decimals >= 0 || s.size() == 19) {
                 out += storedText(raw.value(i), decimals).toUtf8();
                 return;
@@ -461,6 +508,33 @@ void appendTxtField(QByteArray& line, QByteArrayView s) {
         if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
 }
 
+// Appends a cell's text and quotes it there when it needs quotes.
+void appendCsvCell(QByteArray& line, const ExportRow& row, int c) {
+    const qsizetype start = line.size();
+    row.appendText(c, line);
+    for (qsizetype i = start; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (ch == ',' || ch == '"' || ch == '\n' || ch == '\r') {
+            const QByteArray cell = line.sliced(start);
+            line.truncate(start);
+            line += '"';
+            for (char x : cell) {
+                if (x == '"') line += '"';
+                line += x;
+            }
+            line += '"';
+            return;
+        }
+    }
+}
+
+void appendTxtCell(QByteArray& line, const ExportRow& row, int c) {
+    const qsizetype start = line.size();
+    row.appendText(c, line);
+    for (qsizetype i = start; i < line.size(); ++i)
+        if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+}
+
 void appendCsvField(QByteArray& line, QByteArrayView s) {
     bool quote = false;
     for (char c : s)
@@ -481,7 +555,8 @@ void appendCsvField(QByteArray& line, QByteArrayView s) {
 }
 
 void writeDelimited(const ExportSource& t, QSaveFile& out, char separator,
-                    void (*field)(QByteArray&, QByteArrayView)) {
+                    void (*field)(QByteArray&, QByteArrayView),
+                    void (*cell)(QByteArray&, const ExportRow&, int)) {
     out.write(kBom);
     QByteArray line;
     for (int c = 0; c < t.columns(); ++c) {
@@ -490,14 +565,11 @@ void writeDelimited(const ExportSource& t, QSaveFile& out, char separator,
     }
     line += "\r\n";
     out.write(line);
-    QByteArray cell;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
-        line.clear();
+        line.resize(0);  // keeps its buffer for the next row
         for (int c = 0; c < t.columns(); ++c) {
             if (c) line += separator;
-            cell.clear();
-            row.appendText(c, cell);
-            field(line, cell);
+            cell(line, row, c);
         }
         line += "\r\n";
         out.write(line);
@@ -548,9 +620,10 @@ void writeHtm(const ExportSource& t, QSaveFile& out) {
     out.write(html);
     QByteArray cell;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
-        html = "<tr>";
+        html.resize(0);
+        html += "<tr>";
         for (int c = 0; c < t.columns(); ++c) {
-            cell.clear();
+            cell.resize(0);
             row.appendText(c, cell);
             appendHtmlCell(html, "td", cell);
         }
@@ -597,11 +670,31 @@ QByteArray rtfText(QByteArrayView s) {
             ascii = false;
             break;
         }
-    if (!ascii) return rtfText(QString::fromUtf8(s));
     QByteArray out;
-    out.reserve(s.size() + 8);
+    out.reserve(s.size() * (ascii ? 1 : 3) + 8);
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char c = s[i];
+        if (static_cast<quint8>(c) >= 0x80) {
+            // One UTF-8 sequence: its UTF-16 units as \uN escapes.
+            const auto lead = static_cast<quint8>(c);
+            const int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (n == 1 || i + n > s.size()) return rtfText(QString::fromUtf8(s));
+            char32_t cp = lead & (0xFF >> (n + 1));
+            for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<quint8>(s[i + k]) & 0x3F);
+            i += n - 1;
+            auto unit = [&out](char16_t u) {
+                out += "\\u";
+                out += QByteArray::number(static_cast<qint16>(u));
+                out += '?';
+            };
+            if (cp > 0xFFFF) {
+                unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+                unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            } else {
+                unit(static_cast<char16_t>(cp));
+            }
+            continue;
+        }
         if (c == '\\' || c == '{' || c == '}') {
             out += '\\';
             out += c;
@@ -664,10 +757,10 @@ void writeGridFile(const ExportSource& t, const QString& name, Format format) {
             writeXls(t, out);
             break;
         case Format::Txt:
-            writeDelimited(t, out, '\t', appendTxtField);
+            writeDelimited(t, out, '\t', appendTxtField, appendTxtCell);
             break;
         case Format::Csv:
-            writeDelimited(t, out, ',', appendCsvField);
+            writeDelimited(t, out, ',', appendCsvField, appendCsvCell);
             break;
         case Format::Htm:
             writeHtm(t, out);
