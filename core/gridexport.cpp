@@ -469,7 +469,8 @@ class XlsFormats {
     QVector<int> index_;
 };
 
-void writeXls(const ExportSource& t, QSaveFile& out) {
+void writeXls(const ExportSource& t, QSaveFile& file) {
+    XlsBuffer out(&file);
     // The worksheet records go through the writer onto our own file, which replaces the target
     // only when complete; the writer's own create and close do the same for a bare file name.
     XlsWriteBOF(&out, 5, 0x0010);
@@ -850,6 +851,10 @@ QFont headerFont() {
 }
 
 }  // namespace
+
+void AppendShownText(QByteArray& out, const RawRow& row, int column, int decimals) {
+    appendStored(out, row, column, decimals);
+}
 
 void ExportGridToFile(QTableView* grid) {
     runGuarded([&] {

@@ -54,6 +54,16 @@ const std::array<const char*, 21> kBuiltInFormats = {
 // The attribute bytes of the cells written next.
 std::array<quint8, 3> g_attributes = {0, 0, 0};
 
+constexpr qint64 kBufferBytes = 1 << 16;
+XlsBuffer* g_buffer = nullptr;  // the buffer records go to without QIODevice::write
+
+void put(QIODevice* h, const char* data, qint64 len) {
+    if (h == g_buffer)
+        g_buffer->append(data, len);
+    else
+        h->write(data, len);
+}
+
 // Builds one record in place so that each cell costs a single write. The largest record, a
 // label of 255 bytes, takes 4 + 8 + 255 bytes.
 class Record {
@@ -81,12 +91,16 @@ class Record {
         word(static_cast<quint16>(col));
         for (quint8 a : g_attributes) byte(a);
     }
-    void write(QIODevice* h) const { h->write(buf_.data(), n_); }
+    void write(QIODevice* h) const;
 
   private:
     std::array<char, 4 + 8 + kMaxText> buf_;
     int n_ = 0;
 };
+
+void Record::write(QIODevice* h) const {
+    put(h, buf_.data(), n_);
+}
 
 bool inRange(int row, int col) {
     return row >= 0 && row <= kMaxIndex && col >= 0 && col <= kMaxIndex;
@@ -164,6 +178,39 @@ void writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
 }
 
 }  // namespace
+
+XlsBuffer::XlsBuffer(QIODevice* target)
+    : target_(target), outer_(g_buffer), buf_(new char[kBufferBytes]) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    g_buffer = this;
+}
+
+XlsBuffer::~XlsBuffer() {
+    flush();
+    g_buffer = outer_;
+}
+
+bool XlsBuffer::flush() {
+    if (used_ == 0) return true;
+    const bool ok = target_->write(buf_.get(), used_) == used_;
+    used_ = 0;
+    return ok;
+}
+
+void XlsBuffer::append(const char* data, qint64 len) {
+    if (used_ + len > kBufferBytes) flush();
+    if (len > kBufferBytes) {
+        target_->write(data, len);
+        return;
+    }
+    std::memcpy(buf_.get() + used_, data, static_cast<size_t>(len));
+    used_ += len;
+}
+
+qint64 XlsBuffer::writeData(const char* data, qint64 len) {
+    append(data, len);
+    return len;
+}
 
 XlsHandle XlsCreate(const QString& fileName, QString* error) {
     auto file = std::make_unique<QSaveFile>(fileName);
@@ -267,12 +314,12 @@ void XlsWriteRecordHeader(QIODevice* h, quint16 type, quint16 length) {
 
 void XlsWriteWord(QIODevice* h, quint16 value) {
     const char b[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    h->write(b, 2);
+    put(h, b, 2);
 }
 
 void XlsWriteByte(QIODevice* h, quint8 value) {
     const char b = static_cast<char>(value);
-    h->write(&b, 1);
+    put(h, &b, 1);
 }
 
 void XlsWriteDouble(QIODevice* h, double value) {
@@ -280,11 +327,11 @@ void XlsWriteDouble(QIODevice* h, double value) {
     std::memcpy(&bits, &value, sizeof bits);
     char b[8];
     for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(bits >> (8 * i));
-    h->write(b, 8);
+    put(h, b, 8);
 }
 
 void XlsWriteChars(QIODevice* h, const QByteArray& bytes) {
-    h->write(bytes);
+    put(h, bytes.constData(), bytes.size());
 }
 
 }  // namespace tarvo
