@@ -100,23 +100,7 @@ class Stepper {
     }
     int columns() const { return columns_; }
     // The value as the Qt driver gives it, so that every path shows the same text.
-    QVariant value(int i) const {
-        switch (sqlite3_column_type(stmt_, i)) {
-            case SQLITE_INTEGER:
-                return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)));
-            case SQLITE_FLOAT:
-                return QVariant(sqlite3_column_double(stmt_, i));
-            case SQLITE_NULL:
-                return QVariant(QMetaType::fromType<QString>());
-            case SQLITE_BLOB:
-                return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)),
-                                           sqlite3_column_bytes(stmt_, i)));
-            default: {
-                const auto* p = static_cast<const QChar*>(sqlite3_column_text16(stmt_, i));
-                return QVariant(QString(p, sqlite3_column_bytes16(stmt_, i) / 2));
-            }
-        }
-    }
+    QVariant value(int i) const { return RawRow(stmt_).value(i); }
     sqlite3_stmt* statement() const { return stmt_; }
 
   private:

@@ -581,8 +581,12 @@ void appendHtmlCell(QByteArray& html, const char* tag, QByteArrayView s) {
     html += '<';
     html += tag;
     html += '>';
+    qsizetype run = 0;  // start of the characters that go as they are
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char c = s[i];
+        if (c != '<' && c != '>' && c != '&' && c != '"' && c != '\r' && c != '\n') continue;
+        html += s.sliced(run, i - run);
+        run = i + 1;
         switch (c) {
             case '<':
                 html += "&lt;";
@@ -597,16 +601,14 @@ void appendHtmlCell(QByteArray& html, const char* tag, QByteArrayView s) {
                 html += "&quot;";
                 break;
             case '\r':
-                if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-                html += "<br>";
-                break;
-            case '\n':
+                if (i + 1 < s.size() && s[i + 1] == '\n') run = ++i + 1;
                 html += "<br>";
                 break;
             default:
-                html += c;
+                html += "<br>";
         }
     }
+    html += s.sliced(run);
     html += "</";
     html += tag;
     html += '>';
@@ -664,29 +666,26 @@ QByteArray rtfText(const QString& s) {
 }
 
 // The same from UTF-8: characters beyond 16 bits go as their two UTF-16 halves, as above.
-QByteArray rtfText(QByteArrayView s) {
-    bool ascii = true;
-    for (char c : s)
-        if (static_cast<quint8>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    QByteArray out;
-    out.reserve(s.size() * (ascii ? 1 : 3) + 8);
+void appendRtf(QByteArray& out, QByteArrayView s) {
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (static_cast<quint8>(c) >= 0x80) {
             // One UTF-8 sequence: its UTF-16 units as \uN escapes.
             const auto lead = static_cast<quint8>(c);
             const int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            if (n == 1 || i + n > s.size()) return rtfText(QString::fromUtf8(s));
+            if (n == 1 || i + n > s.size()) {
+                // Not UTF-8 after all: the long way, from the start of this text.
+                out += rtfText(QString::fromUtf8(s.sliced(i)));
+                return;
+            }
             char32_t cp = lead & (0xFF >> (n + 1));
             for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<quint8>(s[i + k]) & 0x3F);
             i += n - 1;
             auto unit = [&out](char16_t u) {
-                out += "\\u";
-                out += QByteArray::number(static_cast<qint16>(u));
-                out += '?';
+                char buf[12] = {'\\', 'u'};
+                const auto r = std::to_chars(buf + 2, buf + sizeof buf - 1, static_cast<qint16>(u));
+                *r.ptr = '?';
+                out.append(buf, r.ptr + 1 - buf);
             };
             if (cp > 0xFFFF) {
                 unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
@@ -710,7 +709,6 @@ QByteArray rtfText(QByteArrayView s) {
             out += c;
         }
     }
-    return out;
 }
 
 void writeRtf(const ExportSource& t, QSaveFile& out) {
@@ -738,10 +736,18 @@ void writeRtf(const ExportSource& t, QSaveFile& out) {
         row += "\\pard\\intbl{\\b " + rtfText(title) + "}\\cell\n";
     row += "\\row\n";
     out.write(row);
+    QByteArray cell;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& r) {
-        row = cells + '\n';
-        for (int c = 0; c < t.columns(); ++c)
-            row += "\\pard\\intbl " + rtfText(QByteArrayView(r.text(c))) + "\\cell\n";
+        row.resize(0);
+        row += cells;
+        row += '\n';
+        for (int c = 0; c < t.columns(); ++c) {
+            cell.resize(0);
+            r.appendText(c, cell);
+            row += "\\pard\\intbl ";
+            appendRtf(row, cell);
+            row += "\\cell\n";
+        }
         row += "\\row\n";
         out.write(row);
     });
