@@ -284,6 +284,9 @@ class ExportRow {
         return out;
     }
     QVariant number(int c) const;  // a number when the cell holds one; invalid otherwise
+    // The same without a QVariant: Integer sets `i`, Real sets `d`.
+    enum class Num { None, Integer, Real };
+    Num numeric(int c, qint64& i, double& d) const;
 
   private:
     friend class ExportSource;
@@ -379,6 +382,31 @@ void ExportRow::appendText(int c, QByteArray& out) const {
         return;
     }
     out += source_->table_->text(row_, c).toUtf8();
+}
+
+ExportRow::Num ExportRow::numeric(int c, qint64& i, double& d) const {
+    if (raw_) {
+        const int f = source_->fields_[c];
+        if (f < 0 || f >= raw_->columns()) return Num::None;
+        switch (raw_->kind(f)) {
+            case RawRow::Integer:
+                i = raw_->integer(f);
+                return Num::Integer;
+            case RawRow::Real:
+                d = raw_->real(f);
+                return Num::Real;
+            default:
+                return Num::None;
+        }
+    }
+    const QVariant n = number(c);
+    if (!n.isValid()) return Num::None;
+    if (n.typeId() == QMetaType::Double || n.typeId() == QMetaType::Float) {
+        d = n.toDouble();
+        return Num::Real;
+    }
+    i = n.toLongLong();
+    return Num::Integer;
 }
 
 QVariant ExportRow::number(int c) const {
@@ -481,20 +509,26 @@ void writeXls(const ExportSource& t, QSaveFile& file) {
     XlsSetFontFormat(0, 0);
     for (int c = 0; c < t.columns(); ++c) XlsWriteLabel(&out, 0, c, t.titles()[c]);
     int r = 0;
+    QByteArray text;
     t.forEach(kMaxSheetRecords, [&](const ExportRow& row) {
         for (int c = 0; c < t.columns(); ++c) {
-            const QVariant n = row.number(c);
-            if (n.isValid()) {
+            qint64 i = 0;
+            double d = 0;
+            const ExportRow::Num kind = row.numeric(c, i, d);
+            if (kind != ExportRow::Num::None) {
                 XlsSetFontFormat(0, formats.index(c));
-                if (n.typeId() == QMetaType::Double || n.typeId() == QMetaType::Float ||
-                    formats.index(c) > 0)
-                    XlsWriteNumber(&out, r + 1, c, n.toDouble());
+                if (kind == ExportRow::Num::Real)
+                    XlsWriteNumber(&out, r + 1, c, d);
+                else if (formats.index(c) > 0)
+                    XlsWriteNumber(&out, r + 1, c, static_cast<double>(i));
                 else
-                    XlsWriteInteger(&out, r + 1, c, n.toLongLong());
+                    XlsWriteInteger(&out, r + 1, c, i);
                 XlsSetFontFormat(0, 0);
-            } else if (const QByteArray s = row.text(c); !s.isEmpty()) {
-                XlsWriteLabelUtf8(&out, r + 1, c, s);
+                continue;
             }
+            text.resize(0);
+            row.appendText(c, text);
+            if (!text.isEmpty()) XlsWriteLabelUtf8(&out, r + 1, c, text);
         }
         ++r;
     });

@@ -155,17 +155,6 @@ QByteArray utf8ToGbk(QByteArrayView utf8) {
     return out;
 }
 
-QByteArray toGbk(const QString& text) {
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return text.toLatin1();
-    return utf8ToGbk(text.toUtf8());
-}
-
 void writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
     if (!inRange(row, col)) return;
     const QByteArray bytes = cutGbk(gbk, kMaxText);
@@ -271,13 +260,61 @@ void XlsWriteNumber(QIODevice* h, int row, int col, double value) {
 }
 
 void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
-    if (!inRange(row, col)) return;
-    writeLabel(h, row, col, toGbk(text));
+    XlsWriteLabelUtf8(h, row, col, text.toUtf8());
 }
 
 void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
     if (!inRange(row, col)) return;
-    writeLabel(h, row, col, utf8ToGbk(utf8));
+    // A label holds 255 bytes: convert no more than that needs, on the stack.
+    char gbk[kMaxText + 4];
+    int n = 0;
+    bool ascii = true;
+    for (char c : utf8)
+        if (static_cast<quint8>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        n = static_cast<int>(std::min<qsizetype>(utf8.size(), kMaxText));
+        std::memcpy(gbk, utf8.data(), static_cast<size_t>(n));
+    } else {
+        static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            writeLabel(h, row, col, utf8ToGbk(utf8));
+            return;
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(utf8.data());
+        size_t srcLeft = static_cast<size_t>(utf8.size());
+        char* dst = gbk;
+        size_t dstLeft = sizeof gbk;
+        while (srcLeft > 0 && dstLeft > 0) {
+            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+            if (errno == E2BIG) break;  // full: the rest would be cut anyway
+            if (errno != EILSEQ && errno != EINVAL) break;
+            // The character GBK cannot hold becomes '?'.
+            const auto lead = static_cast<quint8>(*src);
+            size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            len = std::min(len, srcLeft);
+            src += len;
+            srcLeft -= len;
+            *dst++ = '?';
+            --dstLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        // Cut on a character boundary.
+        const int got = static_cast<int>(dst - gbk);
+        while (n < got) {
+            const int step = static_cast<quint8>(gbk[n]) >= 0x81 ? 2 : 1;
+            if (n + step > kMaxText || n + step > got) break;
+            n += step;
+        }
+    }
+    Record r(kLabel, 8 + n);
+    r.cell(row, col);
+    r.byte(static_cast<quint8>(n));
+    r.chars(gbk, n);
+    r.write(h);
 }
 
 void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind) {
