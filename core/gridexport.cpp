@@ -660,8 +660,22 @@ void writeHtm(const ExportSource& t, QSaveFile& out) {
         html.resize(0);
         html += "<tr>";
         for (int c = 0; c < t.columns(); ++c) {
-            cell.resize(0);
-            row.appendText(c, cell);
+            // Most cells need no escaping: written in place, copied only when they do.
+            html += "<td>";
+            const qsizetype start = html.size();
+            row.appendText(c, html);
+            bool plain = true;
+            for (qsizetype i = start; i < html.size() && plain; ++i) {
+                const char ch = html[i];
+                plain =
+                    ch != '<' && ch != '>' && ch != '&' && ch != '"' && ch != '\r' && ch != '\n';
+            }
+            if (plain) {
+                html += "</td>";
+                continue;
+            }
+            cell = html.sliced(start);
+            html.truncate(start - 4);
             appendHtmlCell(html, "td", cell);
         }
         html += "</tr>\n";
