@@ -1,12 +1,16 @@
-// How fast the grid exports write, beside how fast the same rows come out of SQLite.
+// How fast the grid exports write, beside how fast the same rows come out of SQLite. Each
+// export reports `vs_read`: its rows per second over the reference read's (targets: csv, txt,
+// xls, BIFF2, htm and rtf at least 0.60; xlsx at least 0.25).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/collation.h"
 #include "core/dataset.h"
 #include "core/env.h"
 #include "core/grid.h"
@@ -22,6 +26,8 @@ constexpr int kRows = 65535;
 
 // The answer the save dialogs get; every question is answered yes.
 QString g_saveAs;
+// Rows per second of the reference read, once it ran.
+double g_readRate = 0;
 
 struct Data {
     QTemporaryDir dir;
@@ -30,12 +36,15 @@ struct Data {
 };
 Data* g_data = nullptr;
 
+const QString kList = QStringLiteral("select * from cl_jyjl order by iid");
+
 // A fuel list of 65,535 rows and 12 columns in an in-memory database, and the program's grid
-// showing it.
+// showing its first page, as a list screen would.
 void makeData() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(QStringLiteral(":memory:"));
     db.open();
+    registerCollations(db);
     QSqlQuery q;
     q.exec(QStringLiteral(
         "create table cl_jyjl (iid integer primary key autoincrement, djh text, cphm text, "
@@ -63,24 +72,48 @@ void makeData() {
     db.commit();
 
     g_data = new Data;
-    g_data->set.setSql(QStringLiteral("select * from cl_jyjl order by iid"));
+    g_data->set.setSql(kList);
     g_data->set.open();
-    g_data->set.fetchAll();
     QVector<GridColumn> columns;
-    for (const QString& field : g_data->set.fieldNames()) columns << GridColumn(field, field);
+    for (const QString& field : g_data->set.fieldNames()) {
+        GridColumn c(field, field);
+        if (field == QLatin1String("je")) c.shownAs(QStringLiteral("0.00"));
+        columns << c;
+    }
     g_data->grid.setDataSet(&g_data->set);
     g_data->grid.setColumns(columns);
 }
 
-void readSqlite(benchmark::State& state) {
+// Runs the body for every iteration and reports its rate beside the reference read's.
+template <typename F>
+void measured(benchmark::State& state, const char* label, F body) {
+    QElapsedTimer clock;
+    qint64 ns = 0;
     for (auto _ : state) {
-        DataSet set(QStringLiteral("read"));
-        set.setSql(QStringLiteral("select * from cl_jyjl order by iid"));
-        set.open();
-        set.fetchAll();
-        benchmark::DoNotOptimize(set.fetchedCount());
+        clock.start();
+        body();
+        ns += clock.nsecsElapsed();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetLabel(label);
+    const double rate = ns > 0 ? double(state.iterations()) * kRows * 1e9 / double(ns) : 0;
+    if (g_readRate > 0)
+        state.counters["vs_read"] = rate / g_readRate;
+    else
+        g_readRate = rate;  // the reference itself
+}
+
+// The reference: the same rows read through SQLite, every value, one statement to the end,
+// as the program reads them.
+void readSqlite(benchmark::State& state) {
+    measured(state, "read", [] {
+        qint64 cells = 0;
+        g_data->set.scan(0, [&](int, const QVector<QVariant>& row) {
+            cells += row.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(cells);
+    });
 }
 BENCHMARK(readSqlite)->Unit(benchmark::kMillisecond);
 
@@ -93,25 +126,20 @@ void exportGridToFile(benchmark::State& state) {
     const auto format = static_cast<size_t>(state.range(0));
     g_saveAs = g_data->dir.filePath(QStringLiteral("list.")) + kExtensions[format] + '|' +
                QString::fromUtf8(kFilters[format]);
-    for (auto _ : state) ExportGridToFile(&g_data->grid);
-    state.SetItemsProcessed(state.iterations() * kRows);
-    state.SetLabel(kExtensions[format]);
+    measured(state, kExtensions[format], [] { ExportGridToFile(&g_data->grid); });
 }
 BENCHMARK(exportGridToFile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void exportGridToExcel(benchmark::State& state) {
     g_saveAs = g_data->dir.filePath(QStringLiteral("list.xlsx"));
-    for (auto _ : state) ExportGridToExcel(&g_data->grid);
-    state.SetItemsProcessed(state.iterations() * kRows);
-    state.SetLabel("xlsx");
+    measured(state, "xlsx", [] { ExportGridToExcel(&g_data->grid); });
 }
 BENCHMARK(exportGridToExcel)->Unit(benchmark::kMillisecond);
 
 void exportDataSetToXls(benchmark::State& state) {
     g_saveAs = g_data->dir.filePath(QStringLiteral("set.xls"));
-    for (auto _ : state) ExportGridEhToXls(&g_data->set, &g_data->grid);
-    state.SetItemsProcessed(state.iterations() * kRows);
-    state.SetLabel("BIFF2 from the data set");
+    measured(state, "BIFF2 from the data set",
+             [] { ExportGridEhToXls(&g_data->set, &g_data->grid); });
 }
 BENCHMARK(exportDataSetToXls)->Unit(benchmark::kMillisecond);
 

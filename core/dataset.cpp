@@ -100,23 +100,7 @@ class Stepper {
     }
     int columns() const { return columns_; }
     // The value as the Qt driver gives it, so that every path shows the same text.
-    QVariant value(int i) const {
-        switch (sqlite3_column_type(stmt_, i)) {
-            case SQLITE_INTEGER:
-                return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)));
-            case SQLITE_FLOAT:
-                return QVariant(sqlite3_column_double(stmt_, i));
-            case SQLITE_NULL:
-                return QVariant(QMetaType::fromType<QString>());
-            case SQLITE_BLOB:
-                return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)),
-                                           sqlite3_column_bytes(stmt_, i)));
-            default: {
-                const auto* p = static_cast<const QChar*>(sqlite3_column_text16(stmt_, i));
-                return QVariant(QString(p, sqlite3_column_bytes16(stmt_, i) / 2));
-            }
-        }
-    }
+    QVariant value(int i) const { return RawRow(stmt_).value(i); }
     sqlite3_stmt* statement() const { return stmt_; }
 
   private:
@@ -395,6 +379,70 @@ void DataSet::scan(int from, const std::function<bool(int, const QVector<QVarian
         if (r < from) continue;
         for (int i = 0; i < width; ++i) row[i] = st.value(i);
         if (!fn(r, row)) return;
+    }
+}
+
+void DataSet::scanRaw(int from, const std::function<bool(int, const RawRow&)>& fn) const {
+    if (!open_) return;
+    from = std::max(0, from);
+    Stepper st(wrapped_ ? runSql() + QStringLiteral(" limit -1 offset %1").arg(from) : runSql(),
+               params_);
+    const RawRow row(st.statement());
+    for (int r = wrapped_ ? from : 0; st.next(); ++r) {
+        if (r < from) continue;
+        if (!fn(r, row)) return;
+    }
+}
+
+int RawRow::columns() const {
+    return sqlite3_column_count(static_cast<sqlite3_stmt*>(stmt_));
+}
+
+RawRow::Kind RawRow::kind(int i) const {
+    switch (sqlite3_column_type(static_cast<sqlite3_stmt*>(stmt_), i)) {
+        case SQLITE_NULL:
+            return Null;
+        case SQLITE_INTEGER:
+            return Integer;
+        case SQLITE_FLOAT:
+            return Real;
+        case SQLITE_BLOB:
+            return Blob;
+        default:
+            return Text;
+    }
+}
+
+qint64 RawRow::integer(int i) const {
+    return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), i);
+}
+
+double RawRow::real(int i) const {
+    return sqlite3_column_double(static_cast<sqlite3_stmt*>(stmt_), i);
+}
+
+QByteArrayView RawRow::utf8(int i) const {
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
+}
+
+QVariant RawRow::value(int i) const {
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    switch (kind(i)) {
+        case Integer:
+            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(s, i)));
+        case Real:
+            return QVariant(sqlite3_column_double(s, i));
+        case Null:
+            return QVariant(QMetaType::fromType<QString>());
+        case Blob:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)),
+                                       sqlite3_column_bytes(s, i)));
+        default: {
+            const auto* p = static_cast<const QChar*>(sqlite3_column_text16(s, i));
+            return QVariant(QString(p, sqlite3_column_bytes16(s, i) / 2));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
@@ -12,6 +13,23 @@
 #include <memory>
 
 namespace tarvo {
+
+// A row as the database holds it, for readers that turn values into text themselves (the
+// exports): no copy is made until a value is asked for.
+class RawRow {
+  public:
+    enum Kind { Null, Integer, Real, Text, Blob };
+    explicit RawRow(void* statement) : stmt_(statement) {}
+    int columns() const;
+    Kind kind(int i) const;
+    qint64 integer(int i) const;
+    double real(int i) const;
+    QByteArrayView utf8(int i) const;  // valid until the next row
+    QVariant value(int i) const;       // as DataSet::valueAt gives it
+
+  private:
+    void* stmt_;
+};
 
 // One query buffer over the database connection: set its text, bind named parameters, then
 // open (select) or execute. An open select reads its rows in pages of short statements, each
@@ -66,6 +84,8 @@ class DataSet : public QObject {
     // returns, without holding them; `fn` gets the row number and its values and returns
     // false to stop. Throws DbError.
     void scan(int from, const std::function<bool(int, const QVector<QVariant>&)>& fn) const;
+    // The same without making values of the row.
+    void scanRaw(int from, const std::function<bool(int, const RawRow&)>& fn) const;
 
     // The current row, as the screens move through it.
     int current() const { return current_; }

@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -176,18 +178,98 @@ QString storedText(const QVariant& v, int decimals) {
     }
 }
 
-QVariant numberOf(const QVariant& v) {
-    if (v.isNull()) return {};
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return v;
-        default:
-            return {};
+// A stored date-time "yyyy-MM-dd hh:mm:ss" as the grid shows it (the date, and the time as
+// H:mm:ss unless midnight); false for any other text.
+bool appendDateTime(QByteArray& out, QByteArrayView s) {
+    auto digits = [&s](int at, int n) {
+        int value = 0;
+        for (int i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            value = value * 10 + (s[i] - '0');
+        }
+        return value;
+    };
+    const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+    const int h = digits(11, 2), mi = digits(14, 2), se = digits(17, 2);
+    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || y < 0 ||
+        mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
+        return false;
+    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || se > 59) {
+        out += s;
+        return true;
+    }
+    if (h == 0 && mi == 0 && se == 0)
+        out += s.first(10);
+    else if (h < 10)
+        out += s.first(11), out += s.sliced(12);
+    else
+        out += s;
+    return true;
+}
+
+// The same as UTF-8 straight from the database's own value: no copy into the program's types.
+void appendStored(QByteArray& out, const RawRow& raw, int i, int decimals) {
+    switch (raw.kind(i)) {
+        case RawRow::Null:
+            return;
+        case RawRow::Integer: {
+            if (decimals >= 0) {
+                out += QByteArray::number(static_cast<double>(raw.integer(i)), 'f', decimals);
+                return;
+            }
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, raw.integer(i));
+            out.append(buf, r.ptr - buf);
+            return;
+        }
+        case RawRow::Real: {
+            const double d = raw.real(i);
+            if (decimals >= 0) {
+                out += QByteArray::number(d, 'f', decimals);
+                return;
+            }
+            if (d == 0) {
+                out += '0';
+                return;
+            }
+            // Fmt::showFloat shows fifteen significant digits in plain notation in this range.
+            // The shortest text that reads back as the same number is those digits whenever it
+            // has no more than fifteen; anything else takes the long way.
+            const double a = std::fabs(d);
+            if (a >= 1e-5 && a < 1e15) {
+                char buf[48];
+                const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+                if (r.ec == std::errc()) {
+                    int significant = 0;
+                    bool leading = true;
+                    for (const char* c = buf; c < r.ptr; ++c) {
+                        if (*c < '0' || *c > '9') continue;
+                        if (leading && *c == '0') continue;
+                        leading = false;
+                        ++significant;
+                    }
+                    if (significant <= 15) {
+                        out.append(buf, r.ptr - buf);
+                        return;
+                    }
+                }
+            }
+            out += Fmt::showFloat(d).toUtf8();
+            return;
+        }
+        case RawRow::Text: {
+            const QByteArrayView s = raw.utf8(i);
+            if (decimals < 0 && s.size() == 19 && appendDateTime(out, s)) return;
+            if (decimals >= 0 || s.size() == 19) {
+                out += storedText(raw.value(i), decimals).toUtf8();
+                return;
+            }
+            out += s;
+            return;
+        }
+        case RawRow::Blob:
+            out += storedText(raw.value(i), decimals).toUtf8();
+            return;
     }
 }
 
@@ -196,14 +278,23 @@ class ExportSource;
 // One row on its way out.
 class ExportRow {
   public:
-    QString text(int c) const;     // as the grid shows it
+    // The text as the grid shows it, as UTF-8, appended to `out`.
+    void appendText(int c, QByteArray& out) const;
+    QByteArray text(int c) const {
+        QByteArray out;
+        appendText(c, out);
+        return out;
+    }
     QVariant number(int c) const;  // a number when the cell holds one; invalid otherwise
+    // The same without a QVariant: Integer sets `i`, Real sets `d`.
+    enum class Num { None, Integer, Real };
+    Num numeric(int c, qint64& i, double& d) const;
 
   private:
     friend class ExportSource;
     const ExportSource* source_ = nullptr;
-    const QVector<QVariant>* values_ = nullptr;  // the query's row, for the program's grids
-    int row_ = 0;                                // the model's row, for any other
+    const RawRow* raw_ = nullptr;  // the query's row, for the program's grids
+    int row_ = 0;                  // the model's row, for any other
 };
 
 // The grid's visible columns in screen order under their titles, and its rows. The program's
@@ -216,7 +307,6 @@ class ExportSource {
         if (!grid || !grid->model()) return;
         auto* m = qobject_cast<DataSetModel*>(grid->model());
         if (m && m->dataSet() && m->dataSet()->isOpen()) {
-            model_ = m;
             ds_ = m->dataSet();
             const QHeaderView* header = grid->horizontalHeader();
             for (int v = 0; v < header->count(); ++v) {
@@ -261,8 +351,8 @@ class ExportSource {
         row.source_ = this;
         if (ds_) {
             if (limit <= 0) return;
-            ds_->scan(0, [&](int r, const QVector<QVariant>& values) {
-                row.values_ = &values;
+            ds_->scanRaw(0, [&](int r, const RawRow& raw) {
+                row.raw_ = &raw;
                 row.row_ = r;
                 fn(row);
                 return r + 1 < limit;
@@ -278,7 +368,6 @@ class ExportSource {
 
   private:
     friend class ExportRow;
-    DataSetModel* model_ = nullptr;
     DataSet* ds_ = nullptr;
     std::optional<GridTable> table_;
     QStringList titles_;
@@ -288,19 +377,52 @@ class ExportSource {
     QVector<int> decimals_;
 };
 
-QString ExportRow::text(int c) const {
-    if (values_) {
+void ExportRow::appendText(int c, QByteArray& out) const {
+    if (raw_) {
         const int f = source_->fields_[c];
-        return storedText(f >= 0 && f < values_->size() ? values_->at(f) : QVariant(),
-                          source_->decimals_[c]);
+        if (f >= 0 && f < raw_->columns()) appendStored(out, *raw_, f, source_->decimals_[c]);
+        return;
     }
-    return source_->table_->text(row_, c);
+    out += source_->table_->text(row_, c).toUtf8();
+}
+
+ExportRow::Num ExportRow::numeric(int c, qint64& i, double& d) const {
+    if (raw_) {
+        const int f = source_->fields_[c];
+        if (f < 0 || f >= raw_->columns()) return Num::None;
+        switch (raw_->kind(f)) {
+            case RawRow::Integer:
+                i = raw_->integer(f);
+                return Num::Integer;
+            case RawRow::Real:
+                d = raw_->real(f);
+                return Num::Real;
+            default:
+                return Num::None;
+        }
+    }
+    const QVariant n = number(c);
+    if (!n.isValid()) return Num::None;
+    if (n.typeId() == QMetaType::Double || n.typeId() == QMetaType::Float) {
+        d = n.toDouble();
+        return Num::Real;
+    }
+    i = n.toLongLong();
+    return Num::Integer;
 }
 
 QVariant ExportRow::number(int c) const {
-    if (values_) {
+    if (raw_) {
         const int f = source_->fields_[c];
-        return f >= 0 && f < values_->size() ? numberOf(values_->at(f)) : QVariant();
+        if (f < 0 || f >= raw_->columns()) return {};
+        switch (raw_->kind(f)) {
+            case RawRow::Integer:
+                return QVariant(static_cast<qlonglong>(raw_->integer(f)));
+            case RawRow::Real:
+                return QVariant(raw_->real(f));
+            default:
+                return {};
+        }
     }
     return source_->table_->number(row_, c);
 }
@@ -377,7 +499,8 @@ class XlsFormats {
     QVector<int> index_;
 };
 
-void writeXls(const ExportSource& t, QSaveFile& out) {
+void writeXls(const ExportSource& t, QSaveFile& file) {
+    XlsBuffer out(&file);
     // The worksheet records go through the writer onto our own file, which replaces the target
     // only when complete; the writer's own create and close do the same for a bare file name.
     XlsWriteBOF(&out, 5, 0x0010);
@@ -388,88 +511,177 @@ void writeXls(const ExportSource& t, QSaveFile& out) {
     XlsSetFontFormat(0, 0);
     for (int c = 0; c < t.columns(); ++c) XlsWriteLabel(&out, 0, c, t.titles()[c]);
     int r = 0;
+    QByteArray text;
     t.forEach(kMaxSheetRecords, [&](const ExportRow& row) {
         for (int c = 0; c < t.columns(); ++c) {
-            const QVariant n = row.number(c);
-            if (n.isValid()) {
+            qint64 i = 0;
+            double d = 0;
+            const ExportRow::Num kind = row.numeric(c, i, d);
+            if (kind != ExportRow::Num::None) {
                 XlsSetFontFormat(0, formats.index(c));
-                if (n.typeId() == QMetaType::Double || n.typeId() == QMetaType::Float ||
-                    formats.index(c) > 0)
-                    XlsWriteNumber(&out, r + 1, c, n.toDouble());
+                if (kind == ExportRow::Num::Real)
+                    XlsWriteNumber(&out, r + 1, c, d);
+                else if (formats.index(c) > 0)
+                    XlsWriteNumber(&out, r + 1, c, static_cast<double>(i));
                 else
-                    XlsWriteInteger(&out, r + 1, c, n.toLongLong());
+                    XlsWriteInteger(&out, r + 1, c, i);
                 XlsSetFontFormat(0, 0);
-            } else if (const QString s = row.text(c); !s.isEmpty()) {
-                XlsWriteLabel(&out, r + 1, c, s);
+                continue;
             }
+            text.resize(0);
+            row.appendText(c, text);
+            if (!text.isEmpty()) XlsWriteLabelUtf8(&out, r + 1, c, text);
         }
         ++r;
     });
     XlsWriteEOF(&out);
 }
 
-QString txtField(const QString& text) {
-    // A tab or line break inside a cell would start a new column or row.
-    QString s = text;
-    for (QChar& ch : s)
-        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-    return s;
+// A tab or line break inside a cell would start a new column or row.
+void appendTxtField(QByteArray& line, QByteArrayView s) {
+    const qsizetype start = line.size();
+    line += s;
+    for (qsizetype i = start; i < line.size(); ++i)
+        if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
 }
 
-QString csvField(const QString& s) {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) &&
-        !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
-        return s;
-    QString quoted = s;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+// Appends a cell's text and quotes it there when it needs quotes.
+void appendCsvCell(QByteArray& line, const ExportRow& row, int c) {
+    const qsizetype start = line.size();
+    row.appendText(c, line);
+    for (qsizetype i = start; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (ch == ',' || ch == '"' || ch == '\n' || ch == '\r') {
+            const QByteArray cell = line.sliced(start);
+            line.truncate(start);
+            line += '"';
+            for (char x : cell) {
+                if (x == '"') line += '"';
+                line += x;
+            }
+            line += '"';
+            return;
+        }
+    }
 }
 
-void writeDelimited(const ExportSource& t, QSaveFile& out, QChar separator,
-                    QString (*field)(const QString&)) {
+void appendTxtCell(QByteArray& line, const ExportRow& row, int c) {
+    const qsizetype start = line.size();
+    row.appendText(c, line);
+    for (qsizetype i = start; i < line.size(); ++i)
+        if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+}
+
+void appendCsvField(QByteArray& line, QByteArrayView s) {
+    bool quote = false;
+    for (char c : s)
+        if (c == ',' || c == '"' || c == '\n' || c == '\r') {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        line += s;
+        return;
+    }
+    line += '"';
+    for (char c : s) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+void writeDelimited(const ExportSource& t, QSaveFile& out, char separator,
+                    void (*field)(QByteArray&, QByteArrayView),
+                    void (*cell)(QByteArray&, const ExportRow&, int)) {
     out.write(kBom);
-    QString line;
+    QByteArray line;
     for (int c = 0; c < t.columns(); ++c) {
         if (c) line += separator;
-        line += field(t.titles()[c]);
+        field(line, t.titles()[c].toUtf8());
     }
-    line += QLatin1String("\r\n");
-    out.write(line.toUtf8());
+    line += "\r\n";
+    out.write(line);
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
-        line.clear();
+        line.resize(0);  // keeps its buffer for the next row
         for (int c = 0; c < t.columns(); ++c) {
             if (c) line += separator;
-            line += field(row.text(c));
+            cell(line, row, c);
         }
-        line += QLatin1String("\r\n");
-        out.write(line.toUtf8());
+        line += "\r\n";
+        out.write(line);
     });
 }
 
-void appendHtmlCell(QString& html, const char* tag, const QString& s) {
-    html += QLatin1Char('<') + QLatin1String(tag) + QLatin1Char('>');
-    QString e = s.toHtmlEscaped();
-    if (e.contains(QLatin1Char('\n')) || e.contains(QLatin1Char('\r'))) {
-        e.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-        e.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-        e.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+void appendHtmlCell(QByteArray& html, const char* tag, QByteArrayView s) {
+    html += '<';
+    html += tag;
+    html += '>';
+    qsizetype run = 0;  // start of the characters that go as they are
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '<' && c != '>' && c != '&' && c != '"' && c != '\r' && c != '\n') continue;
+        html += s.sliced(run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '<':
+                html += "&lt;";
+                break;
+            case '>':
+                html += "&gt;";
+                break;
+            case '&':
+                html += "&amp;";
+                break;
+            case '"':
+                html += "&quot;";
+                break;
+            case '\r':
+                if (i + 1 < s.size() && s[i + 1] == '\n') run = ++i + 1;
+                html += "<br>";
+                break;
+            default:
+                html += "<br>";
+        }
     }
-    html += e;
-    html += QLatin1String("</") + QLatin1String(tag) + QLatin1Char('>');
+    html += s.sliced(run);
+    html += "</";
+    html += tag;
+    html += '>';
 }
 
 void writeHtm(const ExportSource& t, QSaveFile& out) {
-    QString html = QStringLiteral(
+    QByteArray html =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
-    for (const QString& title : t.titles()) appendHtmlCell(html, "th", title);
-    html += QLatin1String("</tr>\n");
-    out.write(html.toUtf8());
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>";
+    for (const QString& title : t.titles()) appendHtmlCell(html, "th", title.toUtf8());
+    html += "</tr>\n";
+    out.write(html);
+    QByteArray cell;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
-        html = QStringLiteral("<tr>");
-        for (int c = 0; c < t.columns(); ++c) appendHtmlCell(html, "td", row.text(c));
-        html += QLatin1String("</tr>\n");
-        out.write(html.toUtf8());
+        html.resize(0);
+        html += "<tr>";
+        for (int c = 0; c < t.columns(); ++c) {
+            // Most cells need no escaping: written in place, copied only when they do.
+            html += "<td>";
+            const qsizetype start = html.size();
+            row.appendText(c, html);
+            bool plain = true;
+            for (qsizetype i = start; i < html.size() && plain; ++i) {
+                const char ch = html[i];
+                plain =
+                    ch != '<' && ch != '>' && ch != '&' && ch != '"' && ch != '\r' && ch != '\n';
+            }
+            if (plain) {
+                html += "</td>";
+                continue;
+            }
+            cell = html.sliced(start);
+            html.truncate(start - 4);
+            appendHtmlCell(html, "td", cell);
+        }
+        html += "</tr>\n";
+        out.write(html);
     });
     out.write("</table>\n</body>\n</html>\n");
 }
@@ -503,6 +715,52 @@ QByteArray rtfText(const QString& s) {
     return out;
 }
 
+// The same from UTF-8: characters beyond 16 bits go as their two UTF-16 halves, as above.
+void appendRtf(QByteArray& out, QByteArrayView s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (static_cast<quint8>(c) >= 0x80) {
+            // One UTF-8 sequence: its UTF-16 units as \uN escapes.
+            const auto lead = static_cast<quint8>(c);
+            const int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (n == 1 || i + n > s.size()) {
+                // Not UTF-8 after all: the long way, from the start of this text.
+                out += rtfText(QString::fromUtf8(s.sliced(i)));
+                return;
+            }
+            char32_t cp = lead & (0xFF >> (n + 1));
+            for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<quint8>(s[i + k]) & 0x3F);
+            i += n - 1;
+            auto unit = [&out](char16_t u) {
+                char buf[12] = {'\\', 'u'};
+                const auto r = std::to_chars(buf + 2, buf + sizeof buf - 1, static_cast<qint16>(u));
+                *r.ptr = '?';
+                out.append(buf, r.ptr + 1 - buf);
+            };
+            if (cp > 0xFFFF) {
+                unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+                unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            } else {
+                unit(static_cast<char16_t>(cp));
+            }
+            continue;
+        }
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += c;
+        } else if (c == '\r') {
+            if (i + 1 < s.size() && s[i + 1] == '\n') continue;
+            out += "\\line ";
+        } else if (c == '\n') {
+            out += "\\line ";
+        } else if (c == '\t') {
+            out += "\\tab ";
+        } else if (static_cast<quint8>(c) >= 0x20) {
+            out += c;
+        }
+    }
+}
+
 void writeRtf(const ExportSource& t, QSaveFile& out) {
     // Column widths follow the screen (15 twips a pixel), narrowed together to the text width
     // of an A4 page when the grid is wider.
@@ -528,10 +786,18 @@ void writeRtf(const ExportSource& t, QSaveFile& out) {
         row += "\\pard\\intbl{\\b " + rtfText(title) + "}\\cell\n";
     row += "\\row\n";
     out.write(row);
+    QByteArray cell;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& r) {
-        row = cells + '\n';
-        for (int c = 0; c < t.columns(); ++c)
-            row += "\\pard\\intbl " + rtfText(r.text(c)) + "\\cell\n";
+        row.resize(0);
+        row += cells;
+        row += '\n';
+        for (int c = 0; c < t.columns(); ++c) {
+            cell.resize(0);
+            r.appendText(c, cell);
+            row += "\\pard\\intbl ";
+            appendRtf(row, cell);
+            row += "\\cell\n";
+        }
         row += "\\row\n";
         out.write(row);
     });
@@ -548,10 +814,10 @@ void writeGridFile(const ExportSource& t, const QString& name, Format format) {
             writeXls(t, out);
             break;
         case Format::Txt:
-            writeDelimited(t, out, QLatin1Char('\t'), txtField);
+            writeDelimited(t, out, '\t', appendTxtField, appendTxtCell);
             break;
         case Format::Csv:
-            writeDelimited(t, out, QLatin1Char(','), csvField);
+            writeDelimited(t, out, ',', appendCsvField, appendCsvCell);
             break;
         case Format::Htm:
             writeHtm(t, out);
@@ -607,9 +873,13 @@ QString writeWorkbook(const ExportSource& t, const QString& name) {
             const auto col = static_cast<lxw_col_t>(c);
             if (const QVariant n = cells.number(c); n.isValid()) {
                 worksheet_write_number(sheet, row, col, n.toDouble(), formats[c]);
-            } else if (const QString s = cells.text(c); !s.isEmpty()) {
-                worksheet_write_string(sheet, row, col, s.left(kMaxChars).toUtf8().constData(),
-                                       nullptr);
+            } else if (const QByteArray s = cells.text(c); !s.isEmpty()) {
+                worksheet_write_string(
+                    sheet, row, col,
+                    s.size() <= kMaxChars
+                        ? s.constData()
+                        : QString::fromUtf8(s).left(kMaxChars).toUtf8().constData(),
+                    nullptr);
             }
         }
     });
@@ -727,6 +997,10 @@ QVector<double> printedWidths(const QVector<double>& natural, double avail, doub
 }
 
 }  // namespace
+
+void AppendShownText(QByteArray& out, const RawRow& row, int column, int decimals) {
+    appendStored(out, row, column, decimals);
+}
 
 void ExportGridToFile(QTableView* grid) {
     runGuarded([&] {

@@ -7,11 +7,18 @@
 class QPagedPaintDevice;
 class QTableView;
 class QWidget;
+class QByteArray;
 
 namespace tarvo {
 
+class RawRow;
+
 // Three ways out of a grid for what it shows: all its rows, its visible columns in their screen
 // order under their titles, each cell as the grid shows it.
+
+// Appends, as UTF-8, the text a grid column shows for a value of a row read straight from the
+// database: `decimals` from the column's display format ("0.00" gives 2), -1 for none.
+void AppendShownText(QByteArray& out, const RawRow& row, int column, int decimals);
 
 // Saves the grid to a file the operator chooses, as an Excel 2.x worksheet (xls), tab-separated
 // text (txt), comma-separated values (csv), an HTML table (htm) or an RTF table (rtf), the

@@ -14,6 +14,7 @@
 #include "core/dataset.h"
 #include "core/env.h"
 #include "core/grid.h"
+#include "core/gridexport.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
 #include "core/xls.h"
@@ -50,16 +51,14 @@ struct KindSeen {
     }
 };
 
-void see(KindSeen& k, const QVariant& v) {
-    if (v.isNull()) return;
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
+void see(KindSeen& k, RawRow::Kind kind) {
+    switch (kind) {
+        case RawRow::Null:
+            break;
+        case RawRow::Integer:
             k.numbers = true;
             break;
-        case QMetaType::Double:
+        case RawRow::Real:
             k.numbers = k.real = true;
             break;
         default:
@@ -111,7 +110,8 @@ void exportToXls(DataSet* ds, QTableView* grid) {
                        .arg(QDir::toNativeSeparators(name), error));
         return;
     }
-    XlsWriteFormat(file.get(), QByteArrayLiteral("yyyy-mm-dd hh:mm:ss"));
+    XlsBuffer out(file.get());
+    XlsWriteFormat(&out, QByteArrayLiteral("yyyy-mm-dd hh:mm:ss"));
     constexpr int kFirstExtraFormat = 22;  // after the 21 built-in ones and the date-time
 
     const QAbstractItemModel& model = *grid->model();
@@ -137,8 +137,8 @@ void exportToXls(DataSet* ds, QTableView* grid) {
     }
     // Two passes of one statement each, neither holding the rows: the kinds of the columns,
     // then the cells.
-    ds->scan(0, [&](int r, const QVector<QVariant>& row) {
-        for (int k = 0; k < columns.size(); ++k) see(seen[k], row.value(columns[k].field));
+    ds->scanRaw(0, [&](int r, const RawRow& row) {
+        for (int k = 0; k < columns.size(); ++k) see(seen[k], row.kind(columns[k].field));
         return r + 1 < kMaxRecords;
     });
     QVector<int> formatOf(columns.size(), 0);
@@ -153,23 +153,25 @@ void exportToXls(DataSet* ds, QTableView* grid) {
             formatOf[k] = formatIndex(formats[k], extraFormats, kFirstExtraFormat);
     }
     // The formats before any cell, as readers expect them.
-    for (const QString& f : extraFormats) XlsWriteFormat(file.get(), f.toLatin1());
-    for (const auto& [position, title] : titles) XlsWriteLabel(file.get(), 0, position, title);
+    for (const QString& f : extraFormats) XlsWriteFormat(&out, f.toLatin1());
+    for (const auto& [position, title] : titles) XlsWriteLabel(&out, 0, position, title);
 
-    ds->scan(0, [&](int k, const QVector<QVariant>& row) {
+    QByteArray text;
+    ds->scanRaw(0, [&](int k, const RawRow& row) {
         for (int i = 0; i < columns.size(); ++i) {
             const Column& c = columns[i];
-            const QVariant v = row.value(c.field);
             XlsSetFontFormat(0, formatOf[i]);
             switch (c.kind) {
-                case Kind::Integer:
-                    XlsWriteInteger(file.get(), k + 1, c.position, v.toLongLong());
+                case Kind::Integer:  // a null reads 0
+                    XlsWriteInteger(&out, k + 1, c.position, row.integer(c.field));
                     break;
                 case Kind::Real:
-                    XlsWriteNumber(file.get(), k + 1, c.position, v.toDouble());
+                    XlsWriteNumber(&out, k + 1, c.position, row.real(c.field));
                     break;
                 case Kind::Text:
-                    XlsWriteLabel(file.get(), k + 1, c.position, Fmt::showValue(v));
+                    text.resize(0);
+                    AppendShownText(text, row, c.field, -1);
+                    XlsWriteLabelUtf8(&out, k + 1, c.position, text);
                     break;
             }
         }
@@ -178,6 +180,7 @@ void exportToXls(DataSet* ds, QTableView* grid) {
     XlsSetFontFormat(0, 0);
     ds->first();
 
+    out.flush();
     const bool written = XlsClose(file, &error);
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();

@@ -54,6 +54,16 @@ const std::array<const char*, 21> kBuiltInFormats = {
 // The attribute bytes of the cells written next.
 std::array<quint8, 3> g_attributes = {0, 0, 0};
 
+constexpr qint64 kBufferBytes = 1 << 16;
+XlsBuffer* g_buffer = nullptr;  // the buffer records go to without QIODevice::write
+
+void put(QIODevice* h, const char* data, qint64 len) {
+    if (h == g_buffer)
+        g_buffer->append(data, len);
+    else
+        h->write(data, len);
+}
+
 // Builds one record in place so that each cell costs a single write. The largest record, a
 // label of 255 bytes, takes 4 + 8 + 255 bytes.
 class Record {
@@ -81,12 +91,16 @@ class Record {
         word(static_cast<quint16>(col));
         for (quint8 a : g_attributes) byte(a);
     }
-    void write(QIODevice* h) const { h->write(buf_.data(), n_); }
+    void write(QIODevice* h) const;
 
   private:
     std::array<char, 4 + 8 + kMaxText> buf_;
     int n_ = 0;
 };
+
+void Record::write(QIODevice* h) const {
+    put(h, buf_.data(), n_);
+}
 
 bool inRange(int row, int col) {
     return row >= 0 && row <= kMaxIndex && col >= 0 && col <= kMaxIndex;
@@ -104,19 +118,19 @@ QByteArray cutGbk(const QByteArray& gbk, int n) {
     return gbk.left(end);
 }
 
-// Text to GBK through the C library; a character GBK lacks becomes '?'.
-QByteArray toGbk(const QString& text) {
+// UTF-8 text to GBK through the C library; a character GBK lacks becomes '?'.
+QByteArray utf8ToGbk(QByteArrayView utf8) {
     bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
+    for (char c : utf8)
+        if (static_cast<quint8>(c) >= 0x80) {
             ascii = false;
             break;
         }
-    if (ascii) return text.toLatin1();
+    if (ascii) return utf8.toByteArray();
 
     static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
-    QByteArray in = text.toUtf8();
-    if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray(text.size(), '?');
+    QByteArray in = utf8.toByteArray();
+    if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray(QString::fromUtf8(utf8).size(), '?');
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
     QByteArray out(in.size() * 2 + 4, Qt::Uninitialized);
@@ -141,7 +155,51 @@ QByteArray toGbk(const QString& text) {
     return out;
 }
 
+void writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
+    if (!inRange(row, col)) return;
+    const QByteArray bytes = cutGbk(gbk, kMaxText);
+    const int n = static_cast<int>(bytes.size());
+    Record r(kLabel, 8 + n);
+    r.cell(row, col);
+    r.byte(static_cast<quint8>(n));
+    r.chars(bytes.constData(), n);
+    r.write(h);
+}
+
 }  // namespace
+
+XlsBuffer::XlsBuffer(QIODevice* target)
+    : target_(target), outer_(g_buffer), buf_(new char[kBufferBytes]) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    g_buffer = this;
+}
+
+XlsBuffer::~XlsBuffer() {
+    flush();
+    g_buffer = outer_;
+}
+
+bool XlsBuffer::flush() {
+    if (used_ == 0) return true;
+    const bool ok = target_->write(buf_.get(), used_) == used_;
+    used_ = 0;
+    return ok;
+}
+
+void XlsBuffer::append(const char* data, qint64 len) {
+    if (used_ + len > kBufferBytes) flush();
+    if (len > kBufferBytes) {
+        target_->write(data, len);
+        return;
+    }
+    std::memcpy(buf_.get() + used_, data, static_cast<size_t>(len));
+    used_ += len;
+}
+
+qint64 XlsBuffer::writeData(const char* data, qint64 len) {
+    append(data, len);
+    return len;
+}
 
 XlsHandle XlsCreate(const QString& fileName, QString* error) {
     auto file = std::make_unique<QSaveFile>(fileName);
@@ -202,13 +260,60 @@ void XlsWriteNumber(QIODevice* h, int row, int col, double value) {
 }
 
 void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
+    XlsWriteLabelUtf8(h, row, col, text.toUtf8());
+}
+
+void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
     if (!inRange(row, col)) return;
-    const QByteArray bytes = cutGbk(toGbk(text), kMaxText);
-    const int n = static_cast<int>(bytes.size());
+    // A label holds 255 bytes: convert no more than that needs, on the stack.
+    char gbk[kMaxText + 4];
+    int n = 0;
+    bool ascii = true;
+    for (char c : utf8)
+        if (static_cast<quint8>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        n = static_cast<int>(std::min<qsizetype>(utf8.size(), kMaxText));
+        std::memcpy(gbk, utf8.data(), static_cast<size_t>(n));
+    } else {
+        static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            writeLabel(h, row, col, utf8ToGbk(utf8));
+            return;
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(utf8.data());
+        size_t srcLeft = static_cast<size_t>(utf8.size());
+        char* dst = gbk;
+        size_t dstLeft = sizeof gbk;
+        while (srcLeft > 0 && dstLeft > 0) {
+            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+            if (errno == E2BIG) break;  // full: the rest would be cut anyway
+            if (errno != EILSEQ && errno != EINVAL) break;
+            // The character GBK cannot hold becomes '?'.
+            const auto lead = static_cast<quint8>(*src);
+            size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            len = std::min(len, srcLeft);
+            src += len;
+            srcLeft -= len;
+            *dst++ = '?';
+            --dstLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        // Cut on a character boundary.
+        const int got = static_cast<int>(dst - gbk);
+        while (n < got) {
+            const int step = static_cast<quint8>(gbk[n]) >= 0x81 ? 2 : 1;
+            if (n + step > kMaxText || n + step > got) break;
+            n += step;
+        }
+    }
     Record r(kLabel, 8 + n);
     r.cell(row, col);
     r.byte(static_cast<quint8>(n));
-    r.chars(bytes.constData(), n);
+    r.chars(gbk, n);
     r.write(h);
 }
 
@@ -246,12 +351,12 @@ void XlsWriteRecordHeader(QIODevice* h, quint16 type, quint16 length) {
 
 void XlsWriteWord(QIODevice* h, quint16 value) {
     const char b[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    h->write(b, 2);
+    put(h, b, 2);
 }
 
 void XlsWriteByte(QIODevice* h, quint8 value) {
     const char b = static_cast<char>(value);
-    h->write(&b, 1);
+    put(h, &b, 1);
 }
 
 void XlsWriteDouble(QIODevice* h, double value) {
@@ -259,11 +364,11 @@ void XlsWriteDouble(QIODevice* h, double value) {
     std::memcpy(&bits, &value, sizeof bits);
     char b[8];
     for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(bits >> (8 * i));
-    h->write(b, 8);
+    put(h, b, 8);
 }
 
 void XlsWriteChars(QIODevice* h, const QByteArray& bytes) {
-    h->write(bytes);
+    put(h, bytes.constData(), bytes.size());
 }
 
 }  // namespace tarvo

@@ -1,10 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
 #include <QSaveFile>
 #include <QString>
 #include <memory>
-
-class QIODevice;
 
 namespace tarvo {
 
@@ -19,6 +19,28 @@ namespace tarvo {
 // An open worksheet file. It replaces the file of its name only when closed without error, so a
 // failed export never leaves half a file behind.
 using XlsHandle = std::unique_ptr<QSaveFile>;
+
+// Collects records in memory and hands them on in large pieces: a worksheet is written one
+// small record at a time, which a file device takes slowly. Flushed when destroyed; flush()
+// before anything else writes to the target.
+class XlsBuffer : public QIODevice {
+  public:
+    explicit XlsBuffer(QIODevice* target);
+    ~XlsBuffer() override;
+    bool flush();
+    // The writer's own records come here directly, past QIODevice's bookkeeping.
+    void append(const char* data, qint64 len);
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override;
+
+  private:
+    QIODevice* target_;
+    XlsBuffer* outer_;  // the buffer in use before this one
+    std::unique_ptr<char[]> buf_;
+    qint64 used_ = 0;
+};
 
 // Creates (or replaces) the file: BOF, the code page, the format count and the 21 built-in
 // formats; resets the cell attributes. Returns null when the file cannot be created, with the
@@ -38,6 +60,7 @@ void XlsSetCellStyle(bool shaded, bool bottomBorder, bool topBorder, bool rightB
 void XlsWriteInteger(QIODevice* h, int row, int col, qint64 value);
 void XlsWriteNumber(QIODevice* h, int row, int col, double value);
 void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text);  // as GBK bytes
+void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8);
 
 // Other records.
 void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind);

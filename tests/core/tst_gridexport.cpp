@@ -376,6 +376,74 @@ class GridExportTest : public QObject {
         QCOMPARE(cells.value(1), (QStringList{"12.345", "7", "2.5", "粤A"}));
     }
 
+    // Every exported cell reads as the grid shows it, for the values whose text the export
+    // makes itself: reals near the limits of fifteen digits, stored date-times, text that
+    // needs quoting, nulls; with and without a display format.
+    void exportedTextIsTheGridText_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("csv") << kCsv;
+        QTest::newRow("txt") << kTxt;
+    }
+    void exportedTextIsTheGridText() {
+        QFETCH(QString, filter);
+        Fixture f;
+        const QStringList values{"0.1",
+                                 "1.0/3",
+                                 "844648.160000004",
+                                 "1e15",
+                                 "999999999999999.0",
+                                 "1e-7",
+                                 "0.00001",
+                                 "123456789012345.6",
+                                 "12345678901234.5",
+                                 "-0.0",
+                                 "100000.0",
+                                 "-2.675",
+                                 "7",
+                                 "-12",
+                                 "null",
+                                 "'2024-03-05 08:30:00'",
+                                 "'2024-03-05 00:00:00'",
+                                 "'2024-03-05 18:30:05'",
+                                 "'2024-02-30 10:00:00'",
+                                 "'2024-03-05T08:30:00'",
+                                 "'12.345'",
+                                 "'油费,\"加满\"'",
+                                 "'a\tb'",
+                                 "''",
+                                 "x'41'"};
+        QStringList selects;
+        for (const QString& v : values) selects << QStringLiteral("select %1 as v").arg(v);
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(selects.join(QStringLiteral(" union all ")));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("原值"), QStringLiteral("v")),
+                         GridColumn(QStringLiteral("金额"), QStringLiteral("v")).shownAs("0.00"),
+                         GridColumn(QStringLiteral("整数"), QStringLiteral("v")).shownAs("0")});
+        const QString path =
+            f.dir() + (filter == kCsv ? QStringLiteral("list.csv") : QStringLiteral("list.txt"));
+        f.msgs.answers = {path + '|' + filter};
+        ExportGridToFile(&grid);
+        const QString text = QString::fromUtf8(readAll(path).mid(3));
+        const QList<QStringList> lines = filter == kCsv ? parseCsv(text) : [&] {
+            QList<QStringList> out;
+            for (const QString& l : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                out << l.split('\t');
+            return out;
+        }();
+        QCOMPARE(lines.size(), values.size() + 1);
+        for (int r = 0; r < values.size(); ++r)
+            for (int c = 0; c < 3; ++c) {
+                QString shown = grid.dataModel()->cellText(r, c);
+                if (filter == kTxt) shown.replace('\t', ' ');
+                QVERIFY2(lines[r + 1].value(c) == shown,
+                         qPrintable(values[r] + QStringLiteral(": ") + lines[r + 1].value(c) +
+                                    QStringLiteral(" / ") + shown));
+            }
+    }
+
     void formats_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("extension");
