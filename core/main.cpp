@@ -390,6 +390,9 @@ QWidget* TFormmain::openScreen(const QString& formClass, bool closeOthers) {
     if (!w) return nullptr;
     var = w;
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // A fixed size takes effect with the layout: before the frame is made, so that the frame
+    // takes the screen's whole size (the area scrolls where that is more than it shows).
+    if (w->layout()) w->layout()->activate();
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // List screens have no caption buttons of their own; they close with their "返回".

@@ -1,0 +1,149 @@
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "compliance/xznj.h"
+#include "compliance/xzsg.h"
+#include "core/main.h"
+#include "core/screens.h"
+#include "masterdata/xzcl.h"
+#include "masterdata/xzyg.h"
+#include "operations/xzjc.h"
+#include "operations/xzpc.h"
+#include "support/fixture.h"
+
+using namespace tarvo;
+using tarvo::test::Fixture;
+
+namespace {
+
+// The controls an operator works with: fields, boxes, buttons, labels and grids.
+bool isControl(QWidget* w) {
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+           qobject_cast<QComboBox*>(w) || qobject_cast<QLabel*>(w) ||
+           qobject_cast<QAbstractItemView*>(w);
+}
+
+// Controls of `root` that are not parts of another control (a grid's header, a box's edit).
+QList<QWidget*> controlsOf(QWidget* root) {
+    QList<QWidget*> out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!isControl(w) || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        bool part = false;
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            if (isControl(p) || qobject_cast<QAbstractScrollArea*>(p)) part = true;
+        if (!part) out << w;
+    }
+    return out;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+QWidget* makeDialog(const QString& name) {
+    if (name == QLatin1String("vehicle")) return new TFormxzcl(nullptr);
+    if (name == QLatin1String("employee")) return new TFormxzyg(nullptr);
+    if (name == QLatin1String("dispatch")) return new TFormxzpc(nullptr);
+    if (name == QLatin1String("return")) return new TFormxzjc(nullptr);
+    if (name == QLatin1String("inspection")) return new TFormxznj(nullptr);
+    if (name == QLatin1String("accident")) return new TFormxzsg(nullptr);
+    return Screens::create(name, nullptr);  // a list screen by its class
+}
+
+}  // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // At a 1024x768 main window every control of a list or administration screen is on
+    // screen, or the area scrolls to it.
+    void everyControlReachable_data() {
+        QTest::addColumn<QString>("formClass");
+        for (const QString& c : Screens::classes())
+            if (Screens::kind(c) != ScreenKind::Modal) QTest::newRow(qPrintable(c)) << c;
+    }
+    void everyControlReachable() {
+        QFETCH(QString, formClass);
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        TFormmain main;
+        main.resize(1024, 768);
+        main.show();
+        main.Timer1->stop();  // no login here
+        QWidget* screen = main.openScreen(formClass);
+        QVERIFY(screen);
+        settle();
+        QMdiArea* area = main.mdiArea();
+        QWidget* view = area->viewport();
+        // What the area can show, counting what its scroll bars reach.
+        const QRect reach(0, 0, view->width() + area->horizontalScrollBar()->maximum(),
+                          view->height() + area->verticalScrollBar()->maximum());
+        const QPoint scrolled(area->horizontalScrollBar()->value(),
+                              area->verticalScrollBar()->value());
+        QStringList outside;
+        for (QWidget* w : controlsOf(screen)) {
+            if (!w->isVisibleTo(screen)) continue;
+            const QRect r(w->mapTo(view, QPoint(0, 0)) + scrolled, w->size());
+            if (!reach.contains(r))
+                outside << QStringLiteral("%1 %2").arg(
+                    w->objectName(), QString::fromUtf8(w->metaObject()->className()));
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(", ")));
+        // A list wraps its filters rather than growing wider than the area.
+        if (Screens::kind(formClass) == ScreenKind::List)
+            QVERIFY2(screen->width() <= view->width(),
+                     qPrintable(QStringLiteral("%1 px wide").arg(screen->width())));
+    }
+
+    // A ">>>" button showing or hiding moves nothing else.
+    void pickButtonsKeepTheirPlace_data() {
+        QTest::addColumn<QString>("which");
+        for (const char* d : {"vehicle", "employee", "dispatch", "return", "inspection", "accident",
+                              "TFormnjcx", "TFormjyjlcx", "TFormpcgl"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    void pickButtonsKeepTheirPlace() {
+        QFETCH(QString, which);
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        std::unique_ptr<QWidget> w(makeDialog(which));
+        QVERIFY(w);
+        w->show();
+        settle();
+        QList<QPushButton*> picks;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String(">>>")) picks << b;
+        QVERIFY(!picks.isEmpty());
+        auto geometry = [&] {
+            QMap<QWidget*, QRect> g;
+            for (QWidget* c : controlsOf(w.get()))
+                if (!picks.contains(qobject_cast<QPushButton*>(c)))
+                    g[c] = QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+            g[w.get()] = w->rect();
+            return g;
+        };
+        for (QPushButton* b : picks) b->setVisible(false);
+        settle();
+        const auto hidden = geometry();
+        for (QPushButton* b : picks) {
+            b->setVisible(true);
+            settle();
+            QVERIFY2(geometry() == hidden, qPrintable(b->objectName() + " shown"));
+            b->setVisible(false);
+            settle();
+            QVERIFY2(geometry() == hidden, qPrintable(b->objectName() + " hidden"));
+        }
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "tst_layout.moc"
