@@ -125,6 +125,8 @@ class DBGridEh : public QTableView {
 
   private:
     void titleClicked(int section);
+    // Widens columns that show dates (with or without a time) to the whole text.
+    void widenForValues();
     void refreshSums();
 
     DataSetModel* model_;
@@ -135,6 +137,7 @@ class DBGridEh : public QTableView {
     QVector<QPair<int, bool>> sortOrder_;
     QVector<QString> sums_;
     QMetaObject::Connection followConn_;
+    QMetaObject::Connection widenConn_, widenRowsConn_;
 };
 
 }  // namespace tarvo

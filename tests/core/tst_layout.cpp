@@ -7,12 +7,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include "compliance/xznj.h"
 #include "compliance/xzsg.h"
+#include "core/listscreen.h"
 #include "core/main.h"
+#include "core/msnpopup.h"
 #include "core/screens.h"
 #include "masterdata/xzcl.h"
 #include "masterdata/xzyg.h"
@@ -102,6 +106,53 @@ class LayoutTest : public QObject {
         if (Screens::kind(formClass) == ScreenKind::List)
             QVERIFY2(screen->width() <= view->width(),
                      qPrintable(QStringLiteral("%1 px wide").arg(screen->width())));
+    }
+
+    // A column of dates shows the whole date and time in the grid's own font.
+    void dateColumnsFitTheirText_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date with a time") << "2024-06-01 12:34:56"
+                                          << "2024-06-01 12:34:56";
+        QTest::newRow("date alone") << "2024-06-01 00:00:00"
+                                    << "2024-06-01";
+    }
+    void dateColumnsFitTheirText() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        Fixture f;
+        Fixture::exec(QStringLiteral("insert into cl_wzjlb(Cphm, Wzrq) values('P1', ?)"), {stored});
+        std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormwzjlcx"), nullptr));
+        auto* list = qobject_cast<ListScreen*>(w.get());
+        QVERIFY(list);
+        list->show();
+        settle();
+        DBGridEh* g = list->grid();
+        QCOMPARE(g->dataModel()->cellText(0, 2), shown);
+        QVERIFY(g->columnWidth(2) > g->fontMetrics().horizontalAdvance(shown) + 6);
+    }
+
+    // Due notices stack above the main window's status bar, whose date stays in sight.
+    void dueNoticesLeaveTheStatusBar() {
+        Fixture f;
+        TFormmain main;
+        main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        main.show();
+        main.Timer1->stop();
+        settle();
+        const int barTop = main.statusBar()->mapToGlobal(QPoint(0, 0)).y();
+        TMSNPopUp pop;
+        pop.Width = 300;
+        pop.Height = 120;
+        for (int i = 0; i < 3; ++i) pop.ShowPopUp();
+        settle();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<TMSNPopUpWindow*>(w) || !w->isVisible()) continue;
+            QVERIFY2(
+                w->geometry().bottom() < barTop,
+                qPrintable(QStringLiteral("%1 >= %2").arg(w->geometry().bottom()).arg(barTop)));
+        }
+        pop.ClosePopUps();
     }
 
     // A ">>>" button showing or hiding moves nothing else.
