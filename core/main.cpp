@@ -152,7 +152,8 @@ class ChildCursorKeeper : public QObject {
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::ChildAdded) {
+        // Polished, the child is whole (while it is being added it is not a frame yet).
+        if (e->type() == QEvent::ChildPolished) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(e)->child())) {
                 sub->setCursor(Qt::ArrowCursor);
                 // The frame and the menu bar of a maximised screen show the program's icon,

@@ -108,6 +108,40 @@ class LayoutTest : public QObject {
                      qPrintable(QStringLiteral("%1 px wide").arg(screen->width())));
     }
 
+    // Screens of fixed size sit in a fixed frame; every frame carries the program's icon, and
+    // only the background shows the hand.
+    void childFrames_data() {
+        QTest::addColumn<QString>("formClass");
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("用户管理") << "Tuserfm" << true;
+        QTest::newRow("用户授权管理") << "Tyhsqglfm" << true;
+        QTest::newRow("数据备份与恢复") << "TFormxtbf" << true;
+        QTest::newRow("系统初始化") << "TFormcsh" << true;
+        QTest::newRow("a list") << "TFormnjcx" << false;
+    }
+    void childFrames() {
+        QFETCH(QString, formClass);
+        QFETCH(bool, fixed);
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        TFormmain main;
+        main.resize(1024, 768);
+        main.show();
+        main.Timer1->stop();
+        QWidget* screen = main.openScreen(formClass);
+        QVERIFY(screen);
+        settle();
+        auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
+        QVERIFY(sub);
+        if (fixed) QVERIFY(!(sub->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(sub->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QCOMPARE(main.mdiArea()->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        for (QWidget* w : screen->findChildren<QAbstractItemView*>())
+            QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(screen->cursor().shape(), Qt::ArrowCursor);
+    }
+
     // A column of dates shows the whole date and time in the grid's own font.
     void dateColumnsFitTheirText_data() {
         QTest::addColumn<QString>("stored");
