@@ -142,6 +142,39 @@ class LayoutTest : public QObject {
         QCOMPARE(screen->cursor().shape(), Qt::ArrowCursor);
     }
 
+    // The main window fits a 1024x768 screen that a desktop panel shortens.
+    void mainWindowFitsASmallScreen() {
+        Fixture f;
+        TFormmain main;
+        QVERIFY2(main.minimumSizeHint().height() <= 768 - 48 - 30,
+                 qPrintable(QString::number(main.minimumSizeHint().height())));
+        QVERIFY(main.minimumSizeHint().width() <= 1024);
+    }
+
+    // After the "from" date is picked, the "to" field has the focus and shows its ">>>".
+    void toDateShowsItsButtonAfterFrom() {
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormnjcx"), nullptr));
+        auto* list = qobject_cast<ListScreen*>(w.get());
+        list->show();
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        list->edit(2)->setFocus();
+        settle();
+        auto* from = list->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+        auto* to = list->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+        QVERIFY(from->isVisible());
+        tarvo::test::onModal<QDialog>(
+            [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click(); });
+        from->click();
+        list->activateWindow();
+        settle();
+        QCOMPARE(QApplication::focusWidget(), list->edit(3));
+        QVERIFY(to->isVisible());
+        QVERIFY(!from->isVisible());
+    }
+
     // A column of dates shows the whole date and time in the grid's own font.
     void dateColumnsFitTheirText_data() {
         QTest::addColumn<QString>("stored");
