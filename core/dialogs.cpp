@@ -22,7 +22,10 @@ namespace tarvo {
 
 RecordDialog::RecordDialog(QWidget* owner, const QString& caption) : QDialog(owner) {
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Without any caption button the window manager would offer them all; the close
+    // button alone keeps minimise and maximise away.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     grid_ = new QGridLayout;
     grid_->setHorizontalSpacing(6);
     grid_->setVerticalSpacing(8);

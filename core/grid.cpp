@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSqlError>
@@ -205,12 +206,40 @@ void DBGridEh::setDataSet(DataSet* ds) {
 
 void DBGridEh::setColumns(const QVector<GridColumn>& columns) {
     model_->setColumns(columns);
+    // Titles measured in the header's own font.
+    const QFontMetrics titles = horizontalHeader()->fontMetrics();
     for (int c = 0; c < columns.size(); ++c) {
         setColumnHidden(c, columns[c].isHidden);
         if (columns[c].width > 0)
             setColumnWidth(c, columns[c].width);
         else
-            setColumnWidth(c, std::max(80, fontMetrics().horizontalAdvance(columns[c].title) + 40));
+            setColumnWidth(c, std::max(80, titles.horizontalAdvance(columns[c].title) + 40));
+    }
+    if (!widenConn_) {
+        widenConn_ =
+            connect(model_, &QAbstractItemModel::modelReset, this, [this] { widenForValues(); });
+        widenRowsConn_ =
+            connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { widenForValues(); });
+    }
+    widenForValues();
+}
+
+void DBGridEh::widenForValues() {
+    static const QRegularExpression date(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{1,2}:\\d{2}:\\d{2})?$"));
+    // The first page of rows tells which columns hold dates; a later row never narrows them.
+    const int rows = std::min(model_->rowCount(), 64);
+    const QFontMetrics cells = fontMetrics();
+    const int dateWidth = cells.horizontalAdvance(QStringLiteral("2024-06-01")) + 16;
+    const int dateTimeWidth = cells.horizontalAdvance(QStringLiteral("2024-06-01 12:00:00")) + 16;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int need = 0;
+        for (int r = 0; r < rows && need < dateTimeWidth; ++r) {
+            const auto m = date.match(model_->cellText(r, c));
+            if (m.hasMatch())
+                need = std::max(need, m.capturedLength(1) > 0 ? dateTimeWidth : dateWidth);
+        }
+        if (need > columnWidth(c)) setColumnWidth(c, need);
     }
 }
 

@@ -129,6 +129,8 @@ class DBGridEh : public QTableView {
   private:
     void titleClicked(int section);
     void titleSort(int section);
+    // Widens columns that show dates (with or without a time) to the whole text.
+    void widenForValues();
     void refreshSums();
 
     DataSetModel* model_;
@@ -139,6 +141,7 @@ class DBGridEh : public QTableView {
     QVector<QPair<int, bool>> sortOrder_;
     QVector<QString> sums_;
     QMetaObject::Connection followConn_;
+    QMetaObject::Connection widenConn_, widenRowsConn_;
 };
 
 }  // namespace tarvo

@@ -1017,7 +1017,8 @@ void ExportGridToFile(QTableView* grid) {
             const QString ext = QString::fromLatin1(kFormats[index - 1].extension);
             if (name.right(3).toUpper() != ext.toUpper()) name += QLatin1Char('.') + ext;
             if (QFileInfo::exists(name) &&
-                !Msg::confirm(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示")))
+                !Msg::confirm(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示"),
+                              MsgEvent::Icon::Information))
                 return;
             {
                 WaitCursor wait;

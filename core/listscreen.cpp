@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <memory>
@@ -240,10 +241,14 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     outer->addWidget(statusBar_);
 
     if (spSkinButton1)
-        connect(spSkinButton1, &QPushButton::clicked, this, guard([this] { search(); }));
+        connect(spSkinButton1, &QPushButton::clicked, this, guard([this] {
+                    submitted_.clear();
+                    for (QLineEdit* e : edits_) submitted_ << e->text();
+                    search();
+                }));
     connect(BitBtn3, &QPushButton::clicked, this, guard([this] {
                 if (!spec_.refreshRequeries) {
-                    search();
+                    searchAsSubmitted();
                     return;
                 }
                 reopenQuery();
@@ -335,6 +340,30 @@ void ListScreen::showEvent(QShowEvent* e) {
     if (shown_) return;
     shown_ = true;
     runGuarded([this] { FormShow(); });
+    // What the opening filled in counts as submitted.
+    submitted_.clear();
+    for (QLineEdit* e : edits_) submitted_ << e->text();
+}
+
+void ListScreen::searchAsSubmitted() {
+    // The refresh after an add, edit or delete runs the search the operator last submitted
+    // (or the opening's), never one from filter text typed since but not yet submitted; the
+    // typed text stays in its fields.
+    QStringList typed;
+    for (QLineEdit* e : edits_) typed << e->text();
+    if (submitted_.size() != edits_.size()) submitted_ = typed;
+    auto put = [this](const QStringList& texts) {
+        for (int i = 0; i < edits_.size(); ++i) {
+            const QSignalBlocker quiet(edits_[i]);
+            edits_[i]->setText(texts[i]);
+        }
+    };
+    struct Restore {
+        std::function<void()> fn;
+        ~Restore() { fn(); }
+    } restore{[&] { put(typed); }};
+    put(submitted_);
+    search();
 }
 
 void ListScreen::FormShow() {

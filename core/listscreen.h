@@ -163,6 +163,8 @@ class ListScreen : public QWidget {
     // Runs the statements of the search over the filter fields (without opening).
     void buildSearch();
     void reopenQuery();
+    // The refresh: the search again over the filter texts last submitted.
+    void searchAsSubmitted();
     bool hasRows() const;
     void sumsOff();
     void sumsOn();
@@ -176,6 +178,7 @@ class ListScreen : public QWidget {
     ListSpec spec_;
     DataSet* query_;
     QVector<QLineEdit*> edits_;
+    QStringList submitted_;  // the filter texts of the last search the operator ran
     QHBoxLayout* buttons_ = nullptr;
     QHBoxLayout* fields_ = nullptr;
     QLabel* countPanel_;

@@ -153,7 +153,8 @@ class ChildCursorKeeper : public QObject {
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::ChildAdded) {
+        // Polished, the child is whole (while it is being added it is not a frame yet).
+        if (e->type() == QEvent::ChildPolished) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(e)->child())) {
                 sub->setCursor(Qt::ArrowCursor);
                 // The frame and the menu bar of a maximised screen show the program's icon,
@@ -391,6 +392,9 @@ QWidget* TFormmain::openScreen(const QString& formClass, bool closeOthers) {
     if (!w) return nullptr;
     var = w;
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // A fixed size takes effect with the layout: before the frame is made, so that the frame
+    // takes the screen's whole size (the area scrolls where that is more than it shows).
+    if (w->layout()) w->layout()->activate();
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // List screens have no caption buttons of their own; they close with their "返回".

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -53,8 +54,20 @@ QWidget* parentWindow() {
 }
 
 QVariant hookAnswer(MsgEvent::Kind kind, const QString& text, const QString& caption,
-                    const QString& initial = {}) {
-    return g_hook(MsgEvent{kind, text, caption, initial});
+                    const QString& initial = {}, MsgEvent::Icon icon = MsgEvent::Icon::None) {
+    return g_hook(MsgEvent{kind, text, caption, initial, icon});
+}
+
+// A message box at least as wide as its caption, so that the title bar never cuts it.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& caption,
+                                    const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, caption, text, buttons, parentWindow());
+    // Room for the caption, the frame's icon and its buttons.
+    const int width = box.fontMetrics().horizontalAdvance(caption) + 120;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 }  // namespace
 
@@ -70,46 +83,48 @@ bool hooked() {
 void show(const QString& text) {
     const QString caption = Env::kAppTitle;
     if (g_hook) {
-        hookAnswer(MsgEvent::Message, text, caption);
+        hookAnswer(MsgEvent::Message, text, caption, {}, MsgEvent::Icon::Information);
         return;
     }
-    QMessageBox::information(parentWindow(), caption, text);
+    showBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
 }
 
 void info(const QString& text, const QString& caption) {
     if (g_hook) {
-        hookAnswer(MsgEvent::Info, text, caption);
+        hookAnswer(MsgEvent::Info, text, caption, {}, MsgEvent::Icon::Information);
         return;
     }
-    QMessageBox::information(parentWindow(), caption, text);
+    showBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
 }
 
 void warning(const QString& text, const QString& caption) {
     if (g_hook) {
-        hookAnswer(MsgEvent::Warning, text, caption);
+        hookAnswer(MsgEvent::Warning, text, caption, {}, MsgEvent::Icon::Warning);
         return;
     }
-    QMessageBox::warning(parentWindow(), caption, text);
+    showBox(QMessageBox::Warning, caption, text, QMessageBox::Ok);
 }
 
 void error(const QString& text, const QString& caption) {
     if (g_hook) {
-        hookAnswer(MsgEvent::Error, text, caption);
+        hookAnswer(MsgEvent::Error, text, caption, {}, MsgEvent::Icon::Critical);
         return;
     }
-    QMessageBox::critical(parentWindow(), caption, text);
+    showBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
 bool ask(const QString& text, const QString& caption) {
-    if (g_hook) return hookAnswer(MsgEvent::Question, text, caption).toBool();
-    return QMessageBox::question(parentWindow(), caption, text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (g_hook)
+        return hookAnswer(MsgEvent::Question, text, caption, {}, MsgEvent::Icon::Question).toBool();
+    return showBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
-bool confirm(const QString& text, const QString& caption) {
-    if (g_hook) return hookAnswer(MsgEvent::Question, text, caption).toBool();
-    return QMessageBox::question(parentWindow(), caption, text,
-                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+bool confirm(const QString& text, const QString& caption, MsgEvent::Icon icon) {
+    if (g_hook) return hookAnswer(MsgEvent::Question, text, caption, {}, icon).toBool();
+    const QMessageBox::Icon shown =
+        icon == MsgEvent::Icon::Information ? QMessageBox::Information : QMessageBox::Question;
+    return showBox(shown, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool input(const QString& caption, const QString& prompt, QString& value) {

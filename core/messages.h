@@ -16,6 +16,9 @@ struct MsgEvent {
     QString text;     // the message, prompt or file filter
     QString caption;  // the box's caption or dialog title
     QString initial;  // default text, folder or file name
+    // The icon the box shows.
+    enum class Icon { None, Information, Question, Warning, Critical };
+    Icon icon = Icon::None;
 };
 
 namespace Msg {
@@ -29,8 +32,9 @@ void warning(const QString& text, const QString& caption);
 void error(const QString& text, const QString& caption = QStringLiteral("错误"));
 // A yes/no question; true for yes.
 bool ask(const QString& text, const QString& caption);
-// An OK/cancel question; true for OK.
-bool confirm(const QString& text, const QString& caption);
+// An OK/cancel question; true for OK. Some questions carry the information icon.
+bool confirm(const QString& text, const QString& caption,
+             MsgEvent::Icon icon = MsgEvent::Icon::Question);
 // An input box; returns false when cancelled.
 bool input(const QString& caption, const QString& prompt, QString& value);
 

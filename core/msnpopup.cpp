@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
 
 #include "core/env.h"
+#include "core/main.h"
 
 namespace tarvo {
 
@@ -139,7 +141,12 @@ void TMSNPopUp::ShowPopUp() {
     windows_.removeAll(nullptr);
     windows_ << w;
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The main window's status bar (its date among it) stays in sight below the notices.
+    if (Formmain && Formmain->isVisible() && Formmain->statusBar()->isVisible()) {
+        const int barTop = Formmain->statusBar()->mapToGlobal(QPoint(0, 0)).y();
+        if (barTop > area.top() && barTop <= area.bottom()) area.setBottom(barTop - 1);
+    }
     const int perColumn = std::max(1, area.height() / (Height + kMargin));
     const int column = stacked / perColumn;
     const int row = stacked % perColumn;

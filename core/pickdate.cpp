@@ -40,7 +40,10 @@ QPushButton* stepButton(const QString& name, const QString& text, QWidget* paren
 TBrDateForm::TBrDateForm(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("BrDateForm"));
     setWindowTitle(QStringLiteral("选择日期"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Without any caption button the window manager would offer them all; the close
+    // button alone keeps minimise and maximise away.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     nf = new QLabel(this);
     nf->setObjectName(QStringLiteral("nf"));

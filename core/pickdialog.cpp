@@ -16,7 +16,10 @@ namespace tarvo {
 PickDialog::PickDialog(QWidget* owner, PickSpec spec)
     : QDialog(owner), spec_(std::move(spec)), buffer_(dbhouse->query(spec_.buffer)) {
     setWindowTitle(spec_.caption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Without any caption button the window manager would offer them all; the close
+    // button alone keeps minimise and maximise away.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     resize(spec_.width, spec_.height);
     installButtonRules();
 

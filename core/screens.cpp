@@ -1,6 +1,7 @@
 #include "core/screens.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace tarvo::Screens {
 
@@ -27,6 +28,14 @@ bool add(const QString& formClass, ScreenKind kind, Factory factory) {
 bool known(const QString& formClass) {
     auto it = registry().constFind(formClass);
     return it != registry().cend() && it->factory;
+}
+
+QStringList classes() {
+    QStringList out;
+    for (auto it = registry().cbegin(); it != registry().cend(); ++it)
+        if (it->factory) out << it.key();
+    out.sort();
+    return out;
 }
 
 ScreenKind kind(const QString& formClass) {

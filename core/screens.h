@@ -22,6 +22,8 @@ using Factory = std::function<QWidget*(QWidget* owner)>;
 
 bool add(const QString& formClass, ScreenKind kind, Factory factory);
 bool known(const QString& formClass);
+// Every registered screen class, sorted.
+QStringList classes();
 ScreenKind kind(const QString& formClass);
 QWidget* create(const QString& formClass, QWidget* owner);
 

@@ -24,7 +24,10 @@ const std::pair<const char*, const char*> kColumns[] = {
 
 TFormzhcxtj::TFormzhcxtj(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("高级查询条件"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Without any caption button the window manager would offer them all; the close
+    // button alone keeps minimise and maximise away.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));

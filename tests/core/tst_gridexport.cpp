@@ -268,6 +268,8 @@ class GridExportTest : public QObject {
         QStringList texts = f.msgs.texts().mid(1);
         QCOMPARE(texts, shown);
         for (const MsgEvent& e : f.msgs.events.mid(1)) QCOMPARE(e.caption, QStringLiteral("提示"));
+        for (const MsgEvent& e : f.msgs.events)
+            if (e.kind == MsgEvent::Question) QCOMPARE(e.icon, MsgEvent::Icon::Information);
         const bool replaced = shown.contains(kDone);
         QCOMPARE(readAll(f.dir() + QStringLiteral("old.csv")) == "old", !replaced);
         QList<QUrl> expected;

@@ -226,6 +226,26 @@ class ListScreenTest : public QObject {
         QCOMPARE(f.msgs.events.size(), before);
     }
 
+    // The refresh after a delete runs the search last submitted: filter text typed since
+    // neither narrows the list nor is lost.
+    void refreshIgnoresUnsubmittedFilter() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        for (const char* plate : {"R1", "R2", "X1"})
+            addInspection(QString::fromLatin1(plate), QDate(2024, 3, 1), 1);
+        ListScreen s(nullptr, inspections());
+        s.show();
+        s.edit(1)->setText(QStringLiteral("R"));
+        s.spSkinButton1->click();
+        QCOMPARE(s.query()->recordCount(), 2);
+        s.edit(1)->setText(QStringLiteral("Z"));  // typed, not searched
+        f.msgs.answers.push_back(true);
+        s.spSkinButton5->click();
+        QCOMPARE(s.query()->recordCount(), 1);
+        QCOMPARE(s.query()->asString(QStringLiteral("cphm")), QStringLiteral("R2"));
+        QCOMPARE(s.edit(1)->text(), QStringLiteral("Z"));
+    }
+
     void wheelMovesOneRowPerNotch_data() {
         QTest::addColumn<int>("delta");
         QTest::addColumn<int>("row");
