@@ -60,8 +60,10 @@ QVariant hookAnswer(MsgEvent::Kind kind, const QString& text, const QString& cap
 
 // A message box at least as wide as its caption, so that the title bar never cuts it.
 QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& caption,
-                                    const QString& text, QMessageBox::StandardButtons buttons) {
+                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QMessageBox box(icon, caption, text, buttons, parentWindow());
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     // Room for the caption, the frame's icon and its buttons.
     const int width = box.fontMetrics().horizontalAdvance(caption) + 120;
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
@@ -113,11 +115,11 @@ void error(const QString& text, const QString& caption) {
     showBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
-bool ask(const QString& text, const QString& caption) {
+bool ask(const QString& text, const QString& caption, bool defaultNo) {
     if (g_hook)
         return hookAnswer(MsgEvent::Question, text, caption, {}, MsgEvent::Icon::Question).toBool();
-    return showBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return showBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                   defaultNo ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 bool confirm(const QString& text, const QString& caption, MsgEvent::Icon icon) {

@@ -30,8 +30,9 @@ void info(const QString& text, const QString& caption);
 void warning(const QString& text, const QString& caption);
 // The box a failed statement or conversion shows.
 void error(const QString& text, const QString& caption = QStringLiteral("错误"));
-// A yes/no question; true for yes.
-bool ask(const QString& text, const QString& caption);
+// A yes/no question; true for yes. With defaultNo, Enter alone answers No, for questions where
+// a doubtful value must not slip through.
+bool ask(const QString& text, const QString& caption, bool defaultNo = false);
 // An OK/cancel question; true for OK. Some questions carry the information icon.
 bool confirm(const QString& text, const QString& caption,
              MsgEvent::Icon icon = MsgEvent::Icon::Question);

@@ -1,12 +1,10 @@
 #include "fuel/ykxx.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <cmath>
 
@@ -63,12 +61,8 @@ bool moneyAccepted(double amount, bool zeroAllowed, const QString& caption) {
 bool confirmOverdraw(double balance) {
     const QString text = QStringLiteral("删除后油卡余额将为负数（%1），是否继续删除？")
                              .arg(QString::number(balance, 'f', 2));
-    const QString caption = QStringLiteral("询问");
-    if (Msg::hooked()) return Msg::ask(text, caption);
     // The record may have been a mistake, but the safe answer is the one Enter gives.
-    return QMessageBox::question(QApplication::activeWindow(), caption, text,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return Msg::ask(text, QStringLiteral("询问"), true);
 }
 
 bool adminOnly() {

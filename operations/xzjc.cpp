@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimeEdit>
@@ -110,15 +109,9 @@ void feeTotalInto(QLineEdit* target, std::initializer_list<QLineEdit*> fees) {
     target->setText(Fmt::showFloat(RoundToDigits(2, total)));
 }
 
-// A yes/no question whose default answer is No: Enter alone does not let a doubtful value
-// through.
-bool askDefaultNo(QWidget* parent, const QString& text) {
-    const QString caption = QStringLiteral("询问");
-    if (Msg::hooked()) return Msg::ask(text, caption);
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+// Enter alone must not let a doubtful return through.
+bool askDefaultNo(const QString& text) {
+    return Msg::ask(text, QStringLiteral("询问"), true);
 }
 
 }  // namespace
@@ -367,13 +360,13 @@ void TFormxzjc::BitBtn3Click() {
         const QDateTime start = Fmt::parseDateTime(Edit13->text() + ' ' +
                                                    dtp1->time().toString(TFormxzpc::kTimeFormat));
         if (end.toDateTime() < start &&
-            !askDefaultNo(this, QStringLiteral("结束时间早于开始时间，是否继续保存？")))
+            !askDefaultNo(QStringLiteral("结束时间早于开始时间，是否继续保存？")))
             return;
     }
     // An end reading of 0 is no reading yet.
     const double startReading = Edit14->text().isEmpty() ? 0.0 : Fmt::parseFloat(Edit14->text());
     if (values[0] != 0 && values[0] < startReading &&
-        !askDefaultNo(this, QStringLiteral("结束表读数小于起始表读数，是否继续保存？")))
+        !askDefaultNo(QStringLiteral("结束表读数小于起始表读数，是否继续保存？")))
         return;
 
     DataSet* up = dbhouse->qup;
