@@ -445,6 +445,7 @@ void TFormmain::paintEvent(QPaintEvent* e) {
 void TFormmain::startNow() {
     if (!startPending_) return;
     startPending_ = false;
+    if (closed_) return;  // closed before it was ever painted: nothing to start
     runGuarded([this] { FormShow(); });
 }
 
