@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -22,7 +24,10 @@
 #include "core/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
+#include "core/grid.h"
+#include "core/gridexport.h"
 #include "core/helpers.h"
+#include "core/listscreen.h"
 #include "core/messages.h"
 #include "core/screens.h"
 
@@ -42,6 +47,7 @@ const char* const kScreens[] = {"TFormjyjlcx", "TFormcljytj", "TFormkjytj", "TFo
 QTemporaryDir* g_folder = nullptr;
 sqlite3* g_raw = nullptr;  // a connection of the C API on the same file
 QHash<QString, QStringList> g_statements;
+QString g_saveAs;  // the answer the save dialog gets
 
 // Statements the program's connection runs, with their values in place.
 QStringList* g_log = nullptr;
@@ -91,7 +97,11 @@ bool setUp() {
     Env::setProgramDir(g_folder->path());
     Env::setNow(kNow);
     Env::setIntervalFactor(0);
-    Msg::setHook([](const MsgEvent&) { return QVariant(); });
+    Msg::setHook([](const MsgEvent& e) {
+        if (e.kind == MsgEvent::SaveFile) return QVariant(g_saveAs);
+        return QVariant();
+    });
+    Env::setOpenUrlHook([](const QUrl&) { return true; });
     Modal::setHooked(true);
     Global = new TGlobal;
     dbhouse = new Tdbhouse;
@@ -117,6 +127,11 @@ bool setUp() {
         g_statements.insert(QLatin1String(s) + QStringLiteral("/search"), log);
     }
     sqlite3_trace_v2(programHandle(), 0, nullptr, nullptr);
+    // To see what the references run.
+    if (qEnvironmentVariableIsSet("TARVO_BENCH_SHOW_SQL"))
+        for (auto i = g_statements.cbegin(); i != g_statements.cend(); ++i)
+            for (const QString& s : i.value())
+                std::fprintf(stderr, "%s: %s\n", qPrintable(i.key()), qPrintable(s));
     return true;
 }
 
@@ -155,6 +170,64 @@ void sqliteOpens(benchmark::State& state, const char* screen) {
 
 void sqliteSearches(benchmark::State& state, const char* screen) {
     sqliteRuns(state, QLatin1String(screen) + QStringLiteral("/search"));
+}
+
+// Resident memory of this process in MB: its peak since the last reset, or now.
+double residentMB(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ')[0].toDouble() / 1024;
+    return 0;
+}
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// The fuel list searched with both dates empty, so that it holds every fuel record.
+std::unique_ptr<ListScreen> wholeFuelList() {
+    std::unique_ptr<ListScreen> w(
+        static_cast<ListScreen*>(Screens::create(QStringLiteral("TFormjyjlcx"), nullptr)));
+    w->resize(1280, 800);
+    w->show();
+    w->edit(2)->clear();
+    w->edit(3)->clear();
+    w->spSkinButton1->click();
+    w->grab();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+// A click on a column title of the fuel list holding every record, up to the sorted rows painted;
+// each click turns the order round. Peak resident memory of the whole process while sorting.
+void titleSort(benchmark::State& state) {
+    auto w = wholeFuelList();
+    const int column = static_cast<int>(state.range(0));
+    resetPeak();
+    for (auto _ : state) {
+        emit w->grid()->horizontalHeader()->sectionClicked(column);
+        w->grid()->grab();
+        QCoreApplication::processEvents();
+    }
+    state.counters["peak_rss_MB"] = residentMB("VmHWM:");
+    state.counters["rows_fetched"] = w->query()->fetchedCount();
+    state.SetLabel(w->grid()->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+}
+
+// Every fuel record exported to csv from the list; peak resident memory of the whole process.
+void exportAllCsv(benchmark::State& state) {
+    auto w = wholeFuelList();
+    QTemporaryDir dir;
+    g_saveAs =
+        dir.filePath(QStringLiteral("all.csv")) + QStringLiteral("|Comma separated values (*.csv)");
+    resetPeak();
+    for (auto _ : state) ExportGridToFile(w->grid());
+    g_saveAs.clear();
+    state.counters["peak_rss_MB"] = residentMB("VmHWM:");
+    QFile out(dir.filePath(QStringLiteral("all.csv")));
+    state.counters["bytes"] = static_cast<double>(out.size());
 }
 
 // Ten thousand dispatches on the day, inside a transaction that is rolled back afterwards.
@@ -216,6 +289,14 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((name + "/sqlite").c_str(), sqliteSearches, s)
             ->Unit(benchmark::kMillisecond);
     }
+    // By the plate (indexed) and by the amount (not indexed).
+    benchmark::RegisterBenchmark("sort/TFormjyjlcx/all_rows", titleSort)
+        ->Arg(0)
+        ->Arg(10)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export/TFormjyjlcx/all_rows_csv", exportAllCsv)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("docno/next", nextDocumentNo)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("docno/point_query", pointQuery)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();

@@ -73,6 +73,7 @@ int runProgram() {
         // Without a window manager a maximise request is not honoured; start at screen size.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             main.setGeometry(screen->availableGeometry());
+        main.startAfterFirstPaint();
         main.showMaximized();
         if (!Env::terminated()) code = QApplication::exec();
         delete dbhouse;

@@ -431,6 +431,25 @@ void TFormmain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (shown_) return;
     shown_ = true;
+    if (startAfterPaint_) {
+        startPending_ = true;
+        // A window that is never painted (minimised at once, say) must still start.
+        QTimer::singleShot(200, this, [this] { startNow(); });
+        return;
+    }
+    runGuarded([this] { FormShow(); });
+}
+
+void TFormmain::paintEvent(QPaintEvent* e) {
+    QMainWindow::paintEvent(e);
+    // Right after this paint has reached the screen.
+    if (startPending_) QTimer::singleShot(0, this, [this] { startNow(); });
+}
+
+void TFormmain::startNow() {
+    if (!startPending_) return;
+    startPending_ = false;
+    if (closed_) return;  // closed before it was ever painted: nothing to start
     runGuarded([this] { FormShow(); });
 }
 

@@ -37,6 +37,13 @@ class TFormmain : public QMainWindow {
     // Puts every menu item back to its state at design (before rights are applied).
     void restoreDesignState();
 
+    // The program's own start: the database and the rest of the show-time work wait until the
+    // window has been painted once, so the operator sees it sooner. Without this call that work
+    // runs as the window is shown.
+    void startAfterFirstPaint() { startAfterPaint_ = true; }
+    // Runs the show-time work now if it is still waiting.
+    void startNow();
+
     QTimer* Timer1;
     QTimer* tgb;
 
@@ -45,6 +52,7 @@ class TFormmain : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -61,6 +69,8 @@ class TFormmain : public QMainWindow {
     QMdiArea* mdi_ = nullptr;
     QLabel* panels_[4] = {};
     bool shown_ = false;
+    bool startAfterPaint_ = false;
+    bool startPending_ = false;
     bool closed_ = false;
     bool databaseFailed_ = false;
 };

@@ -43,6 +43,7 @@ class TFormcyhtj : public FuelStatsScreen {
 
   private:
     void print();
+    qint64 plateCount() const;
 };
 
 }  // namespace tarvo

@@ -96,6 +96,45 @@ class StartupTest : public QObject {
         QCOMPARE(f.msgs.texts(), QStringList());
     }
 
+    // The program's own start shows the window first: nothing is read or reported until it
+    // has been painted, then the same work runs once.
+    void startAfterFirstPaint_data() {
+        QTest::addColumn<bool>("database");
+        QTest::newRow("database present") << true;
+        QTest::newRow("database missing") << false;
+    }
+    void startAfterFirstPaint() {
+        QFETCH(bool, database);
+        Fixture f(false);
+        if (database)
+            onFile(f.dbPath(), {"insert into cl_sscdb (sscd) values ('一队')"});
+        else
+            QFile::remove(f.dbPath());
+        CurrentFleet = QStringLiteral("stale");
+        int logins = 0;
+        onModal<Tloginfm>([&](Tloginfm*) { ++logins; });
+        TFormmain m;
+        m.startAfterFirstPaint();
+        m.show();
+        QCOMPARE(CurrentFleet, QStringLiteral("stale"));
+        QVERIFY(!dbhouse->connected());
+        QVERIFY(!m.Timer1->isActive());
+        QCOMPARE(f.msgs.texts(), QStringList());
+        if (database) {
+            QTRY_COMPARE(CurrentFleet, QStringLiteral("一队"));
+            QCOMPARE(f.msgs.texts(), QStringList());
+            QTRY_COMPARE(logins, 1);
+        } else {
+            QTRY_COMPARE(f.msgs.texts(), QStringList{"data error"});
+            QVERIFY(Env::terminated());
+        }
+        // Later paints start nothing again.
+        m.repaint();
+        QTest::qWait(300);
+        QCOMPARE(logins, database ? 1 : 0);
+        QCOMPARE(f.msgs.texts().size(), database ? 0 : 1);
+    }
+
     // Leave that has ended by the moment of start-up is closed and frees its vehicle; each row
     // is one leave record of its own vehicle. Start-up runs at 2024-03-05 12:00:00.
     void leaveRecords_data() {

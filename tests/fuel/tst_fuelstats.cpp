@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTest>
 
 #include "core/dbware.h"
@@ -206,6 +207,57 @@ class FuelStatsTest : public QObject {
         QCOMPARE(footer(s.grid()), (QStringList{"合计："} + sums + QStringList{"", ""}));
         QCOMPARE(child<QLabel>(&s, "sb1_panel1")->text(), QString::number(shown.size()));
         QCOMPARE(storedFuel(), before);
+    }
+
+    // More plates than one page holds: the count is that of the groups the statement gives
+    // (letters of a plate in either case are one plate; the record without a plate is none).
+    void consumptionCountOverOnePage_data() {
+        QTest::addColumn<QString>("plate");
+        QTest::addColumn<QString>("fleet");
+        QTest::addColumn<QString>("to");  // "-" keeps the opening's date
+        QTest::addColumn<int>("count");
+        QTest::newRow("default window") << ""
+                                        << "所有"
+                                        << "-" << 601;
+        QTest::newRow("fleet") << ""
+                               << "二队"
+                               << "-" << 300;
+        QTest::newRow("to date") << "京"
+                                 << "所有"
+                                 << "2024-03-10" << 320;
+        QTest::newRow("plate prefix, one page") << "京A0"
+                                                << "所有"
+                                                << "-" << 100;
+    }
+    void consumptionCountOverOnePage() {
+        QFETCH(QString, plate);
+        QFETCH(QString, fleet);
+        QFETCH(QString, to);
+        QFETCH(int, count);
+        Fixture f;
+        Env::setNow(kNow);
+        Fixture::exec("insert into cl_sscdb(sscd) values('一队'),('二队')");
+        QSqlDatabase::database().transaction();
+        for (int i = 0; i < 600; ++i)
+            fuel(QStringLiteral("京A%1").arg(i, 3, 10, QLatin1Char('0')),
+                 QStringLiteral("2024-03-%1").arg(1 + i % 19, 2, 10, QLatin1Char('0')), 10, 2, 20,
+                 i % 2 ? "一队" : "二队");
+        fuel("京a001", "2024-03-02", 5, 1, 10);
+        fuel("", "2024-03-15", 5, 1, 10);
+        Fixture::exec(
+            "insert into cl_jyjlb(Cphm,Jydrq,Je,Jyl,scxc,sscd) "
+            "values(NULL,'2024-03-15 00:00:00',1,1,1,'一队')");
+        QSqlDatabase::database().commit();
+        TFormcyhtj s;
+        s.show();
+        child<QLineEdit>(&s, "Edit1")->setText(plate);
+        s.ComboBox1->setCurrentText(fleet);
+        if (to != "-") child<QLineEdit>(&s, "Edit5")->setText(to);
+        child<QPushButton>(&s, "spSkinButton2")->click();
+        QCOMPARE(f.msgs.texts(), QStringList());
+        QCOMPARE(child<QLabel>(&s, "sb1_panel1")->text(), QString::number(count));
+        // The statement's own count of its rows agrees.
+        QCOMPARE(s.query()->countRows(), qint64(count));
     }
 
     // Nothing found: the message, the count 0 and zero sums; a date that is not one stops the
