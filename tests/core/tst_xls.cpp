@@ -241,6 +241,62 @@ class XlsTest : public QObject {
         QCOMPARE(cells(readAll(path)), (QStringList{"0,0 L N", "0,1 L T", "1,0 I 5", "1,1 L t1"}));
     }
 
+    // A column's kind follows every value it holds, also one far below the first rows; the
+    // formats written before the cells follow it too, and nothing of a first guess remains.
+    void kindChangesLate_data() {
+        QTest::addColumn<QString>("value");  // of row x, 1..300
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("expected");    // row 1, row 300; "attr!": formatted
+        QTest::addColumn<QByteArray>("extraFormat");  // after the date-time one; "" none
+        QTest::newRow("integers, then a real")
+            << "case when x < 300 then x else x + 0.5 end"
+            << "" << QStringList{"1,0 N 1", "300,0 N 300.5"} << QByteArray();
+        QTest::newRow("nulls, then an integer")
+            << "case when x < 300 then null else x end"
+            << "" << QStringList{"1,0 I 0", "300,0 I 300"} << QByteArray();
+        QTest::newRow("numbers, then a text")
+            << "case when x < 300 then x else 't' end"
+            << "0.000" << QStringList{"1,0 L 1", "300,0 L t"} << QByteArray();
+        QTest::newRow("nulls, then a real with its format")
+            << "case when x < 300 then null else 2.5 end"
+            << "0.000" << QStringList{"1,0 attr! N 0", "300,0 attr! N 2.5"} << QByteArray("0.000");
+        QTest::newRow("as the first rows show it")
+            << "x * 1.5"
+            << "0.000" << QStringList{"1,0 attr! N 1.5", "300,0 attr! N 450"}
+            << QByteArray("0.000");
+    }
+    void kindChangesLate() {
+        QFETCH(QString, value);
+        QFETCH(QString, format);
+        QFETCH(QStringList, expected);
+        QFETCH(QByteArray, extraFormat);
+        Fixture f;
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                 "where x < 300) select %1 as a, 'r' || x as t from c")
+                      .arg(value));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("A"), QStringLiteral("a")).shownAs(format),
+                         GridColumn(QStringLiteral("T"), QStringLiteral("t"))});
+        const QString path = f.dir() + QStringLiteral("late.xls");
+        f.msgs.answers = {path};
+        ExportGridEhToXls(&ds, &grid);
+
+        const QByteArray bytes = readAll(path);
+        const QStringList got = cells(bytes);
+        QCOMPARE(got.size(), 2 + 2 * 300);
+        QCOMPARE((QStringList{got[2], got[got.size() - 2]}), expected);
+        QCOMPARE(got.last(), QStringLiteral("300,1 L r300"));
+        QByteArrayList formatTexts;
+        for (const Record& r : records(bytes))
+            if (r.type == 0x1E) formatTexts << r.body.mid(1);
+        QCOMPARE(formatTexts.size(), 22 + (extraFormat.isEmpty() ? 0 : 1));
+        if (!extraFormat.isEmpty()) QCOMPARE(formatTexts.last(), extraFormat);
+        QCOMPARE(records(bytes).last().type, quint16(0x000A));  // EOF ends the file
+    }
+
     // A spreadsheet reader finds the Chinese texts and the numbers as written.
     void readBack() {
         Fixture f;
