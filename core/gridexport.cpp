@@ -889,20 +889,27 @@ QString writeWorkbook(const ExportSource& t, const QString& name) {
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
                                t.titles()[c].left(kMaxChars).toUtf8().constData(), nullptr);
     lxw_row_t row = 0;
+    QByteArray s;  // one buffer for every text cell
     t.forEach(kMaxSheetRecords, [&](const ExportRow& cells) {
         ++row;
         for (int c = 0; c < columns; ++c) {
             const auto col = static_cast<lxw_col_t>(c);
-            if (const QVariant n = cells.number(c); n.isValid()) {
-                worksheet_write_number(sheet, row, col, n.toDouble(), formats[c]);
-            } else if (const QByteArray s = cells.text(c); !s.isEmpty()) {
-                worksheet_write_string(
-                    sheet, row, col,
-                    s.size() <= kMaxChars
-                        ? s.constData()
-                        : QString::fromUtf8(s).left(kMaxChars).toUtf8().constData(),
-                    nullptr);
+            qint64 i = 0;
+            double d = 0;
+            if (const ExportRow::Num kind = cells.numeric(c, i, d); kind != ExportRow::Num::None) {
+                worksheet_write_number(sheet, row, col,
+                                       kind == ExportRow::Num::Real ? d : static_cast<double>(i),
+                                       formats[c]);
+                continue;
             }
+            s.resize(0);
+            cells.appendText(c, s);
+            if (s.isEmpty()) continue;
+            worksheet_write_string(sheet, row, col,
+                                   s.size() <= kMaxChars
+                                       ? s.constData()
+                                       : QString::fromUtf8(s).left(kMaxChars).toUtf8().constData(),
+                                   nullptr);
         }
     });
     const lxw_error err = workbook_close(book);
