@@ -1,4 +1,5 @@
 #include <freexl.h>
+#include <iconv.h>
 #include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
@@ -407,6 +408,38 @@ class XlsTest : public QObject {
         ExportGridEhToXls(&ds, &grid.view);
         QCOMPARE(dialogs, 1);
         QVERIFY(QFile::exists(f.dir() + QStringLiteral("once.xls")));
+    }
+
+    // Every character of the Basic Multilingual Plane becomes the bytes the C library gives it
+    // alone, or '?' when GBK lacks it, the first time it is met and every time after.
+    void everyCharacterAsTheLibraryConvertsIt() {
+        iconv_t cd = iconv_open("GBK", "UTF-8");
+        QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
+        auto closer = qScopeGuard([&] { iconv_close(cd); });
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        QByteArrayList expected;
+        for (char32_t cp = 1; cp < 0x10000; ++cp) {
+            if (cp >= 0xD800 && cp < 0xE000) continue;
+            const QByteArray utf8 = QString::fromUcs4(&cp, 1).toUtf8();
+            char out[8];
+            char* src = const_cast<char*>(utf8.constData());
+            size_t srcLeft = static_cast<size_t>(utf8.size());
+            char* dst = out;
+            size_t dstLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1);
+            const QByteArray gbk = ok ? QByteArray(out, dst - out) : QByteArray("?");
+            expected << "x" + gbk + gbk;
+            XlsWriteLabelUtf8(&buf, 1, 0, "x" + utf8 + utf8);
+        }
+        const QList<Record> got = records(buf.data());
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            if (got[i].body.mid(8) != expected[i])
+                QFAIL(qPrintable(QStringLiteral("%1 written, %2 expected")
+                                     .arg(QString::fromLatin1(got[i].body.mid(8).toHex()),
+                                          QString::fromLatin1(expected[i].toHex()))));
     }
 
     // The attribute bytes land in cell records in their order, and a new file resets them.
