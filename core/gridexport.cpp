@@ -716,7 +716,23 @@ QByteArray rtfText(const QString& s) {
 }
 
 // The same from UTF-8: characters beyond 16 bits go as their two UTF-16 halves, as above.
+// Written through a pointer into room made beforehand: this runs for every character of a
+// document, and appending byte by byte costs several times the escaping itself.
 void appendRtf(QByteArray& out, QByteArrayView s) {
+    const qsizetype at = out.size();
+    // The most a byte becomes: "\line " for a line break, "\u-12345?" for three bytes.
+    out.resize(at + s.size() * 6);
+    char* p = out.data() + at;
+    auto unit = [&p](char16_t u) {
+        *p++ = '\\';
+        *p++ = 'u';
+        p = std::to_chars(p, p + 6, static_cast<qint16>(u)).ptr;
+        *p++ = '?';
+    };
+    auto put = [&p](const char* text, int n) {
+        std::memcpy(p, text, static_cast<size_t>(n));
+        p += n;
+    };
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (static_cast<quint8>(c) >= 0x80) {
@@ -725,18 +741,13 @@ void appendRtf(QByteArray& out, QByteArrayView s) {
             const int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
             if (n == 1 || i + n > s.size()) {
                 // Not UTF-8 after all: the long way, from the start of this text.
+                out.truncate(p - out.constData());
                 out += rtfText(QString::fromUtf8(s.sliced(i)));
                 return;
             }
             char32_t cp = lead & (0xFF >> (n + 1));
             for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<quint8>(s[i + k]) & 0x3F);
             i += n - 1;
-            auto unit = [&out](char16_t u) {
-                char buf[12] = {'\\', 'u'};
-                const auto r = std::to_chars(buf + 2, buf + sizeof buf - 1, static_cast<qint16>(u));
-                *r.ptr = '?';
-                out.append(buf, r.ptr + 1 - buf);
-            };
             if (cp > 0xFFFF) {
                 unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
                 unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
@@ -746,19 +757,20 @@ void appendRtf(QByteArray& out, QByteArrayView s) {
             continue;
         }
         if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += c;
+            *p++ = '\\';
+            *p++ = c;
         } else if (c == '\r') {
             if (i + 1 < s.size() && s[i + 1] == '\n') continue;
-            out += "\\line ";
+            put("\\line ", 6);
         } else if (c == '\n') {
-            out += "\\line ";
+            put("\\line ", 6);
         } else if (c == '\t') {
-            out += "\\tab ";
+            put("\\tab ", 5);
         } else if (static_cast<quint8>(c) >= 0x20) {
-            out += c;
+            *p++ = c;
         }
     }
+    out.truncate(p - out.constData());
 }
 
 void writeRtf(const ExportSource& t, QSaveFile& out) {
@@ -792,10 +804,20 @@ void writeRtf(const ExportSource& t, QSaveFile& out) {
         row += cells;
         row += '\n';
         for (int c = 0; c < t.columns(); ++c) {
-            cell.resize(0);
-            r.appendText(c, cell);
             row += "\\pard\\intbl ";
-            appendRtf(row, cell);
+            // Plain ASCII goes as it is: written in place, copied only when it needs escapes.
+            const qsizetype start = row.size();
+            r.appendText(c, row);
+            const char* p = row.constData() + start;
+            const char* end = row.constData() + row.size();
+            while (p < end && static_cast<quint8>(*p) >= 0x20 && static_cast<quint8>(*p) < 0x80 &&
+                   *p != '\\' && *p != '{' && *p != '}')
+                ++p;
+            if (p != end) {
+                cell = row.sliced(start);
+                row.truncate(start);
+                appendRtf(row, cell);
+            }
             row += "\\cell\n";
         }
         row += "\\row\n";
@@ -867,20 +889,27 @@ QString writeWorkbook(const ExportSource& t, const QString& name) {
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
                                t.titles()[c].left(kMaxChars).toUtf8().constData(), nullptr);
     lxw_row_t row = 0;
+    QByteArray s;  // one buffer for every text cell
     t.forEach(kMaxSheetRecords, [&](const ExportRow& cells) {
         ++row;
         for (int c = 0; c < columns; ++c) {
             const auto col = static_cast<lxw_col_t>(c);
-            if (const QVariant n = cells.number(c); n.isValid()) {
-                worksheet_write_number(sheet, row, col, n.toDouble(), formats[c]);
-            } else if (const QByteArray s = cells.text(c); !s.isEmpty()) {
-                worksheet_write_string(
-                    sheet, row, col,
-                    s.size() <= kMaxChars
-                        ? s.constData()
-                        : QString::fromUtf8(s).left(kMaxChars).toUtf8().constData(),
-                    nullptr);
+            qint64 i = 0;
+            double d = 0;
+            if (const ExportRow::Num kind = cells.numeric(c, i, d); kind != ExportRow::Num::None) {
+                worksheet_write_number(sheet, row, col,
+                                       kind == ExportRow::Num::Real ? d : static_cast<double>(i),
+                                       formats[c]);
+                continue;
             }
+            s.resize(0);
+            cells.appendText(c, s);
+            if (s.isEmpty()) continue;
+            worksheet_write_string(sheet, row, col,
+                                   s.size() <= kMaxChars
+                                       ? s.constData()
+                                       : QString::fromUtf8(s).left(kMaxChars).toUtf8().constData(),
+                                   nullptr);
         }
     });
     const lxw_error err = workbook_close(book);

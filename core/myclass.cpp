@@ -36,6 +36,7 @@ struct Column {
     int position;  // the column's place in the grid, hidden ones counted
     int field;
     Kind kind;
+    bool key;  // the autonumber key, always written as text
 };
 
 // SQLite types values, not columns, so a column's kind is read from the values it holds: only
@@ -129,54 +130,79 @@ void exportToXls(DataSet* ds, QTableView* grid) {
             {i, model.headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()});
         const int field = columnField(*ds, model, logical);
         if (field < 0) continue;
-        columns.push_back({i, field, Kind::Text});
+        columns.push_back(
+            {i, field, Kind::Text,
+             ds->fieldNames().at(field).compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0});
         seen.push_back({});
         formats << (gridModel && logical < gridModel->columns().size()
                         ? gridModel->columns()[logical].format
                         : QString());
     }
-    // Two passes of one statement each, neither holding the rows: the kinds of the columns,
-    // then the cells.
+    // A column's kind comes from every value it holds, yet a second pass over all rows just to
+    // learn it would cost as much as the export. The first rows nearly always settle it: write
+    // with what they show, watching every later value, and only when one disagrees learn the
+    // kinds from the rest and write the sheet again from the start.
+    constexpr int kFirstRows = 256;
     ds->scanRaw(0, [&](int r, const RawRow& row) {
         for (int k = 0; k < columns.size(); ++k) see(seen[k], row.kind(columns[k].field));
-        return r + 1 < kMaxRecords;
+        return r + 1 < std::min(kFirstRows, kMaxRecords);
     });
     QVector<int> formatOf(columns.size(), 0);
-    for (int k = 0; k < columns.size(); ++k) {
-        columns[k].kind = ds->fieldNames()
-                                      .at(columns[k].field)
-                                      .compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0
-                              ? Kind::Text
-                              : seen[k].kind();
-        // Numbers keep the grid's display format ("0.00") and stay numbers.
-        if (columns[k].kind != Kind::Text)
-            formatOf[k] = formatIndex(formats[k], extraFormats, kFirstExtraFormat);
-    }
-    // The formats before any cell, as readers expect them.
-    for (const QString& f : extraFormats) XlsWriteFormat(&out, f.toLatin1());
-    for (const auto& [position, title] : titles) XlsWriteLabel(&out, 0, position, title);
-
-    QByteArray text;
-    ds->scanRaw(0, [&](int k, const RawRow& row) {
-        for (int i = 0; i < columns.size(); ++i) {
-            const Column& c = columns[i];
-            XlsSetFontFormat(0, formatOf[i]);
-            switch (c.kind) {
-                case Kind::Integer:  // a null reads 0
-                    XlsWriteInteger(&out, k + 1, c.position, row.integer(c.field));
-                    break;
-                case Kind::Real:
-                    XlsWriteNumber(&out, k + 1, c.position, row.real(c.field));
-                    break;
-                case Kind::Text:
-                    text.resize(0);
-                    AppendShownText(text, row, c.field, -1);
-                    XlsWriteLabelUtf8(&out, k + 1, c.position, text);
-                    break;
-            }
+    auto decide = [&] {
+        extraFormats.clear();
+        for (int k = 0; k < columns.size(); ++k) {
+            columns[k].kind = columns[k].key ? Kind::Text : seen[k].kind();
+            // Numbers keep the grid's display format ("0.00") and stay numbers.
+            formatOf[k] = columns[k].kind != Kind::Text
+                              ? formatIndex(formats[k], extraFormats, kFirstExtraFormat)
+                              : 0;
         }
-        return k + 1 < kMaxRecords;
-    });
+    };
+    decide();
+    out.flush();  // where the sheet starts in the file, should it be written again
+    const qint64 sheetStart = file->pos();
+    bool settled = true;
+    QByteArray text;
+    auto writeSheet = [&](bool watch) {
+        // The formats before any cell, as readers expect them.
+        for (const QString& f : extraFormats) XlsWriteFormat(&out, f.toLatin1());
+        for (const auto& [position, title] : titles) XlsWriteLabel(&out, 0, position, title);
+        ds->scanRaw(0, [&](int k, const RawRow& row) {
+            if (watch) {
+                for (int i = 0; i < columns.size(); ++i) {
+                    see(seen[i], row.kind(columns[i].field));
+                    settled = settled && (columns[i].key || seen[i].kind() == columns[i].kind);
+                }
+                if (!settled) return k + 1 < kMaxRecords;  // only learning the kinds now
+            }
+            for (int i = 0; i < columns.size(); ++i) {
+                const Column& c = columns[i];
+                XlsSetFontFormat(0, formatOf[i]);
+                switch (c.kind) {
+                    case Kind::Integer:  // a null reads 0
+                        XlsWriteInteger(&out, k + 1, c.position, row.integer(c.field));
+                        break;
+                    case Kind::Real:
+                        XlsWriteNumber(&out, k + 1, c.position, row.real(c.field));
+                        break;
+                    case Kind::Text:
+                        text.resize(0);
+                        AppendShownText(text, row, c.field, -1);
+                        XlsWriteLabelUtf8(&out, k + 1, c.position, text);
+                        break;
+                }
+            }
+            return k + 1 < kMaxRecords;
+        });
+    };
+    writeSheet(true);
+    if (!settled) {
+        out.flush();
+        file->resize(sheetStart);
+        file->seek(sheetStart);
+        decide();
+        writeSheet(false);
+    }
     XlsSetFontFormat(0, 0);
     ds->first();
 

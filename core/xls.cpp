@@ -155,6 +155,81 @@ QByteArray utf8ToGbk(QByteArrayView utf8) {
     return out;
 }
 
+// GBK of one character of the Basic Multilingual Plane, asked of the C library once per
+// character and remembered: a conversion call costs far more than the lookup, and a list
+// repeats the same few hundred characters. 0 means not asked yet, kNoGbk that GBK lacks it,
+// 0x01nn the single byte nn, anything else the two bytes.
+constexpr quint16 kNoGbk = 0xFFFF;  // no GBK pair ends in 0xFF
+quint16 gbkOf(char32_t cp, iconv_t cd) {
+    static thread_local std::array<quint16, 0x10000> known{};
+    quint16& k = known[cp];
+    if (k != 0) return k;
+    char utf8[3];
+    size_t n = 0;
+    if (cp < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | (cp >> 6));
+    } else {
+        utf8[n++] = static_cast<char>(0xE0 | (cp >> 12));
+        utf8[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    char out[8];
+    char* src = utf8;
+    char* dst = out;
+    size_t dstLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const bool ok = iconv(cd, &src, &n, &dst, &dstLeft) != static_cast<size_t>(-1) && n == 0;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const auto got = dst - out;
+    if (ok && got == 1)
+        k = static_cast<quint16>(0x0100 | static_cast<quint8>(out[0]));
+    else if (ok && got == 2)
+        k = static_cast<quint16>((static_cast<quint8>(out[0]) << 8) | static_cast<quint8>(out[1]));
+    else
+        k = kNoGbk;
+    return k;
+}
+
+// Well-formed UTF-8 to GBK through the characters remembered above, into `dst` until the next
+// character would not fit; a character GBK lacks becomes '?'. Returns the bytes written, or -1
+// for text that is not well-formed UTF-8 (left to the C library's own rules).
+int utf8ToGbkFast(QByteArrayView utf8, char* dst, int room, iconv_t cd) {
+    const auto* s = reinterpret_cast<const quint8*>(utf8.data());
+    const qsizetype size = utf8.size();
+    int n = 0;
+    for (qsizetype i = 0; i < size;) {
+        const quint8 lead = s[i];
+        if (lead < 0x80) {
+            if (n + 1 > room) break;
+            dst[n++] = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        if (lead >= 0xC2 && lead < 0xE0 && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+            cp = ((lead & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            i += 2;
+        } else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
+                   (s[i + 2] & 0xC0) == 0x80) {
+            cp = ((lead & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) return -1;
+            i += 3;
+        } else {
+            return -1;  // four bytes (never in GBK) or not UTF-8: the long way
+        }
+        const quint16 k = gbkOf(cp, cd);
+        if (k == kNoGbk || k < 0x0200) {
+            if (n + 1 > room) break;
+            dst[n++] = k == kNoGbk ? '?' : static_cast<char>(k & 0xFF);
+        } else {
+            if (n + 2 > room) break;
+            dst[n++] = static_cast<char>(k >> 8);
+            dst[n++] = static_cast<char>(k & 0xFF);
+        }
+    }
+    return n;
+}
+
 void writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
     if (!inRange(row, col)) return;
     const QByteArray bytes = cutGbk(gbk, kMaxText);
@@ -283,27 +358,30 @@ void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
             writeLabel(h, row, col, utf8ToGbk(utf8));
             return;
         }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(utf8.data());
-        size_t srcLeft = static_cast<size_t>(utf8.size());
-        char* dst = gbk;
-        size_t dstLeft = sizeof gbk;
-        while (srcLeft > 0 && dstLeft > 0) {
-            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
-            if (errno == E2BIG) break;  // full: the rest would be cut anyway
-            if (errno != EILSEQ && errno != EINVAL) break;
-            // The character GBK cannot hold becomes '?'.
-            const auto lead = static_cast<quint8>(*src);
-            size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            len = std::min(len, srcLeft);
-            src += len;
-            srcLeft -= len;
-            *dst++ = '?';
-            --dstLeft;
+        int got = utf8ToGbkFast(utf8, gbk, sizeof gbk, cd);
+        if (got < 0) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char* src = const_cast<char*>(utf8.data());
+            size_t srcLeft = static_cast<size_t>(utf8.size());
+            char* dst = gbk;
+            size_t dstLeft = sizeof gbk;
+            while (srcLeft > 0 && dstLeft > 0) {
+                if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+                if (errno == E2BIG) break;  // full: the rest would be cut anyway
+                if (errno != EILSEQ && errno != EINVAL) break;
+                // The character GBK cannot hold becomes '?'.
+                const auto lead = static_cast<quint8>(*src);
+                size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                len = std::min(len, srcLeft);
+                src += len;
+                srcLeft -= len;
+                *dst++ = '?';
+                --dstLeft;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            }
+            got = static_cast<int>(dst - gbk);
         }
         // Cut on a character boundary.
-        const int got = static_cast<int>(dst - gbk);
         while (n < got) {
             const int step = static_cast<quint8>(gbk[n]) >= 0x81 ? 2 : 1;
             if (n + step > kMaxText || n + step > got) break;

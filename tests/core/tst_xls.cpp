@@ -1,4 +1,5 @@
 #include <freexl.h>
+#include <iconv.h>
 #include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
@@ -241,6 +242,62 @@ class XlsTest : public QObject {
         QCOMPARE(cells(readAll(path)), (QStringList{"0,0 L N", "0,1 L T", "1,0 I 5", "1,1 L t1"}));
     }
 
+    // A column's kind follows every value it holds, also one far below the first rows; the
+    // formats written before the cells follow it too, and nothing of a first guess remains.
+    void kindChangesLate_data() {
+        QTest::addColumn<QString>("value");  // of row x, 1..300
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("expected");    // row 1, row 300; "attr!": formatted
+        QTest::addColumn<QByteArray>("extraFormat");  // after the date-time one; "" none
+        QTest::newRow("integers, then a real")
+            << "case when x < 300 then x else x + 0.5 end"
+            << "" << QStringList{"1,0 N 1", "300,0 N 300.5"} << QByteArray();
+        QTest::newRow("nulls, then an integer")
+            << "case when x < 300 then null else x end"
+            << "" << QStringList{"1,0 I 0", "300,0 I 300"} << QByteArray();
+        QTest::newRow("numbers, then a text")
+            << "case when x < 300 then x else 't' end"
+            << "0.000" << QStringList{"1,0 L 1", "300,0 L t"} << QByteArray();
+        QTest::newRow("nulls, then a real with its format")
+            << "case when x < 300 then null else 2.5 end"
+            << "0.000" << QStringList{"1,0 attr! N 0", "300,0 attr! N 2.5"} << QByteArray("0.000");
+        QTest::newRow("as the first rows show it")
+            << "x * 1.5"
+            << "0.000" << QStringList{"1,0 attr! N 1.5", "300,0 attr! N 450"}
+            << QByteArray("0.000");
+    }
+    void kindChangesLate() {
+        QFETCH(QString, value);
+        QFETCH(QString, format);
+        QFETCH(QStringList, expected);
+        QFETCH(QByteArray, extraFormat);
+        Fixture f;
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                 "where x < 300) select %1 as a, 'r' || x as t from c")
+                      .arg(value));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("A"), QStringLiteral("a")).shownAs(format),
+                         GridColumn(QStringLiteral("T"), QStringLiteral("t"))});
+        const QString path = f.dir() + QStringLiteral("late.xls");
+        f.msgs.answers = {path};
+        ExportGridEhToXls(&ds, &grid);
+
+        const QByteArray bytes = readAll(path);
+        const QStringList got = cells(bytes);
+        QCOMPARE(got.size(), 2 + 2 * 300);
+        QCOMPARE((QStringList{got[2], got[got.size() - 2]}), expected);
+        QCOMPARE(got.last(), QStringLiteral("300,1 L r300"));
+        QByteArrayList formatTexts;
+        for (const Record& r : records(bytes))
+            if (r.type == 0x1E) formatTexts << r.body.mid(1);
+        QCOMPARE(formatTexts.size(), 22 + (extraFormat.isEmpty() ? 0 : 1));
+        if (!extraFormat.isEmpty()) QCOMPARE(formatTexts.last(), extraFormat);
+        QCOMPARE(records(bytes).last().type, quint16(0x000A));  // EOF ends the file
+    }
+
     // A spreadsheet reader finds the Chinese texts and the numbers as written.
     void readBack() {
         Fixture f;
@@ -351,6 +408,38 @@ class XlsTest : public QObject {
         ExportGridEhToXls(&ds, &grid.view);
         QCOMPARE(dialogs, 1);
         QVERIFY(QFile::exists(f.dir() + QStringLiteral("once.xls")));
+    }
+
+    // Every character of the Basic Multilingual Plane becomes the bytes the C library gives it
+    // alone, or '?' when GBK lacks it, the first time it is met and every time after.
+    void everyCharacterAsTheLibraryConvertsIt() {
+        iconv_t cd = iconv_open("GBK", "UTF-8");
+        QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
+        auto closer = qScopeGuard([&] { iconv_close(cd); });
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        QByteArrayList expected;
+        for (char32_t cp = 1; cp < 0x10000; ++cp) {
+            if (cp >= 0xD800 && cp < 0xE000) continue;
+            const QByteArray utf8 = QString::fromUcs4(&cp, 1).toUtf8();
+            char out[8];
+            char* src = const_cast<char*>(utf8.constData());
+            size_t srcLeft = static_cast<size_t>(utf8.size());
+            char* dst = out;
+            size_t dstLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1);
+            const QByteArray gbk = ok ? QByteArray(out, dst - out) : QByteArray("?");
+            expected << "x" + gbk + gbk;
+            XlsWriteLabelUtf8(&buf, 1, 0, "x" + utf8 + utf8);
+        }
+        const QList<Record> got = records(buf.data());
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            if (got[i].body.mid(8) != expected[i])
+                QFAIL(qPrintable(QStringLiteral("%1 written, %2 expected")
+                                     .arg(QString::fromLatin1(got[i].body.mid(8).toHex()),
+                                          QString::fromLatin1(expected[i].toHex()))));
     }
 
     // The attribute bytes land in cell records in their order, and a new file resets them.
