@@ -118,6 +118,31 @@ QByteArray cutGbk(const QByteArray& gbk, int n) {
     return gbk.left(end);
 }
 
+// Converts UTF-8 to GBK with `cd` into dst, as far as dst holds; a character GBK lacks becomes
+// '?'. Returns the bytes written.
+int iconvToGbk(iconv_t cd, const char* in, qsizetype inSize, char* dst, qsizetype dstSize) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in);
+    size_t srcLeft = static_cast<size_t>(inSize);
+    char* const start = dst;
+    size_t dstLeft = static_cast<size_t>(dstSize);
+    while (srcLeft > 0 && dstLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) break;  // full: the rest would be cut anyway
+        if (errno != EILSEQ && errno != EINVAL) break;
+        // Skip the whole UTF-8 sequence of the character GBK cannot hold.
+        const auto lead = static_cast<quint8>(*src);
+        size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        len = std::min(len, srcLeft);
+        src += len;
+        srcLeft -= len;
+        *dst++ = '?';
+        --dstLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return static_cast<int>(dst - start);
+}
+
 // UTF-8 text to GBK through the C library; a character GBK lacks becomes '?'.
 QByteArray utf8ToGbk(QByteArrayView utf8) {
     bool ascii = true;
@@ -129,29 +154,11 @@ QByteArray utf8ToGbk(QByteArrayView utf8) {
     if (ascii) return utf8.toByteArray();
 
     static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
-    QByteArray in = utf8.toByteArray();
     if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray(QString::fromUtf8(utf8).size(), '?');
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
-    QByteArray out(in.size() * 2 + 4, Qt::Uninitialized);
-    char* src = in.data();
-    size_t srcLeft = static_cast<size_t>(in.size());
-    char* dst = out.data();
-    size_t dstLeft = static_cast<size_t>(out.size());
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
-        if (errno != EILSEQ && errno != EINVAL) break;  // the output is sized for every input
-        // Skip the whole UTF-8 sequence of the character GBK cannot hold.
-        const auto lead = static_cast<quint8>(*src);
-        size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        len = std::min(len, srcLeft);
-        src += len;
-        srcLeft -= len;
-        *dst++ = '?';
-        --dstLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.truncate(static_cast<int>(dst - out.data()));
+    // The output is sized for every input: GBK never takes more than two bytes a character.
+    QByteArray out(utf8.size() * 2 + 4, Qt::Uninitialized);
+    out.truncate(iconvToGbk(cd, utf8.data(), utf8.size(), out.data(), out.size()));
     return out;
 }
 
@@ -360,26 +367,7 @@ void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
         }
         int got = utf8ToGbkFast(utf8, gbk, sizeof gbk, cd);
         if (got < 0) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            char* src = const_cast<char*>(utf8.data());
-            size_t srcLeft = static_cast<size_t>(utf8.size());
-            char* dst = gbk;
-            size_t dstLeft = sizeof gbk;
-            while (srcLeft > 0 && dstLeft > 0) {
-                if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
-                if (errno == E2BIG) break;  // full: the rest would be cut anyway
-                if (errno != EILSEQ && errno != EINVAL) break;
-                // The character GBK cannot hold becomes '?'.
-                const auto lead = static_cast<quint8>(*src);
-                size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                len = std::min(len, srcLeft);
-                src += len;
-                srcLeft -= len;
-                *dst++ = '?';
-                --dstLeft;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            }
-            got = static_cast<int>(dst - gbk);
+            got = iconvToGbk(cd, utf8.data(), utf8.size(), gbk, sizeof gbk);
         }
         // Cut on a character boundary.
         while (n < got) {
