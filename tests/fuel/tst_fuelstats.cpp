@@ -319,9 +319,17 @@ class FuelStatsTest : public QObject {
         Modal::clear();
         child<QLineEdit>(&s, "Edit1")->setText("京A1");
         child<QPushButton>(&s, "spSkinButton2")->click();
-        preview();
+        // The printed page holds every value the grid shows, the computed consumption too.
+        QStringList printed;
+        onModal<ReportPreview>([&](ReportPreview* d) {
+            ++previews;
+            for (const ReportPage& page : d->document().pages)
+                for (const ReportOp& op : page.ops) printed << op.text;
+        });
         child<QPushButton>(&s, "spSkinButton1")->click();
         QCOMPARE(previews, 1);
+        for (const QString& cell : rows(s.grid()).value(0).split('|'))
+            if (!cell.isEmpty()) QVERIFY2(printed.contains(cell), qPrintable(cell));
         f.msgs.answers = {f.dir() + "yh|" + kCsv};
         child<QPushButton>(&s, "spSkinButton3")->click();
         QFile file(f.dir() + "yh.csv");
