@@ -5,7 +5,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
-#include <QTimer>
 #include <QTranslator>
 
 #include "core/dbware.h"
@@ -14,31 +13,6 @@
 #include "core/main.h"
 
 namespace tarvo {
-
-namespace {
-
-// Qt's own dialogs speak Chinese through a translator that nothing on the first screen needs:
-// it is loaded once the first window has been painted, well before the login asks anything.
-class AfterFirstPaint : public QObject {
-  public:
-    using QObject::QObject;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && o->isWidgetType() && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, this, [this] {
-                qApp->removeEventFilter(this);
-                loadQtTranslation();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-  private:
-    bool done_ = false;
-};
-
-}  // namespace
 
 void loadQtTranslation() {
     static bool loaded = false;
@@ -55,7 +29,6 @@ void loadQtTranslation() {
 void prepareApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("tarvo"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    app.installEventFilter(new AfterFirstPaint(&app));
     QFont f = QApplication::font();
     f.setFamilies({QStringLiteral("Noto Sans CJK SC"), f.family()});
     QApplication::setFont(f);

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <iterator>
 
+#include "core/app.h"
 #include "core/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
@@ -450,6 +451,8 @@ void TFormmain::startNow() {
     if (!startPending_) return;
     startPending_ = false;
     if (closed_) return;  // closed before it was ever painted: nothing to start
+    // Qt's own dialogs speak Chinese through a translator the first paint does not need.
+    loadQtTranslation();
     runGuarded([this] { FormShow(); });
 }
 
