@@ -103,9 +103,7 @@ QPushButton* RecordDialog::addPickButton(int n, const QString& buttonName,
     b->setAutoDefault(false);
     b->setFixedWidth(36);
     // Hidden, it keeps its place: nothing shifts as the focus moves through the fields.
-    QSizePolicy keep = b->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    b->setSizePolicy(keep);
+    keepPlaceWhenHidden(b);
     b->setVisible(false);
     int idx = grid_->indexOf(e), row = 0, col = 0, rs = 0, cs = 0;
     grid_->getItemPosition(idx, &row, &col, &rs, &cs);

@@ -4,6 +4,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWidget>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -262,6 +263,12 @@ QString fleetOf(const QString& plate) {
     CurrentFleet = q->asString(QStringLiteral("sscd"));
     q->close();
     return CurrentFleet;
+}
+
+void keepPlaceWhenHidden(QWidget* w) {
+    QSizePolicy keep = w->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(keep);
 }
 
 }  // namespace tarvo

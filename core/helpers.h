@@ -6,6 +6,7 @@
 
 class QKeyEvent;
 class QLineEdit;
+class QWidget;
 
 namespace tarvo {
 
@@ -53,6 +54,10 @@ void FilterNumericKey(QChar& key);
 // True when a key press must not reach a number field: a typed character that the filter
 // drops, or Enter. Keys without typed text (arrows, Delete, Tab, Ctrl shortcuts) pass.
 bool dropsNumericKey(const QKeyEvent* event);
+
+// A widget that keeps its place in the layout while hidden, so that nothing around it moves as
+// it shows and hides (the ">>>" buttons beside fields).
+void keepPlaceWhenHidden(QWidget* w);
 
 // Makes `edit` a number field: typed characters go through FilterNumericKey, and input
 // methods are off. On Enter, `onEnter` runs (the dialog's move to the next field) and the key

@@ -1,3 +1,4 @@
+#include "core/helpers.h"
 #include "core/listscreen.h"
 
 #include <QApplication>
@@ -160,9 +161,7 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
         fields->addWidget(b2);
         for (auto [b, idx] : {std::pair{b1, firstDate}, std::pair{b2, firstDate + 1}}) {
             // Hidden, it keeps its place, so that "到" and the next field never jump.
-            QSizePolicy keep = b->sizePolicy();
-            keep.setRetainSizeWhenHidden(true);
-            b->setSizePolicy(keep);
+            keepPlaceWhenHidden(b);
             b->setVisible(false);
             b->setFixedWidth(36);
             b->setAutoDefault(false);

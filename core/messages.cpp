@@ -1,3 +1,4 @@
+#include "core/helpers.h"
 #include "core/messages.h"
 
 #include <QApplication>
@@ -28,11 +29,8 @@ class ButtonEnter : public QObject {
         if (e->type() == QEvent::HideToParent) {
             // The layout learns of the hiding only later, so the place is still kept.
             auto* b = qobject_cast<QPushButton*>(o);
-            if (b && b->text() == QLatin1String(">>>") && !b->sizePolicy().retainSizeWhenHidden()) {
-                QSizePolicy keep = b->sizePolicy();
-                keep.setRetainSizeWhenHidden(true);
-                b->setSizePolicy(keep);
-            }
+            if (b && b->text() == QLatin1String(">>>") && !b->sizePolicy().retainSizeWhenHidden())
+                keepPlaceWhenHidden(b);
             return false;
         }
         if (e->type() != QEvent::KeyPress) return false;

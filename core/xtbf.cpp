@@ -1,3 +1,4 @@
+#include "core/helpers.h"
 #include "core/xtbf.h"
 
 #include <QApplication>
@@ -220,9 +221,7 @@ TFormxtbf::TFormxtbf(QWidget* owner) : QWidget(owner) {
     BitBtn5 = new QPushButton(QStringLiteral("..."), this);
     BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
     BitBtn5->setVisible(false);
-    QSizePolicy keep = BitBtn5->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    BitBtn5->setSizePolicy(keep);
+    keepPlaceWhenHidden(BitBtn5);
 
     spb1 = new QPushButton(QStringLiteral("备份"), this);
     spb1->setObjectName(QStringLiteral("spb1"));

@@ -85,11 +85,7 @@ void TFormxzztoc::alignGroups() {
         if (auto* l = findChild<QLabel*>(QStringLiteral("Label%1").arg(n)))
             labels = std::max(labels, l->sizeHint().width());
     // A hidden ">>>" keeps its place, so nothing moves as it shows and hides.
-    for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn4}) {
-        QSizePolicy p = b->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        b->setSizePolicy(p);
-    }
+    for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn4}) keepPlaceWhenHidden(b);
     int left = 0, right = 0;
     for (auto* box : findChildren<QGroupBox*>()) {
         auto* inner = static_cast<QGridLayout*>(box->layout());
