@@ -63,8 +63,7 @@ std::optional<PolicyDialog::Values> PolicyDialog::readFields() {
     v.due = *due;
     v.fleet = fleetOf(v.plate);
     v.premium = typedMoney(text(6));
-    if (const MoneyCheck c = checkMoney(v.premium); c != MoneyCheck::Ok) {
-        Msg::show(moneyRefusal(c, QStringLiteral("投保金额")));
+    if (!acceptMoney(v.premium, true, QStringLiteral("投保金额"))) {
         return std::nullopt;
     }
     return v;

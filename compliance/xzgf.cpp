@@ -99,8 +99,7 @@ std::optional<FeeDialog::Values> FeeDialog::readValues(const QString& badDate,
     v.fymc = text(2);
     v.jfrq = *jfrq;
     v.jfje = typedMoney(text(4));
-    if (const MoneyCheck c = checkMoney(v.jfje); c != MoneyCheck::Ok) {
-        Msg::show(moneyRefusal(c, QStringLiteral("交费金额")));
+    if (!acceptMoney(v.jfje, true, QStringLiteral("交费金额"))) {
         return std::nullopt;
     }
     v.sfdw = text(5);

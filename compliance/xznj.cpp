@@ -53,8 +53,7 @@ std::optional<InspectionDialog::Values> InspectionDialog::readFields(bool feeBef
     Values v;
     numberOf(4);  // an empty fee reads 0
     v.fee = typedMoney(text(4));
-    if (const MoneyCheck c = checkMoney(v.fee); c != MoneyCheck::Ok) {
-        Msg::show(moneyRefusal(c, QStringLiteral("年检费用")));
+    if (!acceptMoney(v.fee, true, QStringLiteral("年检费用"))) {
         return std::nullopt;
     }
     v.plate = text(1);

@@ -136,8 +136,7 @@ std::optional<AccidentDialog::Values> AccidentDialog::readValues() {
     for (int n = 1; n <= 13; ++n) v.texts << text(n);
     v.drq = *drq;
     v.bxpje = typedMoney(text(12));
-    if (const MoneyCheck c = checkMoney(v.bxpje); c != MoneyCheck::Ok) {
-        Msg::show(moneyRefusal(c, QStringLiteral("保险赔金额")));
+    if (!acceptMoney(v.bxpje, true, QStringLiteral("保险赔金额"))) {
         return std::nullopt;
     }
     const QString path = text(14);

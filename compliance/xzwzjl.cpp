@@ -57,8 +57,7 @@ std::optional<ViolationDialog::Values> ViolationDialog::readValues() {
     v.wzxm = text(2);
     v.wzrq = *wzrq;
     v.fkje = typedMoney(text(4));
-    if (const MoneyCheck c = checkMoney(v.fkje); c != MoneyCheck::Ok) {
-        Msg::show(moneyRefusal(c, QStringLiteral("罚款金额")));
+    if (!acceptMoney(v.fkje, true, QStringLiteral("罚款金额"))) {
         return std::nullopt;
     }
     v.kf = numberOf(5);

@@ -1,6 +1,7 @@
 #include "core/money.h"
 
 #include "core/helpers.h"
+#include "core/messages.h"
 #include "core/textfmt.h"
 
 namespace tarvo {
@@ -13,8 +14,16 @@ double typedMoney(const QString& text) {
 MoneyCheck checkMoney(double amount, bool zeroAllowed) {
     if (amount < 0) return MoneyCheck::Negative;
     if (amount == 0 && !zeroAllowed) return MoneyCheck::Zero;
-    if (amount >= kMoneyLimit) return MoneyCheck::TooLarge;
+    // Not a number is no amount at all; infinity is past any limit.
+    if (!(amount < kMoneyLimit)) return MoneyCheck::TooLarge;
     return MoneyCheck::Ok;
+}
+
+bool acceptMoney(double amount, bool zeroAllowed, const QString& caption) {
+    const MoneyCheck check = checkMoney(amount, zeroAllowed);
+    if (check == MoneyCheck::Ok) return true;
+    Msg::show(moneyRefusal(check, caption));
+    return false;
 }
 
 QString moneyRefusal(MoneyCheck check, const QString& caption) {

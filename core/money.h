@@ -20,6 +20,9 @@ double typedMoney(const QString& text);
 // amounts from kMoneyLimit up are refused because their cents are no longer exact.
 MoneyCheck checkMoney(double amount, bool zeroAllowed = true);
 
+// True when the amount passes checkMoney; otherwise shows the refusal naming `caption`.
+bool acceptMoney(double amount, bool zeroAllowed, const QString& caption);
+
 // A refusal in the program's usual words, naming the field: "充值金额不能为负数！" and so on.
 // Empty for MoneyCheck::Ok.
 QString moneyRefusal(MoneyCheck check, const QString& caption);

@@ -162,7 +162,7 @@ void TFormxgjyjl::BitBtn1Click() {
     }
     // Record, ledger row and card all move by the amount in cents.
     const double amount = typedMoney(text(6));
-    if (!FuelCard::moneyAccepted(amount, true, QStringLiteral("加油金额"))) {
+    if (!acceptMoney(amount, true, QStringLiteral("加油金额"))) {
         field(6)->setFocus();
         return;
     }

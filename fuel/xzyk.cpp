@@ -108,7 +108,7 @@ void TFormxzyk::BitBtn1Click() {
     const QString number = text(1);
     const QString type = cbyk->currentText();
     const double opening = typedMoney(text(5));
-    if (!FuelCard::moneyAccepted(opening, true, QStringLiteral("当前余额"))) return;
+    if (!acceptMoney(opening, true, QStringLiteral("当前余额"))) return;
     {
         Transaction t;
         DataSet* q = dbhouse->qcx;

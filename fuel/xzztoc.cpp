@@ -139,7 +139,7 @@ void TFormxzztoc::BitBtn1Click() {
     const QString mainNo = text(1);
     const QString subNo = text(5);
     const double amount = typedMoney(text(9));
-    if (!FuelCard::moneyAccepted(amount, false, QStringLiteral("本次分配金额"))) return;
+    if (!acceptMoney(amount, false, QStringLiteral("本次分配金额"))) return;
     const QDateTime day = Fmt::parseDateTime(text(10));
     {
         // Types and balances are the cards' as stored now: the fields may be from an earlier

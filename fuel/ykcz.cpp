@@ -102,7 +102,7 @@ void TFormykcz::BitBtn1Click() {
         field(4)->setFocus();
         return;
     }
-    if (!FuelCard::moneyAccepted(amount, false, QStringLiteral("本次充值金额"))) {
+    if (!acceptMoney(amount, true, QStringLiteral("本次充值金额"))) {  // zero refused above
         field(4)->setFocus();
         return;
     }

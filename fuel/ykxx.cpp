@@ -51,13 +51,6 @@ void setBalance(const QString& number, double balance) {
     q->exec();
 }
 
-bool moneyAccepted(double amount, bool zeroAllowed, const QString& caption) {
-    const MoneyCheck check = checkMoney(amount, zeroAllowed);
-    if (check == MoneyCheck::Ok) return true;
-    Msg::show(moneyRefusal(check, caption));
-    return false;
-}
-
 bool confirmOverdraw(double balance) {
     const QString text = QStringLiteral("删除后油卡余额将为负数（%1），是否继续删除？")
                              .arg(QString::number(balance, 'f', 2));
@@ -218,7 +211,7 @@ void TFormykxx::N1Click() {
     dlg.Edit1->setText(query()->asString(QStringLiteral("dqye")));
     if (execModal(&dlg) != 6) return;
     const double balance = typedMoney(dlg.Edit1->text());
-    if (!FuelCard::moneyAccepted(balance, true, QStringLiteral("当前余额"))) return;
+    if (!acceptMoney(balance, true, QStringLiteral("当前余额"))) return;
     {
         Transaction t;
         if (!FuelCard::read(number)) {

@@ -34,9 +34,6 @@ std::optional<Stored> read(const QString& number);
 // Writes a card's balance. A balance from kMoneyLimit up throws Error: its cents would no
 // longer be exact.
 void setBalance(const QString& number, double balance);
-// Checks typed money (already rounded to cents) and shows the refusal naming the field;
-// false when refused.
-bool moneyAccepted(double amount, bool zeroAllowed, const QString& caption);
 // Asks whether a delete that would leave a card at `balance` (below zero) goes ahead; the
 // answer offered first is No. True for yes.
 bool confirmOverdraw(double balance);

@@ -99,8 +99,7 @@ void TFormqkdj::BitBtn1Click() {
     if (!required(6, QStringLiteral("应归还日期不能为空！"), false)) return;
     // The check looks at the amount as it will be stored: "0.004" is no debt.
     const double amount = typedMoney(text(5));
-    if (const MoneyCheck c = checkMoney(amount, false); c != MoneyCheck::Ok) {
-        Msg::show(moneyRefusal(c, QStringLiteral("欠款金额")));
+    if (!acceptMoney(amount, false, QStringLiteral("欠款金额"))) {
         return;
     }
     // Every field is read before anything is written: a date that does not convert leaves

@@ -74,8 +74,7 @@ void TFormxzhk::BitBtn1Click() {
     if (text(4).isEmpty()) setText(4, QStringLiteral("0"));
     if (text(5).isEmpty()) setText(5, QStringLiteral("0"));
     const double amount = typedMoney(text(9));
-    if (const MoneyCheck c = checkMoney(amount, false); c != MoneyCheck::Ok) {
-        Msg::show(moneyRefusal(c, QStringLiteral("还款金额")));
+    if (!acceptMoney(amount, false, QStringLiteral("还款金额"))) {
         return;
     }
     const QDateTime day = Fmt::parseDateTime(text(10));

@@ -349,8 +349,7 @@ void TFormxzjc::BitBtn3Click() {
     static const char* const captions[] = {"过路桥费", "停车费", "其他费用", "费用合计"};
     for (int i = 3; i < 7; ++i) {
         values[i] = typedMoney(numbers[i]->text());
-        if (const MoneyCheck c = checkMoney(values[i]); c != MoneyCheck::Ok) {
-            Msg::show(moneyRefusal(c, QString::fromUtf8(captions[i - 3])));
+        if (!acceptMoney(values[i], true, QString::fromUtf8(captions[i - 3]))) {
             numbers[i]->setFocus();
             return;
         }

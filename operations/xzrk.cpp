@@ -74,8 +74,7 @@ QVariant numberOrNull(const QString& text) {
 
 // Stops the post of a line with the refusal of an amount that cannot be stored.
 void refuseMoney(double amount, const char* caption) {
-    MoneyCheck c = checkMoney(amount);
-    if (!std::isfinite(amount)) c = MoneyCheck::TooLarge;
+    const MoneyCheck c = checkMoney(amount);
     if (c != MoneyCheck::Ok) throw AmountRefused(moneyRefusal(c, QString::fromUtf8(caption)));
 }
 
