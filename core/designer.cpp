@@ -38,7 +38,6 @@ namespace tarvo {
 
 namespace {
 
-constexpr int kPageTab = 0;
 constexpr int kTextTab = 1;
 constexpr double kGutter = 56;  // px left of the page, for the band names
 constexpr double kSpace = 16;   // px around the page
@@ -143,11 +142,11 @@ void moveItem(ReportItem& item, QPointF d) {
     item.rect.translate(d);
 }
 
+// The face of the printed sheet, sized for the page as shown, so that text wraps here as it
+// will on paper.
 QFont pageFont(double pt, bool bold, double pxPerMm) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    QFont f = printFont(pt, bold);
     f.setPixelSize(std::max(1, int(std::lround(pt * 25.4 / 72 * pxPerMm))));
-    f.setBold(bold);
     return f;
 }
 
@@ -645,8 +644,7 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
 
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    rebuildFields();
-    refresh();
+    refresh();  // the field list too
     page_->setZoom(page_->logicalDpiX() / 25.4);
     connect(tabs_, &QTabWidget::currentChanged, this, &ReportDesigner::tabChanged);
     if (!damage.isEmpty()) {

@@ -143,7 +143,6 @@ class ReportDesigner : public QDialog {
     bool textDirty_ = false;  // the text tab holds edits not yet read into the template
     bool textStale_ = false;  // the template changed since the text tab was filled
     bool updating_ = false;
-    int lastTab_ = 0;
     struct Field {
         QString insert;  // as it goes into a text: [column] or [table.column]
         QString caption;

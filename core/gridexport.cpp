@@ -280,13 +280,7 @@ class ExportRow {
   public:
     // The text as the grid shows it, as UTF-8, appended to `out`.
     void appendText(int c, QByteArray& out) const;
-    QByteArray text(int c) const {
-        QByteArray out;
-        appendText(c, out);
-        return out;
-    }
-    QVariant number(int c) const;  // a number when the cell holds one; invalid otherwise
-    // The same without a QVariant: Integer sets `i`, Real sets `d`.
+    // A number when the cell holds one: Integer sets `i`, Real sets `d`.
     enum class Num { None, Integer, Real };
     Num numeric(int c, qint64& i, double& d) const;
 
@@ -401,7 +395,7 @@ ExportRow::Num ExportRow::numeric(int c, qint64& i, double& d) const {
                 return Num::None;
         }
     }
-    const QVariant n = number(c);
+    const QVariant n = source_->table_->number(row_, c);
     if (!n.isValid()) return Num::None;
     if (n.typeId() == QMetaType::Double || n.typeId() == QMetaType::Float) {
         d = n.toDouble();
@@ -409,22 +403,6 @@ ExportRow::Num ExportRow::numeric(int c, qint64& i, double& d) const {
     }
     i = n.toLongLong();
     return Num::Integer;
-}
-
-QVariant ExportRow::number(int c) const {
-    if (raw_) {
-        const int f = source_->fields_[c];
-        if (f < 0 || f >= raw_->columns()) return {};
-        switch (raw_->kind(f)) {
-            case RawRow::Integer:
-                return QVariant(static_cast<qlonglong>(raw_->integer(f)));
-            case RawRow::Real:
-                return QVariant(raw_->real(f));
-            default:
-                return {};
-        }
-    }
-    return source_->table_->number(row_, c);
 }
 
 // ---- The five file formats ------------------------------------------------------------------

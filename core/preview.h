@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QImage>
 #include <QPageLayout>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>

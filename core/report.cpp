@@ -1,25 +1,13 @@
 #include "core/report.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QSplitter>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "core/dataset.h"
