@@ -831,23 +831,40 @@ void writeGridFile(const ExportSource& t, const QString& name, Format format) {
 
 // ---- The workbook -------------------------------------------------------------------------
 
-// Writes the workbook beside the target and renames it into place, so that a failure leaves an
-// existing file as it was. Returns the reason of a failure, empty on success.
-QString writeWorkbook(const ExportSource& t, const QString& name) {
+}  // namespace
+
+QString writeXlsxReplacing(const QString& name, bool constantMemory,
+                           const std::function<void(lxw_workbook*)>& fill) {
     const QFileInfo target(name);
-    if (target.exists() && !target.isWritable())
-        return cannotCreate(name, QStringLiteral("Permission denied"));
+    if (target.exists() && !target.isWritable()) return QStringLiteral("Permission denied");
     QTemporaryFile tmp(target.absolutePath() + QLatin1String("/.") + target.fileName() +
                        QLatin1String(".XXXXXX"));
-    if (!tmp.open()) return cannotCreate(name, tmp.errorString());
+    if (!tmp.open()) return tmp.errorString();
     tmp.close();
     const QByteArray tmpName = QFile::encodeName(tmp.fileName());
-
-    // Rows go straight to the file (constant memory): the workbook does not grow with the list.
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
+    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* book = workbook_new_opt(tmpName.constData(), &options);
-    if (!book) return cannotCreate(name, QStringLiteral("Out of memory"));
+    if (!book) return QStringLiteral("Out of memory");
+    fill(book);
+    const lxw_error err = workbook_close(book);
+    if (err != LXW_NO_ERROR) return QString::fromUtf8(lxw_strerror(err));
+    tmp.setPermissions(target.exists() ? target.permissions()
+                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                             QFile::ReadOther);
+    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath())) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    tmp.setAutoRemove(false);
+    return {};
+}
+
+namespace {
+
+// The grid's rows as one sheet under its titles. Returns the reason of a failure, empty on
+// success.
+QString writeWorkbook(const ExportSource& t, const QString& name) {
+    // Rows go straight to the file (constant memory): the workbook does not grow with the list.
+    const QString failed = writeXlsxReplacing(name, true, [&](lxw_workbook* book) {
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     // A cell holds at most 32767 characters, a sheet at most 16384 columns.
     constexpr int kMaxChars = 32767;
@@ -890,16 +907,8 @@ QString writeWorkbook(const ExportSource& t, const QString& name) {
                                    nullptr);
         }
     });
-    const lxw_error err = workbook_close(book);
-    if (err != LXW_NO_ERROR) return cannotCreate(name, QString::fromUtf8(lxw_strerror(err)));
-
-    tmp.setPermissions(target.exists() ? target.permissions()
-                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                             QFile::ReadOther);
-    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath())) != 0)
-        return cannotCreate(name, QString::fromLocal8Bit(std::strerror(errno)));
-    tmp.setAutoRemove(false);
-    return {};
+    });
+    return failed.isEmpty() ? QString() : cannotCreate(name, failed);
 }
 
 // ---- Pages --------------------------------------------------------------------------------

@@ -23,17 +23,14 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "core/env.h"
+#include "core/gridexport.h"
 #include "core/messages.h"
 
 namespace tarvo {
@@ -666,23 +663,9 @@ bool ReportPreview::exportWorkbook(const QString& name) {
     if (target.exists() &&
         !Msg::ask(QStringLiteral("文件“%1”已经存在，要覆盖吗？").arg(name), QStringLiteral("询问")))
         return false;
-    // Written beside the target and renamed into place: a failure leaves an existing file as
-    // it was.
-    QTemporaryFile tmp(target.absolutePath() + QLatin1String("/.") + target.fileName() +
-                       QLatin1String(".XXXXXX"));
-    if (!tmp.open()) {
-        Msg::error(cannotWrite(name, tmp.errorString()));
-        return false;
-    }
-    tmp.close();
-    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
-    lxw_workbook* book = workbook_new(tmpName.constData());
-    if (!book) {
-        Msg::error(cannotWrite(name, QStringLiteral("Out of memory")));
-        return false;
-    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QList<QByteArray> pictures;  // alive until the workbook is closed
+    const QString failed = writeXlsxReplacing(name, false, [&](lxw_workbook* book) {
     for (int p = 0; p < pageCount(); ++p) {
         const QByteArray sheetName = QStringLiteral("第%1页").arg(p + 1).toUtf8();
         lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
@@ -712,20 +695,12 @@ bool ReportPreview::exportWorkbook(const QString& name) {
             reinterpret_cast<const unsigned char*>(pictures.last().constData()),
             size_t(pictures.last().size()));
     }
-    const lxw_error err = workbook_close(book);
+    });
     QGuiApplication::restoreOverrideCursor();
-    if (err != LXW_NO_ERROR) {
-        Msg::error(cannotWrite(name, QString::fromUtf8(lxw_strerror(err))));
+    if (!failed.isEmpty()) {
+        Msg::error(cannotWrite(name, failed));
         return false;
     }
-    tmp.setPermissions(target.exists() ? target.permissions()
-                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                             QFile::ReadOther);
-    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath())) != 0) {
-        Msg::error(cannotWrite(name, QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
-    }
-    tmp.setAutoRemove(false);
     Env::openUrl(QUrl::fromLocalFile(target.absoluteFilePath()));
     return true;
 }
