@@ -666,35 +666,35 @@ bool ReportPreview::exportWorkbook(const QString& name) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QList<QByteArray> pictures;  // alive until the workbook is closed
     const QString failed = writeXlsxReplacing(name, false, [&](lxw_workbook* book) {
-    for (int p = 0; p < pageCount(); ++p) {
-        const QByteArray sheetName = QStringLiteral("第%1页").arg(p + 1).toUtf8();
-        lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
-        int lastRow = -1;
-        QList<int> widths;
-        for (const PageCell& cell : pageCells(doc_.pages[p])) {
-            if (cell.row > 1048000 || cell.column > 16000) continue;
-            const QString text = cell.text.left(32767);
-            worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column),
-                                   text.toUtf8().constData(), nullptr);
-            lastRow = std::max(lastRow, cell.row);
-            while (widths.size() <= cell.column) widths << 8;
-            int w = 0;
-            for (QChar ch : text) w += ch.unicode() >= 0x2E80 ? 2 : 1;
-            widths[cell.column] = std::clamp(w + 1, widths[cell.column], 60);
+        for (int p = 0; p < pageCount(); ++p) {
+            const QByteArray sheetName = QStringLiteral("第%1页").arg(p + 1).toUtf8();
+            lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
+            int lastRow = -1;
+            QList<int> widths;
+            for (const PageCell& cell : pageCells(doc_.pages[p])) {
+                if (cell.row > 1048000 || cell.column > 16000) continue;
+                const QString text = cell.text.left(32767);
+                worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column),
+                                       text.toUtf8().constData(), nullptr);
+                lastRow = std::max(lastRow, cell.row);
+                while (widths.size() <= cell.column) widths << 8;
+                int w = 0;
+                for (QChar ch : text) w += ch.unicode() >= 0x2E80 ? 2 : 1;
+                widths[cell.column] = std::clamp(w + 1, widths[cell.column], 60);
+            }
+            for (int c = 0; c < widths.size(); ++c)
+                worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
+            // The page itself below its texts, at screen size.
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            renderPage(doc_, p, 96).save(&buffer, "PNG");
+            pictures << png;
+            worksheet_insert_image_buffer(
+                sheet, lxw_row_t(lastRow + 2), 0,
+                reinterpret_cast<const unsigned char*>(pictures.last().constData()),
+                size_t(pictures.last().size()));
         }
-        for (int c = 0; c < widths.size(); ++c)
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
-        // The page itself below its texts, at screen size.
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        renderPage(doc_, p, 96).save(&buffer, "PNG");
-        pictures << png;
-        worksheet_insert_image_buffer(
-            sheet, lxw_row_t(lastRow + 2), 0,
-            reinterpret_cast<const unsigned char*>(pictures.last().constData()),
-            size_t(pictures.last().size()));
-    }
     });
     QGuiApplication::restoreOverrideCursor();
     if (!failed.isEmpty()) {
