@@ -442,26 +442,10 @@ const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
 // then those the columns add.
 class XlsFormats {
   public:
-    static const QStringList& builtIn() {
-        static const QStringList formats{QStringLiteral("General"), QStringLiteral("0"),
-                                         QStringLiteral("0.00"), QStringLiteral("#,##0"),
-                                         QStringLiteral("#,##0.00")};
-        return formats;
-    }
+    static const QStringList& builtIn() { return XlsBuiltInFormats(); }
     explicit XlsFormats(const ExportSource& t) {
-        for (int c = 0; c < t.columns(); ++c) {
-            const QString& f = t.numberFormat(c);
-            int index = 0;
-            if (!f.isEmpty()) {
-                index = static_cast<int>(builtIn().indexOf(f));
-                if (index < 0) {
-                    if (!extra_.contains(f)) extra_ << f;
-                    index = static_cast<int>(builtIn().size() + extra_.indexOf(f));
-                }
-            }
-            // A cell names its format in six bits.
-            index_ << (index < 64 ? index : 0);
-        }
+        for (int c = 0; c < t.columns(); ++c)
+            index_ << XlsFormatIndex(t.numberFormat(c), extra_, static_cast<int>(builtIn().size()));
     }
     bool any() const {
         return std::any_of(index_.cbegin(), index_.cend(), [](int i) { return i > 0; });

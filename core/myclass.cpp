@@ -67,19 +67,6 @@ void see(KindSeen& k, RawRow::Kind kind) {
     }
 }
 
-// The index of a grid's display format among the file's FORMAT records: one of the built-in
-// ones, or one written after them (`extra`, from index `first`); 0 (General) for none.
-int formatIndex(const QString& format, QStringList& extra, int first) {
-    if (format.isEmpty()) return 0;
-    static const QStringList builtIn{QStringLiteral("General"), QStringLiteral("0"),
-                                     QStringLiteral("0.00"), QStringLiteral("#,##0"),
-                                     QStringLiteral("#,##0.00")};
-    if (const qsizetype i = builtIn.indexOf(format); i > 0) return static_cast<int>(i);
-    if (!extra.contains(format)) extra << format;
-    const int index = first + static_cast<int>(extra.indexOf(format));
-    return index < 64 ? index : 0;  // a cell names its format in six bits
-}
-
 // The field a grid column shows: the program's grids name it in their columns, other models in
 // their header; failing both, the field at the column's own index.
 int columnField(const DataSet& ds, const QAbstractItemModel& model, int logical) {
@@ -154,7 +141,7 @@ void exportToXls(DataSet* ds, QTableView* grid) {
             columns[k].kind = columns[k].key ? Kind::Text : seen[k].kind();
             // Numbers keep the grid's display format ("0.00") and stay numbers.
             formatOf[k] = columns[k].kind != Kind::Text
-                              ? formatIndex(formats[k], extraFormats, kFirstExtraFormat)
+                              ? XlsFormatIndex(formats[k], extraFormats, kFirstExtraFormat)
                               : 0;
         }
     };

@@ -437,4 +437,19 @@ void XlsWriteChars(QIODevice* h, const QByteArray& bytes) {
     put(h, bytes.constData(), bytes.size());
 }
 
+const QStringList& XlsBuiltInFormats() {
+    static const QStringList formats{QStringLiteral("General"), QStringLiteral("0"),
+                                     QStringLiteral("0.00"), QStringLiteral("#,##0"),
+                                     QStringLiteral("#,##0.00")};
+    return formats;
+}
+
+int XlsFormatIndex(const QString& format, QStringList& extra, int firstExtra) {
+    if (format.isEmpty()) return 0;
+    if (const qsizetype i = XlsBuiltInFormats().indexOf(format); i >= 0) return static_cast<int>(i);
+    if (!extra.contains(format)) extra << format;
+    const int index = firstExtra + static_cast<int>(extra.indexOf(format));
+    return index < 64 ? index : 0;  // a cell names its format in six bits
+}
+
 }  // namespace tarvo

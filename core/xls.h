@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace tarvo {
@@ -68,6 +69,13 @@ void XlsWriteEOF(QIODevice* h);
 void XlsWriteCodePage(QIODevice* h, quint16 codePage);
 void XlsWriteFormatCount(QIODevice* h, quint16 count);
 void XlsWriteFormat(QIODevice* h, const QByteArray& text);
+
+// The display formats every file lists first: General, 0, 0.00, #,##0, #,##0.00.
+const QStringList& XlsBuiltInFormats();
+// The index a cell names for a display format: a built-in one's own, else `firstExtra` plus its
+// place in `extra` (added there when new); 0 (General) for no format, and past the six bits a
+// cell has for it.
+int XlsFormatIndex(const QString& format, QStringList& extra, int firstExtra);
 
 // Primitives.
 void XlsWriteRecordHeader(QIODevice* h, quint16 type, quint16 length);
