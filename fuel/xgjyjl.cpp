@@ -181,20 +181,21 @@ void TFormxgjyjl::BitBtn1Click() {
         field(4)->setFocus();
         return;
     }
-    std::optional<FuelRecord::Card> card;
-    if (byCard) {
-        card = FuelRecord::card(cardNo);
-        if (!card) {
-            Msg::show(FuelRecord::kUnknownCard);
-            field(4)->setFocus();
-            return;
-        }
-    }
-
     fleetOf(plate);
 
     {
+        // The card is read within the write, so that another copy's payment cannot slip in
+        // between the check of its balance and the debit.
         Transaction t;
+        std::optional<FuelRecord::Card> card;
+        if (byCard) {
+            card = FuelRecord::card(cardNo);
+            if (!card) {
+                Msg::show(FuelRecord::kUnknownCard);
+                field(4)->setFocus();
+                return;
+            }
+        }
         DataSet* q = dbhouse->qcx;
         q->close();
         q->setSql(QStringLiteral("select cphm,ykbh,je from cl_jyjlb where iid= :iid "));

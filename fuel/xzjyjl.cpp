@@ -381,17 +381,19 @@ void TFormxzjyjl::BitBtn1Click() {
     }
     // The card is judged by its stored balance; the one shown may be out of date.
     std::optional<FuelRecord::Card> card;
-    if (kind == kCard) {
+    auto cardPays = [&] {
         card = FuelRecord::card(cardNo);
         if (!card) {
             Msg::show(FuelRecord::kUnknownCard);
-            return;
+            return false;
         }
         if (amount > card->balance) {
             Msg::show(QStringLiteral("油卡余额不够本次付款，请先充值"));
-            return;
+            return false;
         }
-    }
+        return true;
+    };
+    if (kind == kCard && !cardPays()) return;
     const std::optional<QDateTime> date = dateOf(3, QStringLiteral("加油日期格式不对！"));
     if (!date) return;
 
@@ -418,6 +420,8 @@ void TFormxzjyjl::BitBtn1Click() {
 
     {
         Transaction t;
+        // Read again within the write: another copy may have paid from the card meanwhile.
+        if (card && !cardPays()) return;
         const auto [before, after, unit, type] =
             FuelRecord::pay(card, cardNo, amount, text(2), text(18));
         DataSet* ins = dbhouse->qins;
