@@ -552,8 +552,7 @@ void ReportPreview::print() {
     } else if (printer_->printRange() == QPrinter::CurrentPage) {
         chosen.pages = {doc_.pages[page_]};
     }
-    paintPages(chosen, printer_.get());
-    if (printer_->printerState() == QPrinter::Error)
+    if (!paintPages(chosen, printer_.get()) || printer_->printerState() == QPrinter::Error)
         Msg::error(QStringLiteral("打印没有完成：打印机报告了错误。"));
 }
 

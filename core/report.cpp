@@ -585,11 +585,11 @@ void paintPage(QPainter& p, const ReportPage& page, double k) {
     }
 }
 
-void paintPages(const PreparedReport& doc, QPagedPaintDevice* device) {
+bool paintPages(const PreparedReport& doc, QPagedPaintDevice* device) {
     if (auto* printer = dynamic_cast<QPrinter*>(device)) printer->setFullPage(true);
     device->setPageLayout(QPageLayout(doc.pageSize, doc.orientation, QMarginsF()));
     QPainter p(device);
-    if (!p.isActive()) return;
+    if (!p.isActive()) return false;
     // Millimetres to device pixels, measured from the paper's corner.
     const QRectF paint = device->pageLayout().paintRect(QPageLayout::Millimeter);
     const double k = device->width() / paint.width();
@@ -598,6 +598,7 @@ void paintPages(const PreparedReport& doc, QPagedPaintDevice* device) {
         if (i > 0) device->newPage();
         paintPage(p, doc.pages[i], k);
     }
+    return true;
 }
 
 void paintReport(const ReportTemplate& tpl, const QList<ReportPage>& pages,

@@ -148,7 +148,7 @@ QFont printFont(double pointSize, bool bold);
 void paintReport(const ReportTemplate& tpl, const QList<ReportPage>& pages,
                  QPagedPaintDevice* device);
 // The same for prepared pages, on their own paper.
-void paintPages(const PreparedReport& doc, QPagedPaintDevice* device);
+bool paintPages(const PreparedReport& doc, QPagedPaintDevice* device);  // false: could not start
 // Paints one page onto any painter whose origin is the paper's top left corner, at the given
 // device pixels per millimetre.
 void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm);
