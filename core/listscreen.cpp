@@ -215,20 +215,8 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
     statusBar_->setObjectName(QStringLiteral("sb1"));
     auto* sb = new QHBoxLayout(statusBar_);
     sb->setContentsMargins(2, 2, 2, 2);
-    auto* p0 = new QLabel(spec_.countLabel, statusBar_);
-    p0->setObjectName(QStringLiteral("sb1_panel0"));
-    p0->setFrameShape(QFrame::Panel);
-    p0->setFrameShadow(QFrame::Raised);
-    countPanel_ = new QLabel(statusBar_);
-    countPanel_->setObjectName(QStringLiteral("sb1_panel1"));
-    countPanel_->setFrameShape(QFrame::Panel);
-    countPanel_->setFrameShadow(QFrame::Sunken);
-    for (QLabel* l : {p0, countPanel_}) {
-        l->setFixedWidth(200);
-        l->setAlignment(Qt::AlignCenter);
-        sb->addWidget(l);
-    }
     sb->addStretch();
+    countPanel_ = addStatusPanels(0, spec_.countLabel);
     statusBar_->setVisible(spec_.counted);
     statusBar_->installEventFilter(this);
 
@@ -556,6 +544,24 @@ void ListScreen::closeEvent(QCloseEvent* e) {
     sumsOff();
     query_->close();
     QWidget::closeEvent(e);
+}
+
+QLabel* ListScreen::addStatusPanels(int n, const QString& caption) {
+    auto* row = static_cast<QHBoxLayout*>(statusBar_->layout());
+    auto* label = new QLabel(caption, statusBar_);
+    label->setObjectName(QStringLiteral("sb1_panel%1").arg(n));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Raised);
+    auto* value = new QLabel(statusBar_);
+    value->setObjectName(QStringLiteral("sb1_panel%1").arg(n + 1));
+    value->setFrameShape(QFrame::Panel);
+    value->setFrameShadow(QFrame::Sunken);
+    for (QLabel* l : {label, value}) {
+        l->setFixedWidth(200);
+        l->setAlignment(Qt::AlignCenter);
+        row->insertWidget(row->count() - 1, l);  // before the closing stretch
+    }
+    return value;
 }
 
 }  // namespace tarvo

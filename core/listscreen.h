@@ -141,6 +141,10 @@ class ListScreen : public QWidget {
     QPushButton* BitBtn3 = nullptr;        // hidden refresh
 
   protected:
+    // Adds a caption panel and a value panel to the status bar, named sb1_panel<n> and
+    // sb1_panel<n+1>; returns the value panel.
+    QLabel* addStatusPanels(int n, const QString& caption);
+
     // The steps of the pattern; a screen overrides those where it differs.
     virtual void FormShow();
     virtual void search();

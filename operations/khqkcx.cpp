@@ -122,23 +122,8 @@ TFormkhqkcx::TFormkhqkcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
 
     // The hidden status bar carries the current debt's figures: what is still owed and what
     // has been repaid, each after its caption.
-    if (auto* sb = findChild<QWidget*>(QStringLiteral("sb1"))) {
-        findChild<QLabel*>(QStringLiteral("sb1_panel0"))->setText(QStringLiteral("余欠款金额："));
-        auto* row = qobject_cast<QHBoxLayout*>(sb->layout());
-        auto* caption = new QLabel(QStringLiteral("已还款金额："), sb);
-        caption->setObjectName(QStringLiteral("sb1_panel2"));
-        caption->setFrameShape(QFrame::Panel);
-        caption->setFrameShadow(QFrame::Raised);
-        auto* value = new QLabel(sb);
-        value->setObjectName(QStringLiteral("sb1_panel3"));
-        value->setFrameShape(QFrame::Panel);
-        value->setFrameShadow(QFrame::Sunken);
-        for (QLabel* l : {caption, value}) {
-            l->setFixedWidth(200);
-            l->setAlignment(Qt::AlignCenter);
-            if (row) row->insertWidget(row->count() - 1, l);
-        }
-    }
+    findChild<QLabel*>(QStringLiteral("sb1_panel0"))->setText(QStringLiteral("余欠款金额："));
+    addStatusPanels(2, QStringLiteral("已还款金额："));
 
     connect(grid(), &DBGridEh::cellClicked, this, guard([this] {
                 if (!hasRows()) return;
