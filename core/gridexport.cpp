@@ -280,6 +280,9 @@ class ExportRow {
   public:
     // The text as the grid shows it, as UTF-8, appended to `out`.
     void appendText(int c, QByteArray& out) const;
+    // The same as a view: of the stored text itself when it shows as stored, else of `scratch`
+    // where it is made. Valid until the next row or the next use of `scratch`.
+    QByteArrayView textOf(int c, QByteArray& scratch) const;
     // A number when the cell holds one: Integer sets `i`, Real sets `d`.
     enum class Num { None, Integer, Real };
     Num numeric(int c, qint64& i, double& d) const;
@@ -378,6 +381,20 @@ void ExportRow::appendText(int c, QByteArray& out) const {
         return;
     }
     out += source_->table_->text(row_, c).toUtf8();
+}
+
+QByteArrayView ExportRow::textOf(int c, QByteArray& scratch) const {
+    if (raw_) {
+        const int f = source_->fields_[c];
+        if (f >= 0 && f < raw_->columns() && source_->decimals_[c] < 0 &&
+            raw_->kind(f) == RawRow::Text) {
+            const QByteArrayView s = raw_->utf8(f);
+            if (s.size() != 19) return s;  // the length of a stored date-time, shown otherwise
+        }
+    }
+    scratch.resize(0);
+    appendText(c, scratch);
+    return scratch;
 }
 
 ExportRow::Num ExportRow::numeric(int c, qint64& i, double& d) const {
@@ -490,9 +507,8 @@ void writeXls(const ExportSource& t, QSaveFile& file) {
                 XlsSetFontFormat(0, 0);
                 continue;
             }
-            text.resize(0);
-            row.appendText(c, text);
-            if (!text.isEmpty()) XlsWriteLabelUtf8(&out, r + 1, c, text);
+            if (const QByteArrayView shown = row.textOf(c, text); !shown.isEmpty())
+                XlsWriteLabelUtf8(&out, r + 1, c, shown);
         }
         ++r;
     });

@@ -54,7 +54,7 @@ const std::array<const char*, 21> kBuiltInFormats = {
 // The attribute bytes of the cells written next.
 std::array<quint8, 3> g_attributes = {0, 0, 0};
 
-constexpr qint64 kBufferBytes = 1 << 16;
+constexpr qint64 kBufferBytes = XlsBuffer::kBytes;
 XlsBuffer* g_buffer = nullptr;  // the buffer records go to without QIODevice::write
 
 void put(QIODevice* h, const char* data, qint64 len) {
@@ -64,11 +64,14 @@ void put(QIODevice* h, const char* data, qint64 len) {
         h->write(data, len);
 }
 
-// Builds one record in place so that each cell costs a single write. The largest record, a
-// label of 255 bytes, takes 4 + 8 + 255 bytes.
+// Builds one record in place so that each cell costs a single write: straight in the buffer
+// when the device is the buffer in use, else on the stack. The largest record, a label of 255
+// bytes, takes 4 + 8 + 255 bytes.
 class Record {
   public:
-    Record(quint16 type, int length) {
+    static constexpr int kMaxBytes = 4 + 8 + kMaxText;
+    Record(QIODevice* h, quint16 type, int length)
+        : h_(h), start_(h == g_buffer ? g_buffer->room(kMaxBytes) : own_.data()), p_(start_) {
         word(type);
         word(static_cast<quint16>(length));
     }
@@ -76,10 +79,10 @@ class Record {
         byte(static_cast<quint8>(v & 0xFF));
         byte(static_cast<quint8>(v >> 8));
     }
-    void byte(quint8 v) { buf_[n_++] = static_cast<char>(v); }
+    void byte(quint8 v) { *p_++ = static_cast<char>(v); }
     void chars(const char* p, int n) {
-        std::memcpy(buf_.data() + n_, p, static_cast<size_t>(n));
-        n_ += n;
+        std::memcpy(p_, p, static_cast<size_t>(n));
+        p_ += n;
     }
     void number(double v) {
         quint64 bits = 0;
@@ -91,16 +94,27 @@ class Record {
         word(static_cast<quint16>(col));
         for (quint8 a : g_attributes) byte(a);
     }
-    void write(QIODevice* h) const;
+    // Where the body continues, for text converted in place; taken by skip().
+    char* at() const { return p_; }
+    void skip(int n) { p_ += n; }
+    // The body length, once known only after the body.
+    void setLength(int length) {
+        start_[2] = static_cast<char>(length & 0xFF);
+        start_[3] = static_cast<char>(length >> 8);
+    }
+    void write() const {
+        if (h_ == g_buffer)
+            g_buffer->advance(p_ - start_);
+        else
+            h_->write(start_, p_ - start_);
+    }
 
   private:
-    std::array<char, 4 + 8 + kMaxText> buf_;
-    int n_ = 0;
+    QIODevice* h_;
+    std::array<char, kMaxBytes> own_;
+    char* start_;
+    char* p_;
 };
-
-void Record::write(QIODevice* h) const {
-    put(h, buf_.data(), n_);
-}
 
 bool inRange(int row, int col) {
     return row >= 0 && row <= kMaxIndex && col >= 0 && col <= kMaxIndex;
@@ -241,11 +255,11 @@ void writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
     if (!inRange(row, col)) return;
     const QByteArray bytes = cutGbk(gbk, kMaxText);
     const int n = static_cast<int>(bytes.size());
-    Record r(kLabel, 8 + n);
+    Record r(h, kLabel, 8 + n);
     r.cell(row, col);
     r.byte(static_cast<quint8>(n));
     r.chars(bytes.constData(), n);
-    r.write(h);
+    r.write();
 }
 
 }  // namespace
@@ -327,18 +341,18 @@ void XlsWriteInteger(QIODevice* h, int row, int col, qint64 value) {
         return;
     }
     if (!inRange(row, col)) return;
-    Record r(kInteger, 9);
+    Record r(h, kInteger, 9);
     r.cell(row, col);
     r.word(static_cast<quint16>(value));
-    r.write(h);
+    r.write();
 }
 
 void XlsWriteNumber(QIODevice* h, int row, int col, double value) {
     if (!inRange(row, col)) return;
-    Record r(kNumber, 15);
+    Record r(h, kNumber, 15);
     r.cell(row, col);
     r.number(value);
-    r.write(h);
+    r.write();
 }
 
 void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
@@ -347,40 +361,39 @@ void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
 
 void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
     if (!inRange(row, col)) return;
-    // A label holds 255 bytes: convert no more than that needs, on the stack.
-    char gbk[kMaxText + 4];
-    int n = 0;
+    static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
     bool ascii = true;
     for (char c : utf8)
         if (static_cast<quint8>(c) >= 0x80) {
             ascii = false;
             break;
         }
+    if (!ascii && cd == reinterpret_cast<iconv_t>(-1)) {
+        writeLabel(h, row, col, utf8ToGbk(utf8));
+        return;
+    }
+    // A label holds 255 bytes: the text is converted straight into the record, no further.
+    Record r(h, kLabel, 8);
+    r.cell(row, col);
+    char* const gbk = r.at() + 1;
+    int n = 0;
     if (ascii) {
         n = static_cast<int>(std::min<qsizetype>(utf8.size(), kMaxText));
         std::memcpy(gbk, utf8.data(), static_cast<size_t>(n));
     } else {
-        static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
-            writeLabel(h, row, col, utf8ToGbk(utf8));
-            return;
-        }
-        int got = utf8ToGbkFast(utf8, gbk, sizeof gbk, cd);
-        if (got < 0) {
-            got = iconvToGbk(cd, utf8.data(), utf8.size(), gbk, sizeof gbk);
-        }
-        // Cut on a character boundary.
+        int got = utf8ToGbkFast(utf8, gbk, kMaxText, cd);
+        if (got < 0) got = iconvToGbk(cd, utf8.data(), utf8.size(), gbk, kMaxText);
+        // Whole characters only.
         while (n < got) {
             const int step = static_cast<quint8>(gbk[n]) >= 0x81 ? 2 : 1;
-            if (n + step > kMaxText || n + step > got) break;
+            if (n + step > got) break;
             n += step;
         }
     }
-    Record r(kLabel, 8 + n);
-    r.cell(row, col);
     r.byte(static_cast<quint8>(n));
-    r.chars(gbk, n);
-    r.write(h);
+    r.skip(n);
+    r.setLength(8 + n);
+    r.write();
 }
 
 void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind) {

@@ -31,6 +31,14 @@ class XlsBuffer : public QIODevice {
     bool flush();
     // The writer's own records come here directly, past QIODevice's bookkeeping.
     void append(const char* data, qint64 len);
+    // Room for `len` (at most 64 KiB) bytes written in place, taken by advance(): a record is
+    // built where it goes instead of being copied there.
+    char* room(qint64 len) {
+        if (used_ + len > kBytes) flush();
+        return buf_.get() + used_;
+    }
+    void advance(qint64 len) { used_ += len; }
+    static constexpr qint64 kBytes = 1 << 16;
 
   protected:
     qint64 readData(char*, qint64) override { return -1; }
