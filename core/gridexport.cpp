@@ -1,5 +1,7 @@
 #include "core/gridexport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <QAbstractItemModel>
 #include <QDir>
@@ -18,15 +20,20 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 #include "core/env.h"
 #include "core/errors.h"
@@ -478,7 +485,7 @@ class XlsFormats {
     QVector<int> index_;
 };
 
-void writeXls(const ExportSource& t, QSaveFile& file) {
+void writeXls(const ExportSource& t, QIODevice& file) {
     XlsBuffer out(&file);
     // The worksheet records go through the writer onto our own file, which replaces the target
     // only when complete; the writer's own create and close do the same for a bare file name.
@@ -569,7 +576,7 @@ void appendCsvField(QByteArray& line, QByteArrayView s) {
     line += '"';
 }
 
-void writeDelimited(const ExportSource& t, QSaveFile& out, char separator,
+void writeDelimited(const ExportSource& t, QIODevice& out, char separator,
                     void (*field)(QByteArray&, QByteArrayView),
                     void (*cell)(QByteArray&, const ExportRow&, int)) {
     out.write(kBom);
@@ -628,7 +635,7 @@ void appendHtmlCell(QByteArray& html, const char* tag, QByteArrayView s) {
     html += '>';
 }
 
-void writeHtm(const ExportSource& t, QSaveFile& out) {
+void writeHtm(const ExportSource& t, QIODevice& out) {
     QByteArray html =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>";
@@ -751,7 +758,7 @@ void appendRtf(QByteArray& out, QByteArrayView s) {
     out.truncate(p - out.constData());
 }
 
-void writeRtf(const ExportSource& t, QSaveFile& out) {
+void writeRtf(const ExportSource& t, QIODevice& out) {
     // Column widths follow the screen (15 twips a pixel), narrowed together to the text width
     // of an A4 page when the grid is wider.
     constexpr double kTwipsPerPixel = 15.0;
@@ -759,44 +766,38 @@ void writeRtf(const ExportSource& t, QSaveFile& out) {
     double total = 0;
     for (int c = 0; c < t.columns(); ++c) total += t.width(c) * kTwipsPerPixel;
     const double scale = total > kTextWidth ? kTextWidth / total : 1.0;
-    QByteArray cells = "\\trowd\\trgaph60\\trleft-60";
-    double edge = 0;
-    for (int c = 0; c < t.columns(); ++c) {
-        edge += t.width(c) * kTwipsPerPixel * scale;
-        cells += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
-                 QByteArray::number(qRound(edge));
-    }
+    // Every row carries its definition, as RTF tables require. Neighbouring cells share their
+    // borders, so a cell draws only its bottom and right one (and the first its left, the titles
+    // their top): the definition is repeated on every row of a long list and is most of the file.
+    auto definition = [&](bool top) {
+        QByteArray d = "\\trowd\\trgaph60\\trleft-60";
+        double edge = 0;
+        for (int c = 0; c < t.columns(); ++c) {
+            edge += t.width(c) * kTwipsPerPixel * scale;
+            if (top) d += "\\clbrdrt\\brdrs";
+            if (c == 0) d += "\\clbrdrl\\brdrs";
+            d += "\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(qRound(edge));
+        }
+        return d;
+    };
+    const QByteArray cells = definition(false) + "\n\\pard\\intbl ";
 
     out.write(
         "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1"
         "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n"
         "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134\\f0\\fs20\n");
-    QByteArray row = cells + "\\trhdr\n";
-    for (const QString& title : t.titles())
-        row += "\\pard\\intbl{\\b " + rtfText(title) + "}\\cell\n";
+    // The titles repeat at the top of every page.
+    QByteArray row = definition(true) + "\\trhdr\n\\pard\\intbl ";
+    for (const QString& title : t.titles()) row += "{\\b " + rtfText(title) + "}\\cell ";
     row += "\\row\n";
     out.write(row);
-    QByteArray cell;
+    QByteArray scratch;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& r) {
         row.resize(0);
         row += cells;
-        row += '\n';
         for (int c = 0; c < t.columns(); ++c) {
-            row += "\\pard\\intbl ";
-            // Plain ASCII goes as it is: written in place, copied only when it needs escapes.
-            const qsizetype start = row.size();
-            r.appendText(c, row);
-            const char* p = row.constData() + start;
-            const char* end = row.constData() + row.size();
-            while (p < end && static_cast<quint8>(*p) >= 0x20 && static_cast<quint8>(*p) < 0x80 &&
-                   *p != '\\' && *p != '{' && *p != '}')
-                ++p;
-            if (p != end) {
-                cell = row.sliced(start);
-                row.truncate(start);
-                appendRtf(row, cell);
-            }
-            row += "\\cell\n";
+            appendRtf(row, r.textOf(c, scratch));
+            row += "\\cell ";
         }
         row += "\\row\n";
         out.write(row);
@@ -804,11 +805,102 @@ void writeRtf(const ExportSource& t, QSaveFile& out) {
     out.write("\\pard\n}\n");
 }
 
+// Hands what the export writes to the disk on a thread of its own, in large pieces, so that
+// making the next rows never waits for the file system; the disk starts on each piece at once,
+// so little is left to wait for when the file is put in place. Memory stays at a few pieces.
+class BackgroundWriter : public QIODevice {
+  public:
+    explicit BackgroundWriter(QSaveFile& file) : fd_(file.handle()) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        piece_.reserve(kPiece);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~BackgroundWriter() override { finish(); }
+
+    // Writes what is left and waits; false when anything could not be written, with the reason.
+    bool finish(QString* error = nullptr) {
+        if (thread_.joinable()) {
+            handOver();
+            {
+                std::lock_guard lock(mutex_);
+                done_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+        if (errno_ != 0 && error) *error = QString::fromLocal8Bit(std::strerror(errno_));
+        return errno_ == 0;
+    }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        piece_.append(data, len);
+        if (piece_.size() >= kPiece) handOver();
+        return len;
+    }
+
+  private:
+    static constexpr qsizetype kPiece = 1 << 20;
+    static constexpr size_t kWaiting = 4;
+
+    void handOver() {
+        if (piece_.isEmpty()) return;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return waiting_.size() < kWaiting; });
+        waiting_.push_back(std::move(piece_));
+        lock.unlock();
+        changed_.notify_all();
+        piece_ = QByteArray();
+        piece_.reserve(kPiece);
+    }
+
+    void run() {
+        qint64 offset = 0;
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return done_ || !waiting_.empty(); });
+                if (waiting_.empty()) return;
+                piece = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            changed_.notify_all();
+            if (errno_ != 0) continue;  // the first failure is what the operator is told
+            const char* p = piece.constData();
+            qsizetype left = piece.size();
+            while (left > 0) {
+                const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    errno_ = n < 0 ? errno : ENOSPC;
+                    break;
+                }
+                p += n;
+                left -= n;
+            }
+            ::sync_file_range(fd_, offset, piece.size(), SYNC_FILE_RANGE_WRITE);
+            offset += piece.size();
+        }
+    }
+
+    int fd_;
+    QByteArray piece_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<QByteArray> waiting_;
+    bool done_ = false;
+    std::atomic<int> errno_{0};
+};
+
 // Writes the file whole or not at all: an existing file is replaced only once the new one is
 // complete. Throws Error when it cannot be written.
 void writeGridFile(const ExportSource& t, const QString& name, Format format) {
-    QSaveFile out(name);
-    if (!out.open(QIODevice::WriteOnly)) throw Error(cannotCreate(name, out.errorString()));
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) throw Error(cannotCreate(name, file.errorString()));
+    BackgroundWriter out(file);
     switch (format) {
         case Format::Xls:
             writeXls(t, out);
@@ -826,7 +918,11 @@ void writeGridFile(const ExportSource& t, const QString& name, Format format) {
             writeRtf(t, out);
             break;
     }
-    if (!out.commit()) throw Error(cannotCreate(name, out.errorString()));
+    if (QString reason; !out.finish(&reason)) {
+        file.cancelWriting();
+        throw Error(cannotCreate(name, reason));
+    }
+    if (!file.commit()) throw Error(cannotCreate(name, file.errorString()));
 }
 
 // ---- The workbook -------------------------------------------------------------------------

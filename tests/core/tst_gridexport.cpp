@@ -493,6 +493,17 @@ class GridExportTest : public QObject {
             for (char c : bytes) QVERIFY(static_cast<quint8>(c) < 0x80);
             QCOMPARE(bytes.count('{'), bytes.count('}'));
             QCOMPARE(text.count(QStringLiteral("\\row")), 3);
+            // Every row defines its cells and fills each; a cell draws its bottom and right
+            // border, the first one its left, the titles their top.
+            const QStringList rows = text.split(QStringLiteral("\\row\n"));
+            for (int r = 0; r < 3; ++r) {
+                const QString& row = rows[r];
+                QCOMPARE(row.count(QStringLiteral("\\trowd")), 1);
+                QCOMPARE(row.count(QStringLiteral("\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx")), 3);
+                QCOMPARE(row.count(QStringLiteral("\\clbrdrl\\brdrs")), 1);
+                QCOMPARE(row.count(QStringLiteral("\\clbrdrt\\brdrs")), r == 0 ? 3 : 0);
+                QCOMPARE(row.count(QStringLiteral("\\cell ")), 3);
+            }
             for (const QString& s : kTitles + kSecond)
                 QVERIFY2(text.contains(rtfEscaped(s)), qPrintable(s));
             QVERIFY(text.contains(rtfEscaped(QStringLiteral("油费,\"加满\"")) + "\\line " +
