@@ -247,7 +247,8 @@ struct XlsxSheetWriter::Impl {
             return;
         }
         pos = quint64(out->pos());
-        addEntry("[Content_Types].xml", QByteArray::fromRawData(kContentTypes, sizeof kContentTypes - 1));
+        addEntry("[Content_Types].xml",
+                 QByteArray::fromRawData(kContentTypes, sizeof kContentTypes - 1));
         addEntry("_rels/.rels", QByteArray::fromRawData(kRootRels, sizeof kRootRels - 1));
         addEntry("xl/workbook.xml", QByteArray::fromRawData(kWorkbook, sizeof kWorkbook - 1));
         addEntry("xl/_rels/workbook.xml.rels",
