@@ -152,6 +152,15 @@ bool isHex(uchar c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
+// Whether the text after an underscore reads as an escaped character: "x", one to four hex
+// digits, "_".
+bool looksEscaped(const uchar* s, const uchar* e) {
+    if (s == e || (*s != 'x' && *s != 'X')) return false;
+    int digits = 0;
+    for (++s; s < e && digits <= 4 && isHex(*s); ++s) ++digits;
+    return digits >= 1 && digits <= 4 && s < e && *s == '_';
+}
+
 char* putEscaped(char* p, unsigned code) {
     static const char hex[] = "0123456789ABCDEF";
     *p++ = '_';
@@ -457,12 +466,9 @@ struct XlsxSheetWriter::Impl {
                         break;
                     case '_':
                         // A text that looks like an escaped character must read back as
-                        // itself: its underscore is escaped.
-                        if (e - s >= 6 && (s[0] == 'x' || s[0] == 'X') && isHex(s[1]) &&
-                            isHex(s[2]) && isHex(s[3]) && isHex(s[4]) && s[5] == '_')
-                            p = putEscaped(p, '_');
-                        else
-                            *p++ = '_';
+                        // itself: its underscore is escaped. Some readers take one to four
+                        // digits.
+                        p = looksEscaped(s, e) ? putEscaped(p, '_') : (*p++ = '_', p);
                         break;
                     case '\t':
                     case '\n':

@@ -137,8 +137,9 @@ class XlsxSheetTest : public QObject {
                                          "b\x1f"
                                          "c\x7f")
                                   << "a_x0001_b_x001F_c\x7f" << false;
-        QTest::newRow("escape look-alike") << QByteArray("_x0041_ and _x12_ _xabcd_")
-                                           << "_x005F_x0041_ and _x12_ _x005F_xabcd_" << false;
+        QTest::newRow("escape look-alike")
+            << QByteArray("_x0041_ _x12_ _X1_ _xabcd_ _x12345_ _x_ _xg_ _x12")
+            << "_x005F_x0041_ _x005F_x12_ _x005F_X1_ _x005F_xabcd_ _x12345_ _x_ _xg_ _x12" << false;
         QTest::newRow("tab, line feed, carriage return")
             << QByteArray("a\tb\nc\r\nd") << "a\tb\nc\r\nd" << false;
         QTest::newRow("leading space") << QByteArray(" a") << " a" << true;
