@@ -536,6 +536,7 @@ struct XlsxSheetWriter::Impl {
             const auto* s = reinterpret_cast<const uchar*>(utf8.data());
             const uchar* stop = s;
             if (!escapeText(s, s + utf8.size(), p, stop)) {
+                if (!repaired.isNull()) return;  // cannot happen: Qt writes valid UTF-8
                 repaired = QString::fromUtf8(utf8).toUtf8();
                 utf8 = repaired;
                 continue;
