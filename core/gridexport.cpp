@@ -43,6 +43,7 @@
 #include "core/report.h"
 #include "core/textfmt.h"
 #include "core/xls.h"
+#include "core/xlsxsheet.h"
 
 namespace tarvo {
 
@@ -957,55 +958,44 @@ QString writeXlsxReplacing(const QString& name, bool constantMemory,
 namespace {
 
 // The grid's rows as one sheet under its titles. Returns the reason of a failure, empty on
-// success.
+// success; the file is replaced only once the new one is complete.
 QString writeWorkbook(const ExportSource& t, const QString& name) {
-    // Rows go straight to the file (constant memory): the workbook does not grow with the list.
-    const QString failed = writeXlsxReplacing(name, true, [&](lxw_workbook* book) {
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-        // A cell holds at most 32767 characters, a sheet at most 16384 columns.
-        constexpr int kMaxChars = 32767;
-        const int columns = std::min(t.columns(), 16384);
-        // Numbers keep the grid's display format ("0.00") and stay numbers.
-        QVector<lxw_format*> formats(columns, nullptr);
+    QSaveFile out(name);
+    if (!out.open(QIODevice::WriteOnly)) return cannotCreate(name, out.errorString());
+    // Rows go straight to the file: the workbook does not grow with the list. The writer keeps
+    // at most 32767 characters of a cell.
+    XlsxSheetWriter sheet(&out);
+    const int columns = std::min(t.columns(), XlsxSheetWriter::kMaxColumns);
+    // Numbers keep the grid's display format ("0.00") and stay numbers.
+    QVector<int> styles(columns);
+    for (int c = 0; c < columns; ++c) styles[c] = sheet.addNumberFormat(t.numberFormat(c));
+    sheet.beginRow();
+    for (int c = 0; c < columns; ++c) sheet.text(c, t.titles()[c].toUtf8());
+    sheet.endRow();
+    QByteArray s;  // one buffer for every text cell
+    t.forEach(kMaxSheetRecords, [&](const ExportRow& cells) {
+        sheet.beginRow();
         for (int c = 0; c < columns; ++c) {
-            if (t.numberFormat(c).isEmpty()) continue;
-            for (int k = 0; k < c && !formats[c]; ++k)
-                if (t.numberFormat(k) == t.numberFormat(c)) formats[c] = formats[k];
-            if (!formats[c]) {
-                formats[c] = workbook_add_format(book);
-                format_set_num_format(formats[c], t.numberFormat(c).toUtf8().constData());
-            }
-        }
-        for (int c = 0; c < columns; ++c)
-            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                   t.titles()[c].left(kMaxChars).toUtf8().constData(), nullptr);
-        lxw_row_t row = 0;
-        QByteArray s;  // one buffer for every text cell
-        t.forEach(kMaxSheetRecords, [&](const ExportRow& cells) {
-            ++row;
-            for (int c = 0; c < columns; ++c) {
-                const auto col = static_cast<lxw_col_t>(c);
-                qint64 i = 0;
-                double d = 0;
-                if (const ExportRow::Num kind = cells.numeric(c, i, d);
-                    kind != ExportRow::Num::None) {
-                    worksheet_write_number(
-                        sheet, row, col, kind == ExportRow::Num::Real ? d : static_cast<double>(i),
-                        formats[c]);
+            qint64 i = 0;
+            double d = 0;
+            switch (cells.numeric(c, i, d)) {
+                case ExportRow::Num::Real:
+                    sheet.number(c, d, styles[c]);
                     continue;
-                }
-                s.resize(0);
-                cells.appendText(c, s);
-                if (s.isEmpty()) continue;
-                worksheet_write_string(
-                    sheet, row, col,
-                    s.size() <= kMaxChars
-                        ? s.constData()
-                        : QString::fromUtf8(s).left(kMaxChars).toUtf8().constData(),
-                    nullptr);
+                case ExportRow::Num::Integer:
+                    sheet.integer(c, i, styles[c]);
+                    continue;
+                case ExportRow::Num::None:
+                    break;
             }
-        });
+            s.resize(0);
+            cells.appendText(c, s);
+            sheet.text(c, s);
+        }
+        sheet.endRow();
     });
+    QString failed = sheet.finish();
+    if (failed.isEmpty() && !out.commit()) failed = out.errorString();
     return failed.isEmpty() ? QString() : cannotCreate(name, failed);
 }
 
