@@ -92,7 +92,7 @@ void makeData() {
 // Each iteration writes a new file: the one before is removed outside the clock, since freeing a
 // replaced file is the file system's work, not the export's.
 template <typename F>
-void measured(benchmark::State& state, const char* label, F body) {
+void measured(benchmark::State& state, const char* label, F body, bool reference = false) {
     QElapsedTimer clock;
     std::vector<qint64> ns;
     for (auto _ : state) {
@@ -107,10 +107,10 @@ void measured(benchmark::State& state, const char* label, F body) {
     const qint64 median = ns.empty() ? 0 : ns[ns.size() / 2];
     const double rate = median > 0 ? kRows * 1e9 / double(median) : 0;
     state.counters["median_ms"] = double(median) / 1e6;
-    if (g_readRate > 0)
+    if (reference)
+        g_readRate = rate;  // its last run, the one reported, is what the others are set against
+    else if (g_readRate > 0)
         state.counters["vs_read"] = rate / g_readRate;
-    else
-        g_readRate = rate;  // the reference itself
 }
 
 // The reference: the same rows read through SQLite, every value, one statement to the end,
@@ -124,7 +124,7 @@ void readSqlite(benchmark::State& state) {
             return true;
         });
         benchmark::DoNotOptimize(cells);
-    });
+    }, true);
 }
 BENCHMARK(readSqlite)->Unit(benchmark::kMillisecond);
 
