@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QUrl>
+#include <algorithm>
 #include <iterator>
 
 #include "core/app.h"
@@ -176,6 +177,10 @@ class ChildCursorKeeper : public QObject {
 void fitCaption(QPushButton* b) {
     QFont f = b->font();
     const int room = b->width() - 8;
+    const int wide = QFontMetrics(f).horizontalAdvance(b->text());
+    if (wide <= room) return;
+    // Text grows with the size: start from the size that should fit, then make sure.
+    f.setPixelSize(std::max(9, f.pixelSize() * room / wide));
     while (f.pixelSize() > 9 && QFontMetrics(f).horizontalAdvance(b->text()) > room)
         f.setPixelSize(f.pixelSize() - 1);
     b->setFont(f);
@@ -191,9 +196,6 @@ TFormmain::TFormmain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(Env::kAppTitle);
     Formmain = this;
     installButtonRules();
-    // Every window after this one, the login included, carries the program's icon.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvo/tarvo.png")));
-    setWindowIcon(QApplication::windowIcon());
 
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
@@ -295,10 +297,10 @@ void TFormmain::buildButtonBar(QWidget* panel) {
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(16);
     font.setBold(true);
+    panel->setFont(font);  // the buttons take it from here
     for (const ButtonRow& b : kButtons) {
         auto* btn = new QPushButton(QString::fromUtf8(b.caption), panel);
         btn->setObjectName(QLatin1String(b.name));
-        btn->setFont(font);
         btn->setGeometry(4, b.top, 131, 33);
         fitCaption(btn);
         btn->setFocusPolicy(Qt::NoFocus);
@@ -457,6 +459,10 @@ void TFormmain::startNow() {
 }
 
 void TFormmain::FormShow() {
+    // Every window after this one, the login included, carries the program's icon. Decoding it
+    // waits until the window is up: the first paint does not need it.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvo/tarvo.png")));
+    setWindowIcon(QApplication::windowIcon());
     try {
         dbhouse->connectDatabase();
     } catch (const Error&) {
