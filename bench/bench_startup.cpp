@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "core/app.h"
 #include "core/env.h"
@@ -57,24 +59,61 @@ int child(int argc, char** argv, const QString& role) {
 
 QTemporaryDir* g_folder = nullptr;
 
+// Starts the child in `role` and returns the seconds until it painted; negative when it never
+// did.
+double startChild(const char* role) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TARVO_BENCH_FOLDER"), g_folder->path());
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child=") + QLatin1String(role)});
+    bool painted = false;
+    while (!painted && p.waitForReadyRead(10000))
+        painted = p.readAllStandardOutput().contains("painted");
+    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    p.waitForFinished();
+    return painted ? seconds : -1;
+}
+
 void run(benchmark::State& state, const char* role) {
     for (auto _ : state) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TARVO_BENCH_FOLDER"), g_folder->path());
-        p.setProcessEnvironment(env);
-        QElapsedTimer t;
-        t.start();
-        p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child=") + QLatin1String(role)});
-        bool painted = false;
-        while (!painted && p.waitForReadyRead(10000))
-            painted = p.readAllStandardOutput().contains("painted");
-        state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-        p.waitForFinished();
-        if (!painted) state.SkipWithError("the child never painted");
+        const double seconds = startChild(role);
+        if (seconds < 0) {
+            state.SkipWithError("the child never painted");
+            break;
+        }
+        state.SetIterationTime(seconds);
     }
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The two in turn, an empty window then the program, so that a change in the machine's speed
+// while measuring falls on both: `ratio` is the median of each pair's quotient.
+void paired(benchmark::State& state) {
+    std::vector<double> empty, program, ratio;
+    for (auto _ : state) {
+        const double e = startChild("empty");
+        const double m = startChild("program");
+        if (e < 0 || m < 0) {
+            state.SkipWithError("a child never painted");
+            break;
+        }
+        state.SetIterationTime(m);
+        empty.push_back(e);
+        program.push_back(m);
+        ratio.push_back(m / e);
+    }
+    state.counters["empty_ms"] = median(empty) * 1e3;
+    state.counters["main_ms"] = median(program) * 1e3;
+    state.counters["ratio"] = median(ratio);
 }
 
 }  // namespace
@@ -94,6 +133,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("startup/main_window", run, "program")
         ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/main_window_vs_empty_window", paired)
+        ->UseManualTime()
+        ->Iterations(30)
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
