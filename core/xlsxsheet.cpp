@@ -286,9 +286,9 @@ struct XlsxSheetWriter::Impl {
     }
     void write(const QByteArray& b) { write(b.constData(), size_t(b.size())); }
 
-    QByteArray localHeader(const Entry& e) const {
-        QByteArray h;
-        put32(h, 0x04034b50);
+    // What a local header and the central directory both say of an entry, from the version
+    // needed on to the name's length.
+    void putEntry(QByteArray& h, const Entry& e) const {
         put16(h, 20);  // version needed: deflate
         put16(h, 0);   // flags
         put16(h, 8);   // deflated
@@ -298,6 +298,12 @@ struct XlsxSheetWriter::Impl {
         put32(h, e.packed);
         put32(h, e.size);
         put16(h, quint32(e.name.size()));
+    }
+
+    QByteArray localHeader(const Entry& e) const {
+        QByteArray h;
+        put32(h, 0x04034b50);
+        putEntry(h, e);
         put16(h, 0);
         h += e.name;
         return h;
@@ -563,15 +569,14 @@ struct XlsxSheetWriter::Impl {
             const auto r = std::to_chars(t, t + sizeof t, v);
             return text(col, QByteArrayView(t, r.ptr - t));
         }
-        if (!accept(col)) return;
-        char* p = cellHead(reserve(128), col, style);
-        std::memcpy(p, "><v>", 4);
-        p = std::to_chars(p + 4, p + 40, v).ptr;
-        std::memcpy(p, "</v></c>", 8);
-        cellDone(col, p + 8);
+        value(col, v, style);
     }
 
-    void integer(int col, qint64 v, int style) {
+    void integer(int col, qint64 v, int style) { value(col, v, style); }
+
+    // A number cell: the shortest text that reads back as the same value.
+    template <typename T>
+    void value(int col, T v, int style) {
         if (!accept(col)) return;
         char* p = cellHead(reserve(128), col, style);
         std::memcpy(p, "><v>", 4);
@@ -661,15 +666,7 @@ struct XlsxSheetWriter::Impl {
         for (const Entry& e : entries) {
             put32(cd, 0x02014b50);
             put16(cd, 20);  // made by: MS-DOS attributes
-            put16(cd, 20);
-            put16(cd, 0);
-            put16(cd, 8);
-            put16(cd, dosTime);
-            put16(cd, dosDate);
-            put32(cd, e.crc);
-            put32(cd, e.packed);
-            put32(cd, e.size);
-            put16(cd, quint32(e.name.size()));
+            putEntry(cd, e);
             put16(cd, 0);  // extra
             put16(cd, 0);  // comment
             put16(cd, 0);  // disk
