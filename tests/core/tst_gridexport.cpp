@@ -1,4 +1,6 @@
 #include <freexl.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -549,6 +551,63 @@ class GridExportTest : public QObject {
         QVERIFY(opened.urls.isEmpty());
         QVERIFY(!result);
         QVERIFY(QDir(f.dir()).entryList(QDir::Files | QDir::Hidden).filter("list").isEmpty());
+    }
+
+    // A disk that fills up while the rows are written (a file size limit stands for it): the
+    // export says it failed, claims no success, and the file that was there stays as it was,
+    // with nothing half-written beside it.
+    void diskFull_data() {
+        QTest::addColumn<QString>("format");
+        for (const char* format : {"csv", "txt", "htm", "rtf", "xls", "xlsx", "biff2"})
+            QTest::newRow(format) << QString::fromLatin1(format);
+    }
+    void diskFull() {
+        QFETCH(QString, format);
+        Fixture f;
+        OpenedUrls opened;
+        Fixture::exec(QStringLiteral("begin"));
+        for (int i = 1; i <= 20000; ++i)
+            Fixture::exec(QStringLiteral("insert into cl_sscdb (sscd) values (?)"),
+                          {QStringLiteral("车队%1").arg(i)});
+        Fixture::exec(QStringLiteral("commit"));
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("select iid, sscd from cl_sscdb order by iid"));
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("车队"), QStringLiteral("sscd"))});
+
+        const QString path = f.dir() + QStringLiteral("list.") +
+                             (format == "biff2" ? QStringLiteral("xls") : format);
+        writeFile(path, "old");
+        const QMap<QString, QString> filters{
+            {"csv", kCsv}, {"txt", kTxt}, {"htm", kHtm}, {"rtf", kRtf}, {"xls", kXls}};
+        f.msgs.answers = {filters.contains(format) ? path + '|' + filters[format] : path};
+        {
+            // Past the limit a write fails with EFBIG; the signal it also raises is ignored.
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            const auto handler = qScopeGuard([&] { std::signal(SIGXFSZ, oldHandler); });
+            rlimit old{};
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit small = old;
+            small.rlim_cur = 8192;
+            setrlimit(RLIMIT_FSIZE, &small);
+            const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &old); });
+            if (format == "xlsx")
+                QVERIFY(!ExportGridToExcel(&grid));
+            else if (format == "biff2")
+                ExportGridEhToXls(&ds, &grid);
+            else
+                ExportGridToFile(&grid);
+        }
+        QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
+        QVERIFY2(f.msgs.last().startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
+                 qPrintable(f.msgs.last()));
+        QVERIFY(!f.msgs.saw(kDone));
+        QVERIFY(!f.msgs.saw(QStringLiteral("数据导出完毕！")));
+        QCOMPARE(readAll(path), QByteArray("old"));
+        QCOMPARE(QDir(f.dir()).entryList(QDir::Files | QDir::Hidden).filter("list"),
+                 QStringList{QFileInfo(path).fileName()});
     }
 
     // The sheet holds 65535 records below the title row; more than 65536 are asked about.
