@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,9 +17,11 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "core/dataset.h"
 #include "core/dbware.h"
@@ -99,6 +102,7 @@ bool setUp() {
     Env::setIntervalFactor(0);
     Msg::setHook([](const MsgEvent& e) {
         if (e.kind == MsgEvent::SaveFile) return QVariant(g_saveAs);
+        if (e.kind == MsgEvent::Question) return QVariant(true);  // go on with a large list
         return QVariant();
     });
     Env::setOpenUrlHook([](const QUrl&) { return true; });
@@ -217,17 +221,23 @@ void titleSort(benchmark::State& state) {
 }
 
 // Every fuel record exported to csv from the list; peak resident memory of the whole process.
-void exportAllCsv(benchmark::State& state) {
+// The whole fuel list exported in one format: `file` the name written, `filter` the line of the
+// save dialog (empty for the workbook, which has its own dialog).
+void exportAll(benchmark::State& state, const char* file, const char* filter) {
     auto w = wholeFuelList();
     QTemporaryDir dir;
-    g_saveAs =
-        dir.filePath(QStringLiteral("all.csv")) + QStringLiteral("|Comma separated values (*.csv)");
+    const QString path = dir.filePath(QLatin1String(file));
+    g_saveAs = *filter ? path + '|' + QString::fromUtf8(filter) : path;
     resetPeak();
-    for (auto _ : state) ExportGridToFile(w->grid());
+    for (auto _ : state) {
+        if (*filter)
+            ExportGridToFile(w->grid());
+        else
+            ExportGridToExcel(w->grid());  // its first 65,535 rows, after the question
+    }
     g_saveAs.clear();
     state.counters["peak_rss_MB"] = residentMB("VmHWM:");
-    QFile out(dir.filePath(QStringLiteral("all.csv")));
-    state.counters["bytes"] = static_cast<double>(out.size());
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 
 // Ten thousand dispatches on the day, inside a transaction that is rolled back afterwards.
@@ -294,9 +304,19 @@ int main(int argc, char** argv) {
         ->Arg(0)
         ->Arg(10)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("export/TFormjyjlcx/all_rows_csv", exportAllCsv)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    const std::array<std::array<const char*, 3>, 5> exports = {{
+        {"csv", "all.csv", "Comma separated values (*.csv)"},
+        {"txt", "all.txt", "Text files (*.txt)"},
+        {"htm", "all.htm", "HTML file (*.htm)"},
+        {"rtf", "all.rtf", "Word 文档 (*.rtf)"},
+        {"xlsx", "all.xlsx", ""},
+    }};
+    for (const auto& [format, file, filter] : exports)
+        benchmark::RegisterBenchmark(
+            (std::string("export/TFormjyjlcx/all_rows_") + format).c_str(),
+            [file, filter](benchmark::State& state) { exportAll(state, file, filter); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("docno/next", nextDocumentNo)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("docno/point_query", pointQuery)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
