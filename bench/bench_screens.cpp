@@ -71,6 +71,25 @@ sqlite3* programHandle() {
 const char* const kSearches[] = {"TFormjyjlcx", "TFormcljytj", "TFormkjytj", "TFormcyhtj",
                                  "TFormykczcx", "TFormpcgl",   "TFormrkgl",  "TFormnjcx"};
 
+// Lets the window paint itself once, as it does on the screen, and returns when it has: the
+// pending events (the expose of a new window, the update after a change) are run, and a window
+// that had nothing pending is painted at once.
+class PaintSeen : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) seen = true;
+        return false;
+    }
+    bool seen = false;
+};
+void paintOnce(QWidget* w) {
+    PaintSeen filter;
+    w->installEventFilter(&filter);
+    QCoreApplication::processEvents();
+    if (!filter.seen) w->repaint();
+    w->removeEventFilter(&filter);
+}
+
 void openScreen(const QString& name, bool search = false) {
     std::unique_ptr<QWidget> w(Screens::create(name, nullptr));
     w->resize(1280, 800);
@@ -82,9 +101,7 @@ void openScreen(const QString& name, bool search = false) {
                 break;
             }
     }
-    // Up to the first rows painted.
-    w->grab();
-    QCoreApplication::processEvents();
+    paintOnce(w.get());  // up to the first rows painted
 }
 
 bool setUp() {
@@ -199,8 +216,7 @@ std::unique_ptr<ListScreen> wholeFuelList() {
     w->edit(2)->clear();
     w->edit(3)->clear();
     w->spSkinButton1->click();
-    w->grab();
-    QCoreApplication::processEvents();
+    paintOnce(w.get());
     return w;
 }
 
@@ -212,8 +228,7 @@ void titleSort(benchmark::State& state) {
     resetPeak();
     for (auto _ : state) {
         emit w->grid()->horizontalHeader()->sectionClicked(column);
-        w->grid()->grab();
-        QCoreApplication::processEvents();
+        paintOnce(w->grid()->viewport());
     }
     state.counters["peak_rss_MB"] = residentMB("VmHWM:");
     state.counters["rows_fetched"] = w->query()->fetchedCount();
