@@ -5,11 +5,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -19,9 +17,11 @@
 #include "core/gridexport.h"
 #include "core/myclass.h"
 #include "core/preview.h"
+#include "support/files.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
+using namespace tarvo::test;
 using tarvo::test::Fixture;
 
 namespace {
@@ -67,17 +67,6 @@ const QStringList kTitles{QStringLiteral("金额"), QStringLiteral("车牌号码
 const QStringList kFirst{QStringLiteral("12.5"), QStringLiteral("粤A12345"),
                          QStringLiteral("油费,\"加满\"\n第二行")};
 const QStringList kSecond{QStringLiteral("3"), QStringLiteral("京B0001"), QStringLiteral("普通")};
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
 
 QList<QStringList> parseCsv(const QString& s) {
     QList<QStringList> rows;
@@ -149,23 +138,6 @@ QList<QStringList> readXls(const QString& path) {
         out << line;
     }
     return out;
-}
-
-// An entry of a zip file, or a null array when there is no unzip to read it with.
-QByteArray zipEntry(const QString& zip, const QString& entry) {
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) return {};
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
-}
-
-QString pdfText(const QString& pdf) {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return {};
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 struct OpenedUrls {
@@ -748,7 +720,7 @@ class GridExportTest : public QObject {
         PaintGridPages(&grid.view, &printer,
                        QStringLiteral("油耗统计表\r\n\r\n时间段：2024-01-01 到 2024-01-31"), 0);
         QVERIFY(QFileInfo(pdf).size() > 1000);
-        const QString text = pdfText(pdf);
+        const QString text = pdfText(pdf, false);
         if (text.isEmpty()) QSKIP("no pdftotext to read the PDF with");
         const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
         QVERIFY2(pages.size() >= 2, qPrintable(text));
@@ -806,7 +778,7 @@ class GridExportTest : public QObject {
         printer.setPageOrientation(QPageLayout::Orientation(orientation));
         PaintGridPages(&grid, &printer, QStringLiteral("主卡分配金额列表\r\n\r\n时间段：x 到 y"),
                        0);
-        const QString text = pdfText(pdf);
+        const QString text = pdfText(pdf, false);
         if (text.isEmpty()) QSKIP("no pdftotext to read the PDF with");
         const QString remark =
             QStringLiteral("长途运输加油记录备注说明").repeated(4).left(remarkLength);

@@ -4,8 +4,10 @@
 #include <QtTest>
 
 #include "core/report.h"
+#include "support/files.h"
 
 using namespace tarvo;
+using namespace tarvo::test;
 
 namespace {
 
@@ -45,13 +47,6 @@ text 0 0 190 10 "Page [page] of [pages]"
 band detail 5
 text 0 0 30 5 "[ixh] [tb_khb.ddbh]"
 )";
-
-QString pdfText(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 }  // namespace
 

@@ -14,9 +14,11 @@
 #include "core/grid.h"
 #include "core/myclass.h"
 #include "core/xls.h"
+#include "support/files.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
+using namespace tarvo::test;
 using tarvo::test::Fixture;
 
 namespace {
@@ -69,11 +71,6 @@ QStringList cells(const QByteArray& bytes) {
         out << s;
     }
     return out;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A grid whose columns carry the given titles; the exporter reads the rows from the data set.

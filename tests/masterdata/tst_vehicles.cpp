@@ -18,6 +18,7 @@
 #include "masterdata/xgcl.h"
 #include "masterdata/xzcl.h"
 #include "masterdata/zhcxtj.h"
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/records.h"
 
@@ -58,24 +59,6 @@ QStringList plates(DataSet* q) {
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;
-}
-
-// The four fields a save cannot do without.
-// A picture file that is none: "text", "empty", or "cut" (the first 500 bytes of a real JPEG
-// photo, which a decoder would fill up with grey).
-void writeNonPicture(const QString& path, const QString& kind) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    if (kind == QLatin1String("text")) file.write("not a picture at all");
-    if (kind == QLatin1String("cut")) {
-        QImage photo(200, 150, QImage::Format_RGB32);
-        for (int y = 0; y < photo.height(); ++y)
-            for (int x = 0; x < photo.width(); ++x)
-                photo.setPixel(x, y, qRgb((x * 7 + y) % 256, (x * y) % 256, (y * 13) % 256));
-        const QByteArray whole = Photo::encodeJpeg(photo, 90);
-        if (whole.size() <= 500) qFatal("the photo is too small to cut");
-        file.write(whole.left(500));
-    }
 }
 
 void fillRequired(VehicleDialog* d, const QString& plate) {

@@ -5,10 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -21,9 +19,11 @@
 #include "operations/pcdy.h"
 #include "operations/rkdy.h"
 #include "operations/xzrk.h"
+#include "support/files.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
+using namespace tarvo::test;
 using tarvo::test::Fixture;
 
 namespace {
@@ -61,28 +61,12 @@ QVariantMap printRow() {
     return out;
 }
 
-QString pdfText(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The staged data laid out with a shipped template.
 QList<ReportPage> layoutShipped(const QString& dir, const QString& name,
                                 const QStringList& tables) {
     ReportData data;
     for (const QString& t : tables) data.readTable(t);
     return layoutReport(ReportTemplate::load(dir + QStringLiteral("report/") + name), data);
-}
-
-// An entry of a zip file, or a null array when there is no unzip to read it with.
-QByteArray zipEntry(const QString& zip, const QString& entry) {
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) return {};
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
 }
 
 // Lays the staged data out with a shipped template and returns the PDF's text.
