@@ -1,6 +1,7 @@
 #include <freexl.h>
 #include <sys/resource.h>
 #include <csignal>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -140,6 +141,45 @@ QList<QStringList> readXls(const QString& path) {
     return out;
 }
 
+// The seven ways a list leaves the program: the five file formats, the workbook, and BIFF2
+// from the data set.
+const char* const kAllFormats[] = {"csv", "txt", "htm", "rtf", "xls", "xlsx", "biff2"};
+
+// A list of fleets shown by the program's grid, `name(i)` for i from 1 to `rows`.
+struct FleetList {
+    DataSet ds{QStringLiteral("q")};
+    DBGridEh grid;
+    FleetList(int rows, const std::function<QString(int)>& name) {
+        Fixture::exec(QStringLiteral("begin"));
+        for (int i = 1; i <= rows; ++i)
+            Fixture::exec(QStringLiteral("insert into cl_sscdb (sscd) values (?)"), {name(i)});
+        Fixture::exec(QStringLiteral("commit"));
+        ds.setSql(QStringLiteral("select iid, sscd from cl_sscdb order by iid"));
+        ds.open();
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("车队"), QStringLiteral("sscd"))});
+    }
+    // Where the export in `format` goes.
+    static QString path(const Fixture& f, const QString& format) {
+        return f.dir() + QStringLiteral("list.") +
+               (format == "biff2" ? QStringLiteral("xls") : format);
+    }
+    // Answers the save dialog with `path` and exports; the workbook export's result, true for
+    // the others.
+    bool exportAs(Fixture& f, const QString& format) {
+        const QString target = path(f, format);
+        const QMap<QString, QString> filters{
+            {"csv", kCsv}, {"txt", kTxt}, {"htm", kHtm}, {"rtf", kRtf}, {"xls", kXls}};
+        f.msgs.answers = {filters.contains(format) ? target + '|' + filters[format] : target};
+        if (format == "xlsx") return ExportGridToExcel(&grid);
+        if (format == "biff2")
+            ExportGridEhToXls(&ds, &grid);
+        else
+            ExportGridToFile(&grid);
+        return true;
+    }
+};
+
 struct OpenedUrls {
     QList<QUrl> urls;
     OpenedUrls() {
@@ -259,7 +299,7 @@ class GridExportTest : public QObject {
     void pageBoundary_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("rows");
-        for (const char* format : {"csv", "txt", "htm", "rtf", "xls", "xlsx", "biff2"})
+        for (const char* format : kAllFormats)
             for (int rows :
                  {DataSet::kPageRows - 1, int(DataSet::kPageRows), DataSet::kPageRows + 1})
                 QTest::addRow("%s %d", format, rows) << QString::fromLatin1(format) << rows;
@@ -268,30 +308,11 @@ class GridExportTest : public QObject {
         QFETCH(QString, format);
         QFETCH(int, rows);
         Fixture f;
-        Fixture::exec(QStringLiteral("begin"));
-        for (int i = 1; i <= rows; ++i)
-            Fixture::exec(QStringLiteral("insert into cl_sscdb (sscd) values (?)"),
-                          {QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0'))});
-        Fixture::exec(QStringLiteral("commit"));
-        DataSet ds(QStringLiteral("q"));
-        ds.setSql(QStringLiteral("select iid, sscd from cl_sscdb order by iid"));
-        ds.open();
-        DBGridEh grid;
-        grid.setDataSet(&ds);
-        grid.setColumns({GridColumn(QStringLiteral("车队"), QStringLiteral("sscd"))});
+        FleetList list(rows, [](int i) { return QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0')); });
+        auto& [ds, grid] = list;
         const int shown = grid.dataModel()->rowCount();
-
-        const QString path = f.dir() + QStringLiteral("list.") +
-                             (format == "biff2" ? QStringLiteral("xls") : format);
-        const QMap<QString, QString> filters{
-            {"csv", kCsv}, {"txt", kTxt}, {"htm", kHtm}, {"rtf", kRtf}, {"xls", kXls}};
-        f.msgs.answers = {filters.contains(format) ? path + '|' + filters[format] : path};
-        if (format == "xlsx")
-            QVERIFY(ExportGridToExcel(&grid));
-        else if (format == "biff2")
-            ExportGridEhToXls(&ds, &grid);
-        else
-            ExportGridToFile(&grid);
+        const QString path = FleetList::path(f, format);
+        QVERIFY(list.exportAs(f, format));
         QCOMPARE(grid.dataModel()->rowCount(), shown);
         QCOMPARE(ds.fetchedCount(), shown);
 
@@ -530,31 +551,16 @@ class GridExportTest : public QObject {
     // with nothing half-written beside it.
     void diskFull_data() {
         QTest::addColumn<QString>("format");
-        for (const char* format : {"csv", "txt", "htm", "rtf", "xls", "xlsx", "biff2"})
+        for (const char* format : kAllFormats)
             QTest::newRow(format) << QString::fromLatin1(format);
     }
     void diskFull() {
         QFETCH(QString, format);
         Fixture f;
         OpenedUrls opened;
-        Fixture::exec(QStringLiteral("begin"));
-        for (int i = 1; i <= 20000; ++i)
-            Fixture::exec(QStringLiteral("insert into cl_sscdb (sscd) values (?)"),
-                          {QStringLiteral("车队%1").arg(i)});
-        Fixture::exec(QStringLiteral("commit"));
-        DataSet ds(QStringLiteral("q"));
-        ds.setSql(QStringLiteral("select iid, sscd from cl_sscdb order by iid"));
-        ds.open();
-        DBGridEh grid;
-        grid.setDataSet(&ds);
-        grid.setColumns({GridColumn(QStringLiteral("车队"), QStringLiteral("sscd"))});
-
-        const QString path = f.dir() + QStringLiteral("list.") +
-                             (format == "biff2" ? QStringLiteral("xls") : format);
+        FleetList list(20000, [](int i) { return QStringLiteral("车队%1").arg(i); });
+        const QString path = FleetList::path(f, format);
         writeFile(path, "old");
-        const QMap<QString, QString> filters{
-            {"csv", kCsv}, {"txt", kTxt}, {"htm", kHtm}, {"rtf", kRtf}, {"xls", kXls}};
-        f.msgs.answers = {filters.contains(format) ? path + '|' + filters[format] : path};
         {
             // Past the limit a write fails with EFBIG; the signal it also raises is ignored.
             const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -565,12 +571,8 @@ class GridExportTest : public QObject {
             small.rlim_cur = 8192;
             setrlimit(RLIMIT_FSIZE, &small);
             const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &old); });
-            if (format == "xlsx")
-                QVERIFY(!ExportGridToExcel(&grid));
-            else if (format == "biff2")
-                ExportGridEhToXls(&ds, &grid);
-            else
-                ExportGridToFile(&grid);
+            if (format == "xlsx") QVERIFY(!list.exportAs(f, format));
+            else list.exportAs(f, format);
         }
         QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
         QVERIFY2(f.msgs.last().startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
