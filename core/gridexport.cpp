@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
@@ -17,7 +16,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -928,35 +926,6 @@ void writeGridFile(const ExportSource& t, const QString& name, Format format) {
 
 // ---- The workbook -------------------------------------------------------------------------
 
-}  // namespace
-
-QString writeXlsxReplacing(const QString& name, bool constantMemory,
-                           const std::function<void(lxw_workbook*)>& fill) {
-    const QFileInfo target(name);
-    if (target.exists() && !target.isWritable()) return QStringLiteral("Permission denied");
-    QTemporaryFile tmp(target.absolutePath() + QLatin1String("/.") + target.fileName() +
-                       QLatin1String(".XXXXXX"));
-    if (!tmp.open()) return tmp.errorString();
-    tmp.close();
-    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
-    lxw_workbook_options options{};
-    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
-    lxw_workbook* book = workbook_new_opt(tmpName.constData(), &options);
-    if (!book) return QStringLiteral("Out of memory");
-    fill(book);
-    const lxw_error err = workbook_close(book);
-    if (err != LXW_NO_ERROR) return QString::fromUtf8(lxw_strerror(err));
-    tmp.setPermissions(target.exists() ? target.permissions()
-                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                             QFile::ReadOther);
-    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath())) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    tmp.setAutoRemove(false);
-    return {};
-}
-
-namespace {
-
 // The grid's rows as one sheet under its titles. Returns the reason of a failure, empty on
 // success; the file is replaced only once the new one is complete.
 QString writeWorkbook(const ExportSource& t, const QString& name) {
@@ -988,9 +957,7 @@ QString writeWorkbook(const ExportSource& t, const QString& name) {
                 case ExportRow::Num::None:
                     break;
             }
-            s.resize(0);
-            cells.appendText(c, s);
-            sheet.text(c, s);
+            sheet.text(c, cells.textOf(c, s));
         }
         sheet.endRow();
     });

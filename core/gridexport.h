@@ -1,6 +1,5 @@
 #pragma once
 #include <QPageLayout>
-#include <functional>
 #include <QString>
 
 #include "core/report.h"
@@ -9,15 +8,8 @@ class QPagedPaintDevice;
 class QTableView;
 class QWidget;
 class QByteArray;
-struct lxw_workbook;
 
 namespace tarvo {
-
-// Writes an .xlsx workbook beside `name` and renames it into place, so that a failure leaves an
-// existing file as it was; `fill` adds the sheets. In constant memory, rows go to the file as
-// they are written. Returns the reason of a failure, empty on success.
-QString writeXlsxReplacing(const QString& name, bool constantMemory,
-                           const std::function<void(lxw_workbook*)>& fill);
 
 class RawRow;
 

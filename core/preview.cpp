@@ -23,14 +23,18 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "core/env.h"
-#include "core/gridexport.h"
 #include "core/messages.h"
 
 namespace tarvo {
@@ -657,6 +661,35 @@ bool ReportPreview::exportPictures(const QString& name, Export format) {
     return true;
 }
 
+namespace {
+
+// Writes an .xlsx workbook beside `name` with libxlsxwriter, which writes by file name, and
+// renames it into place, so that a failure leaves an existing file as it was; `fill` adds the
+// sheets. Returns the reason of a failure, empty on success.
+QString writeXlsxReplacing(const QString& name, const std::function<void(lxw_workbook*)>& fill) {
+    const QFileInfo target(name);
+    if (target.exists() && !target.isWritable()) return QStringLiteral("Permission denied");
+    QTemporaryFile tmp(target.absolutePath() + QLatin1String("/.") + target.fileName() +
+                       QLatin1String(".XXXXXX"));
+    if (!tmp.open()) return tmp.errorString();
+    tmp.close();
+    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
+    lxw_workbook* book = workbook_new(tmpName.constData());
+    if (!book) return QStringLiteral("Out of memory");
+    fill(book);
+    const lxw_error err = workbook_close(book);
+    if (err != LXW_NO_ERROR) return QString::fromUtf8(lxw_strerror(err));
+    tmp.setPermissions(target.exists() ? target.permissions()
+                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                             QFile::ReadOther);
+    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath())) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    tmp.setAutoRemove(false);
+    return {};
+}
+
+}  // namespace
+
 bool ReportPreview::exportWorkbook(const QString& name) {
     const QFileInfo target(name);
     if (target.exists() &&
@@ -664,7 +697,7 @@ bool ReportPreview::exportWorkbook(const QString& name) {
         return false;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QList<QByteArray> pictures;  // alive until the workbook is closed
-    const QString failed = writeXlsxReplacing(name, false, [&](lxw_workbook* book) {
+    const QString failed = writeXlsxReplacing(name, [&](lxw_workbook* book) {
         for (int p = 0; p < pageCount(); ++p) {
             const QByteArray sheetName = QStringLiteral("第%1页").arg(p + 1).toUtf8();
             lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
