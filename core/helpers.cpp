@@ -4,10 +4,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QWidget>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariantMap>
+#include <QWidget>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -153,6 +154,46 @@ QString NextDocumentNo(const DocumentKind& kind) {
 
     const QString next = highest.isEmpty() ? QStringLiteral("1") : plusOne(highest);
     return base + next.rightJustified(kind.width, u'0');
+}
+
+namespace {
+
+// Whether the kind's table has a row meeting `condition`, with its parameters bound.
+bool anyRow(const DocumentKind& kind, const QString& condition, const QVariantMap& params) {
+    QSqlQuery q(QSqlDatabase::database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select 1 from %1 where %2 limit 1")
+                       .arg(QLatin1String(kind.table), condition)))
+        throw DbError(dbErrorText(q.lastError()));
+    for (auto it = params.cbegin(); it != params.cend(); ++it) q.bindValue(it.key(), it.value());
+    if (!q.exec()) throw DbError(dbErrorText(q.lastError()));
+    return q.next();
+}
+
+}  // namespace
+
+bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 ownIid) {
+    // Numbers compare as the column does, without regard to letter case.
+    return anyRow(kind, QStringLiteral("%1 = :no and iid <> :iid").arg(QLatin1String(kind.column)),
+                  {{QStringLiteral(":no"), number}, {QStringLiteral(":iid"), ownIid}});
+}
+
+DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qint64 ownIid) {
+    DocumentSlot slot;
+    slot.ownStored = ownIid > 0 &&
+                     anyRow(kind, QStringLiteral("iid = :iid"), {{QStringLiteral(":iid"), ownIid}});
+    slot.number = shown;
+    if (DocumentNoTaken(kind, shown, slot.ownStored ? ownIid : 0)) {
+        // Read under the write lock of the caller's transaction: no other copy can store
+        // this number before the commit.
+        slot.number = NextDocumentNo(kind);
+        slot.renumbered = true;
+    }
+    return slot;
+}
+
+QString DocumentNoTakenText(const QString& label, const QString& number) {
+    return label + QStringLiteral("已被占用，本单已保存为：") + number;
 }
 
 QString NextDispatchNo() {

@@ -33,6 +33,28 @@ inline constexpr DocumentKind kDebtNo{"QK", "x_khqkmxb", "zddh", 5};
 // caller stores the number with its record. Throws DbError.
 QString NextDocumentNo(const DocumentKind& kind);
 
+// Where a save stores its document. Settled inside the save's open write transaction
+// (Transaction), so that no other copy of the program can store the same number before the
+// commit: one login is often used on several desks at once, and each dialog proposed its
+// number when it opened.
+struct DocumentSlot {
+    QString number;           // the number to store the document under
+    bool renumbered = false;  // the number shown was taken by another document meanwhile
+    bool ownStored = false;   // the row the dialog saved or opened is still there: update it
+};
+
+// `shown`: the number the dialog shows; `ownIid`: the key of the row the dialog saved or
+// opened itself (0 for a new document). The document keeps its number unless a row other than
+// its own holds it; then it takes the next free number of the kind. Throws DbError.
+DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qint64 ownIid);
+
+// Whether a stored row of the kind other than row `ownIid` (0: none) holds `number`.
+bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 ownIid = 0);
+
+// What the operator is told when a document went under another number: `label` is what the
+// dialog calls its number field.
+QString DocumentNoTakenText(const QString& label, const QString& number);
+
 QString NextDispatchNo();
 QString NextTopUpNo();
 QString NextFuelNo();

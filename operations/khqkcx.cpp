@@ -209,6 +209,7 @@ void TFormkhqkcx::editRecord() {
     {
         std::unique_ptr<QDialog> dlg(spec().editDialog(this));
         fillEditDialog(dlg.get());
+        static_cast<TFormqkdj*>(dlg.get())->openedDebt(query()->asInteger(QStringLiteral("iid")));
         execModal(dlg.get());
     }
     showDebt(number);

@@ -126,6 +126,7 @@ void TFormpcgl::editRecord() {
         dlg->dtp1->setTime(Env::now().time());
     }
     dlg->Edit14->setText(Fmt::showFloat(q->asFloat(QStringLiteral("qsbds"))));
+    dlg->openedDispatch(q->asInteger(QStringLiteral("iid")));
     execModal(dlg.get());
 }
 

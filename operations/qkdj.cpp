@@ -106,34 +106,29 @@ void TFormqkdj::BitBtn1Click() {
     // the debt as it was.
     const QDateTime due = Fmt::parseDateTime(text(6));
     const QDateTime day = Fmt::parseDateTime(text(7));
-    const QString number = text(1);
-    bool replaced = false;
+    const QString shown = text(1);
+    const bool opened = storedIid_ != 0;
+    DocumentSlot slot;
     {
         Transaction t;
-        DataSet* q = dbhouse->qcx;
-        auto count = [q, &number](const QString& sql) {
-            q->close();
-            q->setSql(sql);
-            q->setParam(QStringLiteral("zddh"), number);
-            q->open();
-            const qint64 n = q->asInteger(QStringLiteral("expr1001"));
-            q->close();
-            return n;
-        };
-        replaced =
-            count(QStringLiteral("select count(*) as expr1001 from x_khqkmxb where zddh= :zddh ")) >
-            0;
-        DataSet* up = dbhouse->qup;
-        if (replaced) {
+        slot = ClaimDocumentNo(kDebtNo, shown, storedIid_);
+        if (slot.ownStored) {
             // A repayment booked since the list checked would be lost by the replace.
-            if (count(QStringLiteral(
-                    "select count(*) as expr1001 from x_hkb where qkdh= :zddh  ")) != 0) {
+            DataSet* q = dbhouse->qcx;
+            q->close();
+            q->setSql(QStringLiteral("select count(*) as expr1001 from x_hkb where qkdh= :zddh  "));
+            q->setParam(QStringLiteral("zddh"), shown);
+            q->open();
+            const qint64 repayments = q->asInteger(QStringLiteral("expr1001"));
+            q->close();
+            if (repayments != 0) {
                 Msg::show(QStringLiteral("存在还款记录了，不能修改了！"));
                 return;
             }
+            DataSet* up = dbhouse->qup;
             up->close();
-            up->setSql(QStringLiteral("delete from x_khqkmxb where zddh= :zddh "));
-            up->setParam(QStringLiteral("zddh"), number);
+            up->setSql(QStringLiteral("delete from x_khqkmxb where iid= :iid "));
+            up->setParam(QStringLiteral("iid"), storedIid_);
             up->exec();
         }
         DataSet* ins = dbhouse->qins;
@@ -141,7 +136,7 @@ void TFormqkdj::BitBtn1Click() {
         ins->setSql(QStringLiteral(
             "insert into x_khqkmxb(zddh,sddh,khmc,zy,qkje,yghrq,djrq,czy,lxdh,sfzh,whkje) "
             "values(:zddh,:sddh,:khmc,:zy,:qkje,:yghrq,:djrq,:czy,:lxdh,:sfzh,:whkje)"));
-        ins->setParam(QStringLiteral("zddh"), number);
+        ins->setParam(QStringLiteral("zddh"), slot.number);
         ins->setParam(QStringLiteral("sddh"), text(2));
         ins->setParam(QStringLiteral("khmc"), text(3));
         ins->setParam(QStringLiteral("zy"), text(4));
@@ -153,16 +148,23 @@ void TFormqkdj::BitBtn1Click() {
         ins->setParam(QStringLiteral("sfzh"), text(9));
         ins->setParam(QStringLiteral("whkje"), amount);
         ins->exec();
+        storedIid_ = ins->lastInsertId();
         TFormdczyxx::learn(text(4));
         t.commit();
     }
     if (dbhouse->query(QStringLiteral("qqkmxcx"))->isOpen())
         ListScreen::requery(QStringLiteral("qqkmxcx"));
-    if (replaced) {
-        Msg::show(QStringLiteral("修改成功！"));
+    if (slot.renumbered) {
+        // The operator learns the number the debt went under before the dialog moves on.
+        setText(1, slot.number);
+        Msg::show(DocumentNoTakenText(QStringLiteral("自动单号"), slot.number));
+    }
+    if (opened) {
+        if (!slot.renumbered) Msg::show(QStringLiteral("修改成功！"));
         accept();
         return;
     }
+    storedIid_ = 0;
     setText(1, NextDebtNo());
     for (int n : {2, 3, 4, 5, 6, 9}) field(n)->clear();
     setText(7, Fmt::showDate(Env::today()));

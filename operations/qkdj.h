@@ -3,11 +3,15 @@
 
 namespace tarvo {
 
-// Registers a new debt, or replaces one that has no repayments yet.
+// Registers a new debt, or replaces the one the list opened it on while that has no repayments
+// yet. A new debt whose number another desk has stored meanwhile goes under the next free one.
 class TFormqkdj : public RecordDialog {
     Q_OBJECT
   public:
     explicit TFormqkdj(QWidget* owner);
+
+    // The stored debt the list opened the dialog on, by its key.
+    void openedDebt(qint64 iid) { storedIid_ = iid; }
 
     QPushButton* spSkinButton3;  // 保存
     QPushButton* BitBtn1;        // 应归还日期: date picker
@@ -17,6 +21,9 @@ class TFormqkdj : public RecordDialog {
 
   protected:
     void BitBtn1Click() override;
+
+  private:
+    qint64 storedIid_ = 0;  // the debt this dialog opened; 0 for a new one
 };
 
 // Lays out the fields of a dialog in the given order of field numbers, one a row: the debt

@@ -211,6 +211,7 @@ void TFormrkgl::editRecord() {
         form->Edit22->setText(Fmt::showFloat(h->asFloat(QStringLiteral("gsje"))));
         form->Edit23->setText(Fmt::showFloat(h->asFloat(QStringLiteral("pjje"))));
         form->Edit24->setText(Fmt::showFloat(h->asFloat(QStringLiteral("hjje"))));
+        form->openedOrder(h->asInteger(QStringLiteral("iid")));
         h->close();
         execModal(form.get());
     }

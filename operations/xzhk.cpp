@@ -78,14 +78,18 @@ void TFormxzhk::BitBtn1Click() {
         return;
     }
     const QDateTime day = Fmt::parseDateTime(text(10));
+    DocumentSlot slot;
     {
         Transaction t;
+        // The number shown was proposed when the dialog opened; another desk may have booked
+        // a repayment under it since.
+        slot = ClaimDocumentNo(kRepaymentNo, text(6), 0);
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(
             QStringLiteral("insert into x_hkb(zddh,sddh,qkdh,zy,hkje,djrq,czy,lxdh,khmc,sfzh ) "
                            "values(:zddh,:sddh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:khmc,:sfzh)"));
-        ins->setParam(QStringLiteral("zddh"), text(6));
+        ins->setParam(QStringLiteral("zddh"), slot.number);
         ins->setParam(QStringLiteral("sddh"), text(7));
         ins->setParam(QStringLiteral("qkdh"), text(1));
         ins->setParam(QStringLiteral("zy"), text(8));
@@ -100,7 +104,12 @@ void TFormxzhk::BitBtn1Click() {
         TFormdczyxx::learn(text(8));
         t.commit();
     }
-    Msg::show(QStringLiteral("还款保存成功！"));
+    if (slot.renumbered) {
+        setText(6, slot.number);
+        Msg::show(DocumentNoTakenText(QStringLiteral("自动单号"), slot.number));
+    } else {
+        Msg::show(QStringLiteral("还款保存成功！"));
+    }
     accept();
 }
 

@@ -204,6 +204,7 @@ TFormxzpc::TFormxzpc(QWidget* owner) : QDialog(owner) {
 }
 
 void TFormxzpc::BitBtn1Click() {
+    storedIid_ = 0;
     Edit1->setText(Fmt::showDate(Env::today()));
     Edit2->setText(NextDispatchNo());
     for (QLineEdit* e : {Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12,
@@ -262,51 +263,53 @@ std::optional<QVariantMap> TFormxzpc::readFields() {
 void TFormxzpc::BitBtn2Click() {
     const auto v = readFields();
     if (!v) return;
-    DataSet* cx = dbhouse->qcx;
-    cx->close();
-    cx->setSql(QStringLiteral("select iid from x_pcdjb where djh= :djh order by iid "));
-    cx->setParam(QStringLiteral("djh"), Edit2->text());
-    cx->open();
-    const qint64 iid = cx->asInteger(QStringLiteral("iid"));  // 0: not stored yet
-    cx->close();
-    printDispatchSheet(this, iid, false, *v);
+    // The stored return data is that of this dialog's own dispatch, never that of another
+    // desk's dispatch under the number shown.
+    printDispatchSheet(this, storedIid_, false, *v);
 }
 
 void TFormxzpc::BitBtn3Click() {
     // Every conversion before the first statement: a bad text writes nothing.
-    const auto v = readFields();
+    auto v = readFields();
     if (!v) return;
-    bool updated = false;
+    const bool opened = storedIid_ != 0;
+    DocumentSlot slot;
+    qint64 iid = storedIid_;
     {
         Transaction t;
-        DataSet* cx = dbhouse->qcx;
-        cx->close();
-        cx->setSql(QStringLiteral("select count(*) as expr1001 from x_pcdjb where djh= :djh "));
-        cx->setParam(QStringLiteral("djh"), Edit2->text());
-        cx->open();
-        updated = cx->asInteger(QStringLiteral("expr1001")) > 0;
-        cx->close();
-
+        slot = ClaimDocumentNo(kDispatchNo, Edit2->text(), storedIid_);
+        (*v)[QStringLiteral("djh")] = slot.number;
         DataSet* in = dbhouse->qin;
         in->close();
-        if (updated)
+        if (slot.ownStored) {
             in->setSql(QStringLiteral(
-                "update x_pcdjb set sqdrq= :sqdrq,ycbm= :ycbm,sqr= :sqr,ycr= :ycr,rs= :rs,"
-                "yclx= :yclx,ycsy= :ycsy,ycsj= :ycsj,gls= :gls,sjxm= :sjxm,cphm= :cphm,"
+                "update x_pcdjb set djh= :djh,sqdrq= :sqdrq,ycbm= :ycbm,sqr= :sqr,ycr= :ycr,"
+                "rs= :rs,yclx= :yclx,ycsy= :ycsy,ycsj= :ycsj,gls= :gls,sjxm= :sjxm,cphm= :cphm,"
                 "cfaddr= :cfaddr,mdaddr= :mdaddr,qsbds= :qsbds,pcbzsm= :pcbzsm,ksdrq= :ksdrq,"
-                "ksdsj= :ksdsj,kssj= :kssj where djh= :djh "));
-        else
+                "ksdsj= :ksdsj,kssj= :kssj where iid= :iid "));
+            in->setParam(QStringLiteral("iid"), storedIid_);
+        } else {
             in->setSql(QStringLiteral(
                 "insert into x_pcdjb(djh,sqdrq,ycbm,sqr,ycr,rs,yclx,ycsy,ycsj,gls,sjxm,cphm,"
                 "cfaddr,mdaddr,qsbds,pcbzsm,ksdrq,ksdsj,kssj) values(:djh,:sqdrq,:ycbm,:sqr,"
                 ":ycr,:rs,:yclx,:ycsy,:ycsj,:gls,:sjxm,:cphm,:cfaddr,:mdaddr,:qsbds,:pcbzsm,"
                 ":ksdrq,:ksdsj,:kssj)"));
+        }
         for (auto it = v->cbegin(); it != v->cend(); ++it) in->setParam(it.key(), it.value());
         in->exec();
+        if (!slot.ownStored) iid = in->lastInsertId();
         t.commit();
     }
     requeryDispatches();
-    if (updated) {
+    if (slot.renumbered) {
+        // The dialog stays on the dispatch just stored, so that its sheet carries the number
+        // it was stored under, and a further save updates it.
+        storedIid_ = iid;
+        Edit2->setText(slot.number);
+        Msg::show(DocumentNoTakenText(QStringLiteral("单号"), slot.number));
+        return;
+    }
+    if (opened) {
         Msg::show(QStringLiteral("修改成功！"));
         accept();
     } else {

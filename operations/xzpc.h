@@ -12,9 +12,10 @@ namespace tarvo {
 
 class DataSet;
 
-// Enters a new dispatch or corrects a stored one. The number in Edit2 decides: a number that
-// is stored is updated, any other is inserted. After an insert the dialog starts the next
-// dispatch; after an update it closes.
+// Enters a new dispatch or corrects a stored one. A save updates only the dispatch the dialog
+// opened or saved itself; any other is inserted, under the next free number when another desk
+// has stored the one shown meanwhile. After an insert the dialog starts the next dispatch (or,
+// renumbered, stays on it so that its sheet shows the new number); after an update it closes.
 class TFormxzpc : public QDialog {
     Q_OBJECT
   public:
@@ -29,6 +30,8 @@ class TFormxzpc : public QDialog {
     void BitBtn2Click();
     // 保存.
     void BitBtn3Click();
+    // The stored dispatch the list opened the dialog on, by its key.
+    void openedDispatch(qint64 iid) { storedIid_ = iid; }
 
     QLineEdit* Edit1;  // 申请时间
     QLineEdit* Edit2;  // 单据编号
@@ -64,6 +67,8 @@ class TFormxzpc : public QDialog {
     // Checks and reads the fields as the save stores them, by column (djh included); empty
     // after a failed check. Conversion errors throw before anything is written.
     std::optional<QVariantMap> readFields();
+
+    qint64 storedIid_ = 0;  // the row this dialog opened or saved; 0 for a new dispatch
 };
 
 // Re-runs the dispatch lists' query with what the open list last gave it.

@@ -300,6 +300,7 @@ void TFormxzrk::addBlankLines(const QString& djh, int count) {
 }
 
 void TFormxzrk::iniClick() {
+    storedIid_ = 0;
     Edit2->setText(NextRepairOrderNo());
     resetHeader();
     {
@@ -561,7 +562,9 @@ void TFormxzrk::BitBtn6Click() {
     const double labour = totals.labour;
     const double parts = totals.parts;
     const double total = totals.grand;
-    const QString djh = Edit2->text();
+    const QString shown = Edit2->text();
+    DocumentSlot slot;
+    qint64 iid = storedIid_;
     {
         Transaction t;
         DataSet* up = dbhouse->qup;
@@ -572,10 +575,20 @@ void TFormxzrk::BitBtn6Click() {
         up->close();
         up->setSql(QStringLiteral("delete from s_yprkmxb_ls where  hjje is null "));
         up->exec();
-        for (const char* table : {"s_yprkmxb", "s_yprkhzb"}) {
+        slot = ClaimDocumentNo(kRepairOrderNo, shown, storedIid_);
+        const QString djh = slot.number;
+        // Only this form's own order is replaced. Its lines go by its number, unless another
+        // header shares that number: then they cannot be told apart, and stay.
+        if (slot.ownStored) {
+            if (!slot.renumbered) {
+                up->close();
+                up->setSql(QStringLiteral("delete from s_yprkmxb where djh= :djh "));
+                up->setParam(QStringLiteral("djh"), djh);
+                up->exec();
+            }
             up->close();
-            up->setSql(QStringLiteral("delete from %1 where djh= :djh ").arg(QLatin1String(table)));
-            up->setParam(QStringLiteral("djh"), djh);
+            up->setSql(QStringLiteral("delete from s_yprkhzb where iid= :iid "));
+            up->setParam(QStringLiteral("iid"), storedIid_);
             up->exec();
         }
         // The remaining lines, in their order, become the order's lines.
@@ -603,7 +616,25 @@ void TFormxzrk::BitBtn6Click() {
         ins->setParam(QStringLiteral("pjje"), parts);
         ins->setParam(QStringLiteral("hjje"), total);
         ins->exec();
+        iid = ins->lastInsertId();
+        if (slot.renumbered) {
+            up->close();
+            up->setSql(QStringLiteral("update s_yprkmxb_ls set djh= :djh "));
+            up->setParam(QStringLiteral("djh"), djh);
+            up->exec();
+        }
         t.commit();
+    }
+    if (slot.renumbered) {
+        // The form stays on the order just stored, as an opened order, so that its print
+        // carries the number it was stored under and a further save replaces it.
+        storedIid_ = iid;
+        Edit2->setText(slot.number);
+        if (SelectedRepairOrderNo == shown) SelectedRepairOrderNo = slot.number;
+        addBlankLines(slot.number, 30);
+        openLines();
+        Msg::show(DocumentNoTakenText(QStringLiteral("单号"), slot.number));
+        return;
     }
     ini->click();
 }

@@ -38,7 +38,9 @@ class AmountRefused : public Error {
 
 // Entry of one repair order: the header in fields, the lines in the grid over the working
 // table, totals recomputed from the working table whenever a line is saved. A save replaces
-// whatever order carries the number shown and starts a new order.
+// the order the form opened or saved itself, or stores a new one (under the next free number
+// when another desk has stored the one shown meanwhile), and starts a new order; a renumbered
+// order stays on the form so that its print shows the new number.
 class TFormxzrk : public QDialog {
     Q_OBJECT
   public:
@@ -85,6 +87,9 @@ class TFormxzrk : public QDialog {
     Totals totalsToStore();
     double totalQuantity() const { return totalQuantity_; }
 
+    // The stored order the list put into the working table, by the key of its header.
+    void openedOrder(qint64 iid) { storedIid_ = iid; }
+
     // Appends `count` blank lines of order `djh` to the working table.
     static void addBlankLines(const QString& djh, int count);
 
@@ -107,6 +112,7 @@ class TFormxzrk : public QDialog {
     void setCell(int row, int column, const QString& text);
 
     double totalQuantity_ = 0;
+    qint64 storedIid_ = 0;  // header of the order this form opened or saved; 0 for a new one
     bool loading_ = false;
     QString computedGrand_ = QStringLiteral("0");  // the grand total as last computed
 };

@@ -155,6 +155,45 @@ class HelpersTest : public QObject {
         QCOMPARE(NextDocumentNo(k.kind), expected);
     }
 
+    // Where a save stores its document: under the number shown unless a row other than the
+    // dialog's own holds it, then under the next free one.
+    void claimDocumentNo_data() {
+        QTest::addColumn<QStringList>("stored");  // numbers, stored with iids 1, 2, ...
+        QTest::addColumn<int>("ownIid");          // the row the dialog opened or saved
+        QTest::addColumn<QString>("expected");    // number|renumbered|own row stored
+        const QString shown = QStringLiteral("PC2403050010001");
+        QTest::newRow("free number") << QStringList() << 0 << shown + "|0|0";
+        QTest::newRow("taken by another") << QStringList{shown} << 0 << "PC2403050010002|1|0";
+        QTest::newRow("taken in other letter case")
+            << QStringList{shown.toLower()} << 0 << "PC2403050010002|1|0";
+        QTest::newRow("held by its own row") << QStringList{shown} << 1 << shown + "|0|1";
+        QTest::newRow("own row gone, number taken since")
+            << QStringList{shown} << 7 << "PC2403050010002|1|0";
+        QTest::newRow("own row gone, number free")
+            << QStringList{"PC2403050010003"} << 7 << shown + "|0|0";
+        QTest::newRow("own row beside another with its number")
+            << QStringList{shown, shown} << 2 << "PC2403050010002|1|1";
+    }
+    void claimDocumentNo() {
+        QFETCH(QStringList, stored);
+        QFETCH(int, ownIid);
+        QFETCH(QString, expected);
+        Fixture f;
+        Env::setNow(kMarch5);
+        CurrentUserId = QStringLiteral("001");
+        for (const QString& no : stored)
+            Fixture::exec(QStringLiteral("insert into x_pcdjb (djh) values (?)"), {no});
+        Transaction t;
+        const DocumentSlot slot =
+            ClaimDocumentNo(kDispatchNo, QStringLiteral("PC2403050010001"), ownIid);
+        QCOMPARE(QStringLiteral("%1|%2|%3")
+                     .arg(slot.number)
+                     .arg(int(slot.renumbered))
+                     .arg(int(slot.ownStored)),
+                 expected);
+        QCOMPARE(Fixture::count(QStringLiteral("x_pcdjb")), int(stored.size()));
+    }
+
     void roundToDigits_data() {
         QTest::addColumn<int>("digits");
         QTest::addColumn<double>("value");
