@@ -659,7 +659,11 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
     }
 }
 
-ReportDesigner::~ReportDesigner() = default;
+// The undo stack is a child and goes only after this class's part is gone; its last signals
+// must not reach it.
+ReportDesigner::~ReportDesigner() {
+    undo_->disconnect(this);
+}
 
 void ReportDesigner::buildPanel(QWidget* panel) {
     auto* itemBox = new QGroupBox(QStringLiteral("所选项目"));
