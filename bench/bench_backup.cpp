@@ -33,8 +33,8 @@ bool backupApiCopy(const QString& src, const QString& dst) {
     sqlite3* from = nullptr;
     sqlite3* to = nullptr;
     bool ok = false;
-    if (sqlite3_open_v2(QFile::encodeName(src).constData(), &from, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK &&
+    if (sqlite3_open_v2(QFile::encodeName(src).constData(), &from, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
         sqlite3_open_v2(QFile::encodeName(dst).constData(), &to,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
         if (sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main")) {
