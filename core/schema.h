@@ -29,7 +29,17 @@ using Layout = QMap<QString, QList<Column>>;
 Layout layoutOf(const QSqlDatabase& db);
 const Layout& expected();  // of a database made from the built-in schema
 
-// Differences between a database's tables and the program's, one line each; empty when equal.
+// The words of an SQL statement without comments and blanks, names unquoted and in upper case:
+// two spellings of one definition give the same words.
+QStringList words(const QString& sql);
+
+// What keeps a database from being one of the program's, one line each; empty when it holds the
+// program's tables, each defined as the program defines it, and nothing else but indexes on
+// them and SQLite's own bookkeeping tables. Triggers and views count as differences: a file
+// must bring no code that would run inside the program.
 QStringList differences(const QSqlDatabase& db);
+
+// The indexes of a database that are not the program's own as it defines them.
+QStringList foreignIndexes(const QSqlDatabase& db);
 
 }  // namespace tarvo::Schema

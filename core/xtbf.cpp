@@ -1,5 +1,6 @@
-#include "core/helpers.h"
 #include "core/xtbf.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
@@ -15,15 +16,20 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "core/dataset.h"
 #include "core/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
+#include "core/helpers.h"
 #include "core/messages.h"
 #include "core/qdlj.h"
 #include "core/qdlj2.h"
@@ -34,6 +40,12 @@
 namespace tarvo {
 
 TARVO_SCREEN(TFormxtbf, Child);
+
+namespace {
+QString liveFile() {
+    return Env::programPath(QLatin1String(Env::kDatabaseFile));
+}
+}  // namespace
 
 namespace BackupFiles {
 
@@ -64,6 +76,114 @@ bool copyFile(const QString& src, const QString& dst) {
     }
     return out.commit();
 }
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant v = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// What a file must pass before it may replace the live data.
+bool checkOwn(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    // A cut-off or damaged copy fails here.
+    bool ok = q.exec(QStringLiteral("pragma quick_check")) && q.next() &&
+              q.value(0).toString() == QLatin1String("ok");
+    q.finish();
+    // Every connection to a file reads text in the file's encoding; a file in another one would
+    // stop every copy of the program once it is the live data.
+    ok = ok && q.exec(QStringLiteral("pragma encoding")) && q.next() &&
+         q.value(0).toString() == QLatin1String("UTF-8");
+    q.finish();
+    // The program's tables and columns, and no code of the file's own: a trigger or view would
+    // run inside the program with its rights, and a look-alike file would stop the program.
+    ok = ok && Schema::differences(db).isEmpty();
+    ok = ok && q.exec(QStringLiteral("select count(*) from userk")) && q.next();
+    q.finish();
+    return ok;
+}
+
+// Readies a checked private copy to become the live data: kept with a rollback journal as the
+// live file is (SQLite takes that setting over with the data), with the program's indexes and
+// no others (an index of the file's own could refuse the program's writes).
+bool readyCopy(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("pragma journal_mode=delete")) || !q.next() ||
+        q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return false;
+    q.finish();
+    for (QString name : Schema::foreignIndexes(db)) {
+        name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        if (!q.exec(QStringLiteral("drop index main.\"%1\"").arg(name))) return false;
+    }
+    for (const QString& s : Schema::indexStatements())
+        if (!q.exec(s)) return false;
+    return true;
+}
+
+// A free name for the data a restore replaces, dated now.
+QString keptName(const QString& folder) {
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) return {};
+    const QString stamp = Env::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int n = 0;; ++n) {
+        const QString target = QDir(folder).filePath(
+            QStringLiteral("恢复前") + stamp + (n ? QStringLiteral("-%1").arg(n) : QString()) +
+            QStringLiteral("qelvdemo.mdb"));
+        if (!QFileInfo::exists(target)) return target;
+    }
+}
+
+// Copies the file of the connection's main database as it is on disk, through the connection's
+// own file handle: closing another descriptor of the file would drop the locks the connection
+// holds on it.
+bool copyOpenFile(sqlite3* db, const QString& target) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 at = 0; at < size;) {
+        const int n = static_cast<int>(std::min<sqlite3_int64>(buffer.size(), size - at));
+        if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK ||
+            out.write(buffer.constData(), n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+        at += n;
+    }
+    return out.commit();
+}
+
+Restore outcomeOf(int rc) {
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? Restore::Busy : Restore::Failed;
+}
+
+// Copies the pages of the checked copy into the live database of the program's connection.
+Restore takeIn(sqlite3* source, const QString& keepFolder) {
+    sqlite3* live =
+        handleOf(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+    if (!live || !source) return Restore::Failed;
+    sqlite3_backup* backup = sqlite3_backup_init(live, "main", source, "main");
+    if (!backup) return Restore::Failed;
+    // The first step copies nothing: it takes the write lock of the live database, waiting for
+    // other copies of the program within the busy timeout. From then on nobody changes it, so
+    // the file on disk is exactly the data about to be replaced, and is kept before any page of
+    // it is overwritten.
+    int rc = sqlite3_backup_step(backup, 0);
+    const QString kept = rc == SQLITE_OK ? keptName(keepFolder) : QString();
+    if (rc == SQLITE_OK && (kept.isEmpty() || !copyOpenFile(live, kept))) rc = SQLITE_ERROR;
+    if (rc == SQLITE_OK) rc = sqlite3_backup_step(backup, -1);
+    // Rolls the live database back unless every page was copied.
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE && finished == SQLITE_OK) return Restore::Done;
+    if (!kept.isEmpty()) QFile::remove(kept);
+    return outcomeOf(rc == SQLITE_DONE ? finished : rc);
+}
+
 }  // namespace
 
 bool sameFile(const QString& a, const QString& b) {
@@ -71,12 +191,6 @@ bool sameFile(const QString& a, const QString& b) {
     if (std::filesystem::equivalent(fsPath(a), fsPath(b), ec)) return true;
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-bool copyReplacing(const QString& src, const QString& dst) {
-    bool copied = !sameFile(src, dst) && copyFile(src, dst);
-    if (g_afterCopy) copied = g_afterCopy(src, dst, copied);
-    return copied;
 }
 
 bool isOwnDatabase(const QString& path) {
@@ -87,18 +201,7 @@ bool isOwnDatabase(const QString& path) {
         db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                            QStringLiteral("?mode=ro"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            // A cut-off or damaged copy fails here, before it can replace the live file.
-            ok = q.exec(QStringLiteral("pragma quick_check")) && q.next() &&
-                 q.value(0).toString() == QLatin1String("ok");
-            q.finish();
-            // Every table and column the program uses, and no others: a look-alike file with
-            // the right table names would otherwise replace the live file and stop the program.
-            ok = ok && Schema::differences(db).isEmpty();
-            ok = ok && q.exec(QStringLiteral("select count(*) from userk")) && q.next();
-            q.finish();
-        }
+        ok = db.open() && checkOwn(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -110,25 +213,24 @@ bool copyDatabase(const QString& src, const QString& dst) {
     if (!sameFile(src, dst) && QFileInfo(src).isFile()) {
         const QString partial = dst + QStringLiteral(".part");
         QFile::remove(partial);
-        const QString connection = QStringLiteral("tarvo_copy");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(QUrl::fromLocalFile(src).toString(QUrl::FullyEncoded) +
-                               QStringLiteral("?mode=ro"));
-            db.setConnectOptions(
-                QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-            if (db.open()) {
-                // SQLite reads the file as one transaction: another copy of the program that
-                // is writing makes it wait for the commit, never copy half of it.
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("vacuum into :target"));
-                q.bindValue(QStringLiteral(":target"), partial);
-                copied = q.exec();
-                q.finish();
+        sqlite3* from = nullptr;
+        sqlite3* to = nullptr;
+        // Opened without create: a file that vanished is never copied as an empty database.
+        if (sqlite3_open_v2(QFile::encodeName(src).constData(), &from, SQLITE_OPEN_READWRITE,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_open_v2(QFile::encodeName(partial).constData(), &to,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(from, 5000);
+            if (sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main")) {
+                // Every page in one step, under one read lock of the source: the copy is one
+                // committed state. Another copy of the program goes on reading meanwhile; its
+                // commit waits for the copy, and the copy waits for a commit under way.
+                const int rc = sqlite3_backup_step(backup, -1);
+                copied = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
             }
-            db.close();
         }
-        QSqlDatabase::removeDatabase(connection);
+        sqlite3_close(from);
+        if (sqlite3_close(to) != SQLITE_OK) copied = false;
         std::error_code ec;
         if (copied) std::filesystem::rename(fsPath(partial), fsPath(dst), ec);
         if (!copied || ec) {
@@ -140,23 +242,28 @@ bool copyDatabase(const QString& src, const QString& dst) {
     return copied;
 }
 
-QString keepAside(const QString& file, const QString& folder) {
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) return {};
-    const QString stamp = Env::now().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QString target;
-    for (int n = 0;; ++n) {
-        target = QDir(folder).filePath(QStringLiteral("恢复前") + stamp +
-                                       (n ? QStringLiteral("-%1").arg(n) : QString()) +
-                                       QStringLiteral("qelvdemo.mdb"));
-        if (!QFileInfo::exists(target)) break;
+Restore restoreDatabase(const QString& src, const QString& keepFolder) {
+    if (!QFileInfo(src).isReadable()) return Restore::NotOurs;
+    // Private: made for this user only, beside the live file, whose disk holds the data anyway.
+    QTemporaryDir work(QFileInfo(liveFile()).absolutePath() + QStringLiteral("/.restore-XXXXXX"));
+    if (!work.isValid()) return Restore::Failed;
+    const QString copy = work.filePath(QStringLiteral("restore.mdb"));
+    bool copied = copyFile(src, copy);
+    if (g_afterCopy) copied = g_afterCopy(src, copy, copied);
+    if (!copied) return Restore::Failed;
+    const QString connection = QStringLiteral("tarvo_restore");
+    Restore outcome = Restore::NotOurs;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        if (db.open() && checkOwn(db))
+            outcome = readyCopy(db) ? takeIn(handleOf(db), keepFolder) : Restore::Failed;
+        db.close();
     }
-    std::error_code ec;
-    std::filesystem::rename(fsPath(file), fsPath(target), ec);
-    if (!ec) return target;
-    // Another file system: copy, and drop the original only once the copy is whole.
-    if (!copyFile(file, target)) return {};
-    QFile::remove(file);
-    return target;
+    QSqlDatabase::removeDatabase(connection);
+    return outcome;
 }
 
 void setAfterCopyHook(AfterCopy hook) {
@@ -168,6 +275,8 @@ void setAfterCopyHook(AfterCopy hook) {
 namespace {
 
 const QString kCaption = QStringLiteral("提示");
+const QString kRestoreFailed =
+    QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!");
 
 // The notice stays up for the copy and goes on every way out of the handler.
 class Notice {
@@ -182,10 +291,6 @@ class Notice {
   private:
     bool up_ = true;
 };
-
-QString liveFile() {
-    return Env::programPath(QLatin1String(Env::kDatabaseFile));
-}
 
 bool restoreAllowed() {
     return OperatorCodeCopy.toUpper().trimmed() == QLatin1String("ADMIN");
@@ -421,57 +526,33 @@ void TFormxtbf::BitBtn2Click() {
         Msg::info(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"), kCaption);
         return;
     }
-    const QString live = liveFile();
-    if (!BackupFiles::sameFile(source, live) && !BackupFiles::isOwnDatabase(source)) {
+    // The live file itself is never taken in over itself.
+    if (BackupFiles::sameFile(source, liveFile())) {
         notice.close();
-        Msg::info(QStringLiteral("所选文件不是本系统的数据文件,不能恢复！"), kCaption);
+        Msg::info(kRestoreFailed, kCaption);
         return;
     }
-    // Only a sound database of this system, other than the live file, may replace it.
-    const bool restored = !BackupFiles::sameFile(source, live) && restoreFrom(source, live);
+    // The data it replaces stays within reach: an operator who restored the wrong file can
+    // restore this one.
+    QString folder = Global ? Global->AutoBackupPath : QString();
+    if (folder.isEmpty()) folder = Env::programPath(QStringLiteral("backup"));
+    const BackupFiles::Restore outcome =
+        BackupFiles::restoreDatabase(source, QDir(Env::programDir()).absoluteFilePath(folder));
     notice.close();
-    if (!restored) {
-        Msg::info(QStringLiteral(
-                      "出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!"),
-                  kCaption);
-        return;
+    switch (outcome) {
+        case BackupFiles::Restore::NotOurs:
+            Msg::info(QStringLiteral("所选文件不是本系统的数据文件,不能恢复！"), kCaption);
+            return;
+        case BackupFiles::Restore::Busy:
+            throw DbError(QString::fromUtf8(kDatabaseBusy));
+        case BackupFiles::Restore::Failed:
+            Msg::info(kRestoreFailed, kCaption);
+            return;
+        case BackupFiles::Restore::Done:
+            break;
     }
     Msg::info(QStringLiteral("数据已经恢复!"), kCaption);
     close();
-}
-
-// Replaces the live file by source and reopens it. Any failure puts the live file back as it
-// was and reopens that; false then.
-bool TFormxtbf::restoreFrom(const QString& source, const QString& live) {
-    const QString safety = live + QStringLiteral(".restore");
-    dbhouse->disconnectDatabase();
-    if (!BackupFiles::copyReplacing(live, safety)) {
-        QFile::remove(safety);
-        dbhouse->connectDatabase();
-        return false;
-    }
-    bool ok = BackupFiles::copyReplacing(source, live);
-    if (ok) {
-        try {
-            dbhouse->connectDatabase();
-        } catch (const Error&) {
-            ok = false;
-        }
-    }
-    if (ok) {
-        // The replaced data stays within reach: an operator who restored the wrong file can
-        // restore this one.
-        QString folder = Global ? Global->AutoBackupPath : QString();
-        if (folder.isEmpty()) folder = Env::programPath(QStringLiteral("backup"));
-        BackupFiles::keepAside(safety, QDir(Env::programDir()).absoluteFilePath(folder));
-        return true;
-    }
-    dbhouse->disconnectDatabase();
-    std::error_code ec;
-    std::filesystem::rename(BackupFiles::fsPath(safety), BackupFiles::fsPath(live), ec);
-    // Should even that fail, the safety copy stays on disk and the reopen below reports it.
-    dbhouse->connectDatabase();
-    return false;
 }
 
 }  // namespace tarvo

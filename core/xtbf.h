@@ -11,7 +11,7 @@ class QRadioButton;
 
 namespace tarvo {
 
-// Copies of the database file, made and restored while the connection is closed.
+// Copies of the database, made and restored through SQLite.
 namespace BackupFiles {
 
 // Every manual backup has this name: a folder holds one, replaced by the next.
@@ -21,12 +21,9 @@ inline const QString kBackupName = QStringLiteral("qelvDemo.mdb");
 // systems included).
 bool sameFile(const QString& a, const QString& b);
 
-// Copies src over dst through a temporary file beside dst, so that a failed copy leaves the
-// earlier dst as it was. Refuses to copy a file onto itself.
-bool copyReplacing(const QString& src, const QString& dst);
-
-// True when the file opens as a sound database with exactly the tables and columns of this
-// system; it is read without changing it.
+// True when the file opens as a sound database of this system: its tables and columns exactly
+// the program's, no code of its own (see Schema::differences), text in UTF-8. It is read without
+// changing it.
 bool isOwnDatabase(const QString& path);
 
 // Copies the database src to dst through SQLite, so that the copy is one consistent state even
@@ -34,12 +31,19 @@ bool isOwnDatabase(const QString& path);
 // Refuses to copy a file onto itself.
 bool copyDatabase(const QString& src, const QString& dst);
 
-// Moves file into folder (made when missing) under a name dated now, never replacing a file;
-// the new path, or empty when it could not be moved.
-QString keepAside(const QString& file, const QString& folder);
+enum class Restore { Done, NotOurs, Busy, Failed };
 
-// Tests: called after each copy with its outcome; may damage dst and returns the outcome to
-// report.
+// Takes the database file src in, in place of the data of the program's open connection. Only a
+// private copy of src is checked and taken in, so that a file put under its name after the check
+// never gets in. The data it replaces is first kept under a dated name in keepFolder. SQLite
+// then writes the checked data into the live database under its write lock, waiting for other
+// copies of the program as a save does: they see the new data at their next statement, and none
+// of their writes can land anywhere but in the live file. Anything but Done leaves the live data
+// untouched; Busy when the write lock could not be had in time.
+Restore restoreDatabase(const QString& src, const QString& keepFolder);
+
+// Tests: called after each copy (a backup, the exit copy, the private copy a restore checks and
+// takes in) with its outcome; may change dst or src and returns the outcome to report.
 using AfterCopy = std::function<bool(const QString& src, const QString& dst, bool copied)>;
 void setAfterCopyHook(AfterCopy hook);
 
@@ -84,7 +88,6 @@ class TFormxtbf : public QWidget {
     void BitBtn151Click();
     void BitBtn1Click();
     void BitBtn2Click();
-    bool restoreFrom(const QString& source, const QString& live);
 
     bool shown_ = false;
 };

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/dataset.h"
 #include "core/dbware.h"
 #include "core/global.h"
 #include "core/main.h"
@@ -98,6 +102,46 @@ void makeDatabase(const QString& path, const QStringList& statements) {
         db.close();
     }
     QSqlDatabase::removeDatabase("maker");
+}
+
+// The file's inode: the live file stays the same file through a restore.
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// What the live database holds besides tables and indexes (triggers, views), and the indexes
+// that are not the program's own.
+QStringList strangeObjects() {
+    QStringList out;
+    QSqlQuery q = Fixture::exec(QStringLiteral(
+        "select type || ' ' || name from main.sqlite_master where type not in ('table', 'index')"));
+    while (q.next()) out << q.value(0).toString();
+    return out + Schema::foreignIndexes(QSqlDatabase::database());
+}
+
+// The journal mode a new connection finds in the file.
+QString journalMode(const QString& path) {
+    QString mode;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "mode");
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec("pragma journal_mode") && q.next()) mode = q.value(0).toString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("mode");
+    return mode;
+}
+
+// A copy of a good backup carrying a trigger that grants every right at each login.
+void makeTrojan(const QString& good, const QString& path) {
+    QFile::remove(path);
+    if (!QFile::copy(good, path)) qFatal("cannot copy");
+    makeDatabase(path, {"create trigger grant_all after insert on yhczrz begin "
+                        "insert into yhqxb(loginuser, funcename) select 'li', ownerename from fcd; "
+                        "end"});
 }
 
 // Restores the copy hook however a case ends.
@@ -269,6 +313,15 @@ class BackupTest : public QObject {
         QTest::newRow("a column missing") << "dropped" << true << failed;
         QTest::newRow("a column too many") << "added" << true << failed;
         QTest::newRow("a table too many") << "extratable" << true << failed;
+        QTest::newRow("a trigger on the login log") << "trigger" << true << failed;
+        QTest::newRow("a view") << "view" << true << failed;
+        QTest::newRow("a table with a check of its own") << "check" << true << failed;
+        QTest::newRow("text in UTF-16") << "utf16" << true << failed;
+        const QStringList restored{kSure, kRestored};
+        QTest::newRow("an index of its own on a column") << "index" << true << restored;
+        QTest::newRow("a program index made unique") << "unique" << true << restored;
+        QTest::newRow("kept with a write-ahead log") << "wal" << true << restored;
+        QTest::newRow("made by another tool from the schema file") << "script" << true << restored;
         QTest::newRow("the live file itself")
             << "live" << true << QStringList{kSure, kRestoreFailed};
     }
@@ -300,14 +353,40 @@ class BackupTest : public QObject {
                 ddl << QStringLiteral("create table %1 (iid integer primary key)").arg(t);
             makeDatabase(path, ddl);
         }
-        const QMap<QString, QString> alter{
-            {"dropped", "alter table cl_jyjlb drop column bz"},
-            {"added", "alter table cl_sscdb add column extra text"},
-            {"extratable", "create table notes (iid integer primary key, txt text)"}};
+        const QMap<QString, QStringList> alter{
+            {"dropped", {"alter table cl_jyjlb drop column bz"}},
+            {"added", {"alter table cl_sscdb add column extra text"}},
+            {"extratable", {"create table notes (iid integer primary key, txt text)"}},
+            {"view", {"create view v_userk as select dm, pd from userk"}},
+            {"check",
+             {"pragma writable_schema=1",
+              "update sqlite_master set sql=substr(sql, 1, length(sql) - 1) || "
+              "', check (sscd <> ''x''))' where name='cl_sscdb'"}},
+            {"index", {"create index mine on cl_sscdb (sscd)"}},
+            {"unique", {"drop index x_hkb_qkdh", "create unique index x_hkb_qkdh on x_hkb (qkdh)"}},
+            {"wal", {"pragma journal_mode=wal"}}};
         if (alter.contains(source)) {
             QVERIFY(QFile::copy(good, path));
-            makeDatabase(path, {alter.value(source)});
+            makeDatabase(path, alter.value(source));
         }
+        if (source == QLatin1String("trigger")) makeTrojan(good, path);
+        if (source == QLatin1String("script")) {
+            // The whole file in one go: its comments stay in the stored definitions.
+            QFile schema(QStringLiteral(":/tarvo/db/schema.sql"));
+            QVERIFY(schema.open(QIODevice::ReadOnly));
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db,
+                                  "insert into userk(dm) values('admin');"
+                                  "insert into cl_sscdb(sscd) values('备份前');",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        if (source == QLatin1String("utf16"))
+            makeDatabase(path, QStringList{"pragma encoding='UTF-16le'"} + Schema::statements());
         if (source == QLatin1String("truncated")) {
             // Big enough that the cut leaves pages of several tables out.
             Fixture::exec(QStringLiteral("begin"));
@@ -317,6 +396,7 @@ class BackupTest : public QObject {
             write(path, whole.left(whole.size() * 2 / 3));
         }
         const QByteArray before = bytes(f.dbPath());
+        const ino_t inode = inodeOf(f.dbPath());
 
         TFormxtbf* s = new TFormxtbf;
         s->setAttribute(Qt::WA_DeleteOnClose);
@@ -336,14 +416,20 @@ class BackupTest : public QObject {
         QCOMPARE(f.msgs.texts(), messages);
         QVERIFY(dbhouse->connected());
         QVERIFY(!tsfm()->isVisible());
-        QVERIFY(!QFileInfo::exists(f.dbPath() + ".restore"));
         const bool restored = messages.last() == kRestored;
         QCOMPARE(alive.isNull(), restored);
         const QStringList kept =
             QDir(folder).entryList({QStringLiteral("恢复前*qelvdemo.mdb")}, QDir::Files);
+        // Written into the file in place: other copies of the program never lose it.
+        QCOMPARE(inodeOf(f.dbPath()), inode);
+        QCOMPARE(QDir(QFileInfo(f.dbPath()).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("qelvdemo.mdb")});
+        QCOMPARE(strangeObjects(), QStringList());
         if (restored) {
             QCOMPARE(fleets(), QStringList{QStringLiteral("备份前")});
-            QCOMPARE(bytes(f.dbPath()), bytes(good));
+            QCOMPARE(Schema::differences(QSqlDatabase::database()), QStringList());
+            QCOMPARE(journalMode(f.dbPath()), QStringLiteral("delete"));
             // The data it replaced is kept beside the backups.
             QCOMPARE(kept.size(), 1);
             QCOMPARE(bytes(folder + "/" + kept.first()), before);
@@ -375,72 +461,153 @@ class BackupTest : public QObject {
         QCOMPARE(bytes(f.dbPath()), live);
     }
 
-    // Whatever fails once the live file is being replaced, the live file comes back as it was
-    // and the program works on it again.
-    void restoreFailurePutsLiveBack_data() {
-        QTest::addColumn<bool>("copyReports");
-        QTest::newRow("copy fails half-way") << false;
-        QTest::newRow("restored file does not open") << true;
+    // The file taken in is the one checked: a file put under the chosen name after the check
+    // never gets in, and the check is made on what is taken in.
+    void restoreTakesInTheCheckedCopy_data() {
+        QTest::addColumn<bool>("swapChosen");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("chosen file swapped after its copy") << true << kRestored;
+        QTest::newRow("copy swapped before its check") << false << kNotOurs;
     }
-    void restoreFailurePutsLiveBack() {
-        QFETCH(bool, copyReports);
+    void restoreTakesInTheCheckedCopy() {
+        QFETCH(bool, swapChosen);
+        QFETCH(QString, message);
         Fixture f;
         HookReset reset;
         f.loginAs(QStringLiteral("admin"));
+        addFleet(QStringLiteral("备份前"));
         const QString good = f.dir() + QStringLiteral("good.mdb");
         QVERIFY(QFile::copy(f.dbPath(), good));
-        addFleet(QStringLiteral("现有"));
-        const QByteArray live = bytes(f.dbPath());
-        const QString livePath = QFileInfo(f.dbPath()).canonicalFilePath();
+        const QString trojan = f.dir() + QStringLiteral("trojan.mdb");
+        makeTrojan(good, trojan);
+        addFleet(QStringLiteral("备份后"));
         BackupFiles::setAfterCopyHook([&](const QString& src, const QString& dst, bool copied) {
-            if (src != good || QFileInfo(dst).canonicalFilePath() != livePath) return copied;
-            write(dst, "half a database");
-            return copyReports;
+            QFile::remove(swapChosen ? src : dst);
+            QFile::copy(trojan, swapChosen ? src : dst);
+            return copied;
         });
         TFormxtbf s;
         s.show();
         s.rb3->click();
         s.Edit2->setText(good);
         s.spb2->click();
-        QCOMPARE(f.msgs.texts(), (QStringList{kSure, kRestoreFailed}));
-        QCOMPARE(bytes(f.dbPath()), live);
-        QVERIFY(dbhouse->connected());
-        QCOMPARE(fleets(), QStringList{QStringLiteral("现有")});
-        QVERIFY(!QFileInfo::exists(f.dbPath() + ".restore"));
-        QVERIFY(s.isVisible());
+        QCOMPARE(f.msgs.texts(), (QStringList{kSure, message}));
+        QCOMPARE(strangeObjects(), QStringList());
+        QCOMPARE(fleets().contains(QStringLiteral("备份后")), !swapChosen);
     }
 
-    // Another copy of the program in the middle of a large write: the copy waits for its
-    // commit and holds all of it, as one sound database.
-    void copyWaitsForAWriter() {
+    // A restore that cannot be completed changes nothing: not the live data, not the backup
+    // folder; the operator can try again.
+    void restoreFailureLeavesLiveAlone_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no room for the private copy") << "copy" << kRestoreFailed;
+        QTest::newRow("replaced data cannot be kept") << "keep" << kRestoreFailed;
+        QTest::newRow("another copy is writing") << "busy" << QString::fromUtf8(kDatabaseBusy);
+    }
+    void restoreFailureLeavesLiveAlone() {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        Fixture f;
+        HookReset reset;
+        f.loginAs(QStringLiteral("admin"));
+        const QString good = f.dir() + QStringLiteral("good.mdb");
+        QVERIFY(QFile::copy(f.dbPath(), good));
+        addFleet(QStringLiteral("现有"));
+        const QString folder = f.dir() + QStringLiteral("kept");
+        QDir().mkpath(folder);
+        Global->AutoBackupPath = folder;
+        if (failure == QLatin1String("copy"))
+            BackupFiles::setAfterCopyHook(
+                [](const QString&, const QString&, bool) { return false; });
+        if (failure == QLatin1String("keep")) {
+            Global->AutoBackupPath = f.dir() + QStringLiteral("not a folder");
+            write(Global->AutoBackupPath, "x");
+        }
+        const QByteArray live = bytes(f.dbPath());
+        QSqlDatabase other;
+        if (failure == QLatin1String("busy")) {
+            // The wait is shortened; what matters is what happens when it runs out.
+            const QVariant h = QSqlDatabase::database().driver()->handle();
+            sqlite3_busy_timeout(*static_cast<sqlite3* const*>(h.constData()), 200);
+            other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+            other.setDatabaseName(f.dbPath());
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec("begin immediate"));
+            QVERIFY(q.exec("insert into cl_sscdb(sscd) values('写入中')"));
+        }
+        TFormxtbf s;
+        s.show();
+        s.rb3->click();
+        s.Edit2->setText(good);
+        s.spb2->click();
+        if (other.isOpen()) {
+            QSqlQuery(other).exec("rollback");
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase("other");
+        }
+        QCOMPARE(f.msgs.texts(), (QStringList{kSure, message}));
+        QCOMPARE(bytes(f.dbPath()), live);
+        QCOMPARE(fleets(), QStringList{QStringLiteral("现有")});
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(QFileInfo(f.dbPath()).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("qelvdemo.mdb")});
+        QVERIFY(s.isVisible());
+        QVERIFY(!tsfm()->isVisible());
+    }
+
+    // Another copy of the program writing while the copy is made, in one large save or in a
+    // stream of small ones: the copy holds whole saves only, as one sound database.
+    void copyWhileAnotherCopyWrites_data() {
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<int>("rowsPerSave");
+        QTest::newRow("one large save under way") << 1 << 3000;
+        QTest::newRow("many small saves") << 200 << 5;
+    }
+    void copyWhileAnotherCopyWrites() {
+        QFETCH(int, saves);
+        QFETCH(int, rowsPerSave);
         Fixture f;
         const QString target = f.dir() + QStringLiteral("copy.mdb");
-        const int before = Fixture::count(QStringLiteral("cl_sscdb"));
+        std::atomic<int> committed{0};
         std::atomic<bool> writing{false};
         std::thread writer([&] {
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
                 db.setDatabaseName(f.dbPath());
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
                 if (!db.open()) qFatal("writer cannot open");
                 QSqlQuery q(db);
                 // A tiny cache makes SQLite write pages into the file before the commit.
-                q.exec(QStringLiteral("pragma cache_size=2"));
-                q.exec(QStringLiteral("begin immediate"));
-                for (int i = 0; i < 3000; ++i)
-                    q.exec(QStringLiteral("insert into cl_sscdb(sscd) values('%1')")
-                               .arg(QString(100, QChar('a' + i % 26))));
-                writing = true;
-                QThread::msleep(300);
-                q.exec(QStringLiteral("commit"));
+                if (saves == 1) q.exec(QStringLiteral("pragma cache_size=2"));
+                // Locks as always, without waiting for the disk at every save.
+                q.exec(QStringLiteral("pragma synchronous=off"));
+                for (int n = 0; n < saves; ++n) {
+                    q.exec(QStringLiteral("begin immediate"));
+                    // Each save adds as many departments as fleets.
+                    for (int i = 0; i < rowsPerSave; ++i) {
+                        q.exec(QStringLiteral("insert into cl_sscdb(sscd) values('%1')")
+                                   .arg(QString(100, QChar('a' + i % 26))));
+                        q.exec(QStringLiteral("insert into cl_bmb(bmmc) values('%1')")
+                                   .arg(QString(100, QChar('a' + i % 26))));
+                    }
+                    writing = true;
+                    if (saves == 1) QThread::msleep(300);
+                    if (q.exec(QStringLiteral("commit"))) ++committed;
+                }
                 q.finish();
                 db.close();
             }
             QSqlDatabase::removeDatabase("writer");
         });
-        while (!writing) QThread::msleep(5);
+        while (!writing) QThread::msleep(1);
         const bool copied = BackupFiles::copyDatabase(f.dbPath(), target);
         writer.join();
         QVERIFY(copied);
+        QCOMPARE(committed.load(), saves);
         QVERIFY(!QFileInfo::exists(target + ".part"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "check");
@@ -449,15 +616,20 @@ class BackupTest : public QObject {
             QSqlQuery q(db);
             QVERIFY(q.exec("pragma integrity_check") && q.next());
             QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
-            QVERIFY(q.exec("select count(*) from cl_sscdb") && q.next());
-            QCOMPARE(q.value(0).toInt(), before + 3000);
+            QVERIFY(
+                q.exec("select (select count(*) from cl_sscdb), (select count(*) from cl_bmb)") &&
+                q.next());
+            const int fleets = q.value(0).toInt();
+            QCOMPARE(q.value(1).toInt(), fleets);
+            QVERIFY(fleets % rowsPerSave == 0);
+            if (saves == 1) QCOMPARE(fleets, rowsPerSave);  // waited for the save under way
             q.finish();
             db.close();
         }
         QSqlDatabase::removeDatabase("check");
         // Never onto the database itself.
         QVERIFY(!BackupFiles::copyDatabase(f.dbPath(), f.dbPath()));
-        QCOMPARE(Fixture::count(QStringLiteral("cl_sscdb")), before + 3000);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_sscdb")), saves * rowsPerSave);
     }
 
     // Both choosers hand their folder to the screen; the automatic one writes the setting at once.

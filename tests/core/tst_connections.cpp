@@ -1,11 +1,16 @@
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 #include "core/dbware.h"
 #include "core/schema.h"
+#include "core/xtbf.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
@@ -34,6 +39,11 @@ class OtherCopy {
         return q.next() ? q.value(0) : QVariant();
     }
     static void exec(const QString& sql) { scalar(sql); }
+    // The error a statement meets, empty when it runs.
+    static QString error(const QString& sql) {
+        QSqlQuery q(QSqlDatabase::database(kName, false));
+        return q.exec(sql) ? QString() : q.lastError().text();
+    }
 
   private:
     static inline const QString kName = QStringLiteral("other copy");
@@ -46,6 +56,24 @@ QStringList indexNames(const QString& where = {}) {
                        "null %1 order by name")
             .arg(where));
     while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+const QString kFleets =
+    QStringLiteral("select group_concat(sscd) from (select sscd from cl_sscdb order by iid)");
+
+// The fleets of a database file as a copy of the program started now reads them.
+QString fleetsIn(const QString& path) {
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "reader");
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(kFleets) && q.next()) out = q.value(0).toString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("reader");
     return out;
 }
 
@@ -109,6 +137,72 @@ class ConnectionsTest : public QObject {
         dbhouse->connectDatabase();
         QCOMPARE(indexNames(), want);
         QCOMPARE(Fixture::count(QStringLiteral("userk")), 1);
+    }
+
+    // A restore while another copy of the program holds a list: that copy reads the restored
+    // data at its next statement and its save lands in the live file, where every copy reads
+    // it; the private tables of both copies keep working.
+    void restoreUnderAnotherCopy() {
+        Fixture f;
+        Fixture::exec(QStringLiteral("insert into cl_sscdb(sscd) values('备份前')"));
+        const QString good = f.dir() + QStringLiteral("good.mdb");
+        QVERIFY(BackupFiles::copyDatabase(f.dbPath(), good));
+        Fixture::exec(QStringLiteral("insert into cl_sscdb(sscd) values('备份后')"));
+        OtherCopy other(f.dbPath());
+        OtherCopy::exec(QStringLiteral("insert into s_yprkmxb_ls default values"));
+        Fixture::exec(QStringLiteral("insert into x_pcdjbdy default values"));
+        QCOMPARE(OtherCopy::scalar(kFleets).toString(), QStringLiteral("备份前,备份后"));
+
+        QCOMPARE(BackupFiles::restoreDatabase(good, f.dir() + QStringLiteral("backup")),
+                 BackupFiles::Restore::Done);
+
+        QCOMPARE(OtherCopy::scalar(kFleets).toString(), QStringLiteral("备份前"));
+        QCOMPARE(OtherCopy::error(QStringLiteral("insert into cl_sscdb(sscd) values('另一份')")),
+                 QString());
+        QCOMPARE(fleetsIn(f.dbPath()), QStringLiteral("备份前,另一份"));
+        QCOMPARE(Fixture::scalar(kFleets).toString(), QStringLiteral("备份前,另一份"));
+        QCOMPARE(OtherCopy::scalar(QStringLiteral("select count(*) from s_yprkmxb_ls")).toInt(), 1);
+        QCOMPARE(Fixture::count(QStringLiteral("s_yprkmxb_ls")), 0);
+        QCOMPARE(Fixture::count(QStringLiteral("x_pcdjbdy")), 1);
+        QCOMPARE(OtherCopy::scalar(QStringLiteral("select count(*) from x_pcdjbdy")).toInt(), 0);
+        QCOMPARE(Fixture::count(QStringLiteral("main.x_pcdjbdy")), 0);
+    }
+
+    // Another copy in the middle of a save when the restore starts: the restore waits for its
+    // commit, which then is in the kept copy of the replaced data, not in a file nobody reads.
+    void restoreWaitsForASaveUnderWay() {
+        Fixture f;
+        const QString good = f.dir() + QStringLiteral("good.mdb");
+        QVERIFY(BackupFiles::copyDatabase(f.dbPath(), good));
+        std::atomic<bool> writing{false};
+        QString writerError;
+        std::thread writer([&] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+                db.setDatabaseName(f.dbPath());
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+                if (!db.open()) qFatal("writer cannot open");
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("begin immediate"));
+                q.exec(QStringLiteral("insert into cl_sscdb(sscd) values('保存中')"));
+                writing = true;
+                QThread::msleep(300);
+                if (!q.exec(QStringLiteral("commit"))) writerError = q.lastError().text();
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("writer");
+        });
+        while (!writing) QThread::msleep(5);
+        const QString folder = f.dir() + QStringLiteral("backup");
+        const BackupFiles::Restore outcome = BackupFiles::restoreDatabase(good, folder);
+        writer.join();
+        QCOMPARE(outcome, BackupFiles::Restore::Done);
+        QCOMPARE(writerError, QString());
+        QCOMPARE(Fixture::count(QStringLiteral("cl_sscdb")), 0);
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("恢复前*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(fleetsIn(QDir(folder).filePath(kept.first())), QStringLiteral("保存中"));
     }
 };
 
