@@ -29,6 +29,7 @@
 #include "core/tsfm.h"
 #include "core/xtbf.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "support/records.h"
 
 using namespace tarvo;
@@ -576,10 +577,7 @@ class BackupTest : public QObject {
         std::atomic<bool> writing{false};
         std::thread writer([&] {
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
-                db.setDatabaseName(f.dbPath());
-                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-                if (!db.open()) qFatal("writer cannot open");
+                QSqlDatabase db = openConnection(f.dbPath(), QStringLiteral("writer"));
                 QSqlQuery q(db);
                 // A tiny cache makes SQLite write pages into the file before the commit.
                 if (saves == 1) q.exec(QStringLiteral("pragma cache_size=2"));

@@ -12,42 +12,12 @@
 #include "core/schema.h"
 #include "core/xtbf.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
 
 namespace {
-
-// A second copy of the program on the same file: a connection of its own, readied as the
-// program readies its own.
-class OtherCopy {
-  public:
-    explicit OtherCopy(const QString& path) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) qFatal("cannot open the other copy");
-        prepareConnection(db);
-    }
-    ~OtherCopy() {
-        QSqlDatabase::database(kName, false).close();
-        QSqlDatabase::removeDatabase(kName);
-    }
-    static QVariant scalar(const QString& sql) {
-        QSqlQuery q(QSqlDatabase::database(kName, false));
-        if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return q.next() ? q.value(0) : QVariant();
-    }
-    static void exec(const QString& sql) { scalar(sql); }
-    // The error a statement meets, empty when it runs.
-    static QString error(const QString& sql) {
-        QSqlQuery q(QSqlDatabase::database(kName, false));
-        return q.exec(sql) ? QString() : q.lastError().text();
-    }
-
-  private:
-    static inline const QString kName = QStringLiteral("other copy");
-};
 
 QStringList indexNames(const QString& where = {}) {
     QStringList out;
@@ -94,13 +64,12 @@ class ConnectionsTest : public QObject {
         Fixture f;
         OtherCopy other(f.dbPath());
         Fixture::exec(QStringLiteral("insert into %1 default values").arg(table));
-        QCOMPARE(OtherCopy::scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(),
-                 0);
-        OtherCopy::exec(QStringLiteral("insert into %1 default values").arg(table));
-        OtherCopy::exec(QStringLiteral("insert into %1 default values").arg(table));
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 0);
+        other.exec(QStringLiteral("insert into %1 default values").arg(table));
+        other.exec(QStringLiteral("insert into %1 default values").arg(table));
         QCOMPARE(Fixture::count(table), 1);
         // The other copy starting afresh leaves this one's rows alone.
-        OtherCopy::exec(QStringLiteral("delete from %1 ").arg(table));
+        other.exec(QStringLiteral("delete from %1 ").arg(table));
         QCOMPARE(Fixture::count(table), 1);
         QCOMPARE(Fixture::count(QStringLiteral("main.") + table), 0);
         // Columns are those of the shared table, so every statement on it keeps working.
@@ -149,22 +118,22 @@ class ConnectionsTest : public QObject {
         QVERIFY(BackupFiles::copyDatabase(f.dbPath(), good));
         Fixture::exec(QStringLiteral("insert into cl_sscdb(sscd) values('备份后')"));
         OtherCopy other(f.dbPath());
-        OtherCopy::exec(QStringLiteral("insert into s_yprkmxb_ls default values"));
+        other.exec(QStringLiteral("insert into s_yprkmxb_ls default values"));
         Fixture::exec(QStringLiteral("insert into x_pcdjbdy default values"));
-        QCOMPARE(OtherCopy::scalar(kFleets).toString(), QStringLiteral("备份前,备份后"));
+        QCOMPARE(other.scalar(kFleets).toString(), QStringLiteral("备份前,备份后"));
 
         QCOMPARE(BackupFiles::restoreDatabase(good, f.dir() + QStringLiteral("backup")),
                  BackupFiles::Restore::Done);
 
-        QCOMPARE(OtherCopy::scalar(kFleets).toString(), QStringLiteral("备份前"));
-        QCOMPARE(OtherCopy::error(QStringLiteral("insert into cl_sscdb(sscd) values('另一份')")),
+        QCOMPARE(other.scalar(kFleets).toString(), QStringLiteral("备份前"));
+        QCOMPARE(other.error(QStringLiteral("insert into cl_sscdb(sscd) values('另一份')")),
                  QString());
         QCOMPARE(fleetsIn(f.dbPath()), QStringLiteral("备份前,另一份"));
         QCOMPARE(Fixture::scalar(kFleets).toString(), QStringLiteral("备份前,另一份"));
-        QCOMPARE(OtherCopy::scalar(QStringLiteral("select count(*) from s_yprkmxb_ls")).toInt(), 1);
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from s_yprkmxb_ls")).toInt(), 1);
         QCOMPARE(Fixture::count(QStringLiteral("s_yprkmxb_ls")), 0);
         QCOMPARE(Fixture::count(QStringLiteral("x_pcdjbdy")), 1);
-        QCOMPARE(OtherCopy::scalar(QStringLiteral("select count(*) from x_pcdjbdy")).toInt(), 0);
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from x_pcdjbdy")).toInt(), 0);
         QCOMPARE(Fixture::count(QStringLiteral("main.x_pcdjbdy")), 0);
     }
 
@@ -178,10 +147,7 @@ class ConnectionsTest : public QObject {
         QString writerError;
         std::thread writer([&] {
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
-                db.setDatabaseName(f.dbPath());
-                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-                if (!db.open()) qFatal("writer cannot open");
+                QSqlDatabase db = openConnection(f.dbPath(), QStringLiteral("writer"));
                 QSqlQuery q(db);
                 q.exec(QStringLiteral("begin immediate"));
                 q.exec(QStringLiteral("insert into cl_sscdb(sscd) values('保存中')"));

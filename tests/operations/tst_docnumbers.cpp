@@ -15,6 +15,7 @@
 #include "operations/xzpc.h"
 #include "operations/xzrk.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -23,31 +24,6 @@ namespace {
 
 // Today is 2024-03-05; admin's numbers are <prefix>240305001<serial>.
 const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 30));
-
-// Another desk under the same login: a copy of the program with its own connection to the file.
-class OtherDesk {
-  public:
-    explicit OtherDesk(const QString& path) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) qFatal("cannot open the other desk");
-        prepareConnection(db);
-    }
-    ~OtherDesk() {
-        QSqlDatabase::database(kName, false).close();
-        QSqlDatabase::removeDatabase(kName);
-    }
-    void exec(const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q(QSqlDatabase::database(kName, false));
-        q.prepare(sql);
-        for (const QVariant& v : values) q.addBindValue(v);
-        if (!q.exec()) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    }
-
-  private:
-    static inline const QString kName = QStringLiteral("other desk");
-};
 
 // One kind of document as an operator enters it: its dialog, opened as its list opens it, and
 // what the other desk stores when it saves the same kind first.
@@ -58,7 +34,7 @@ class Desk {
     // Types the document; `mark` tells it apart from the other desk's.
     virtual void fill(const QString& mark) = 0;
     virtual void save() = 0;
-    virtual void otherSaves(OtherDesk& other, const QString& number) = 0;
+    virtual void otherSaves(OtherCopy& other, const QString& number) = 0;
     // The marks of the stored documents under `number`, in storing order.
     virtual QStringList marks(const QString& number) const = 0;
 };
@@ -76,7 +52,7 @@ class DispatchDesk : public Desk {
     QString shown() const override { return d.Edit2->text(); }
     void fill(const QString& mark) override { d.Edit3->setText(mark); }
     void save() override { d.BitBtn3->click(); }
-    void otherSaves(OtherDesk& other, const QString& number) override {
+    void otherSaves(OtherCopy& other, const QString& number) override {
         other.exec(
             "insert into x_pcdjb(djh,sqdrq,sqr,jsbds,sfjc) "
             "values(?,'2024-03-05 00:00:00','ALPHA',300,'是')",
@@ -99,7 +75,7 @@ class RepairOrderDesk : public Desk {
         d.DBGrid1->item(0, RepairLinesGrid::Labour)->setText(QStringLiteral("10"));
     }
     void save() override { d.BitBtn6->click(); }
-    void otherSaves(OtherDesk& other, const QString& number) override {
+    void otherSaves(OtherCopy& other, const QString& number) override {
         other.exec(
             "insert into s_yprkhzb(djh,drq,cphm,gsje,pjje,hjje,sl) "
             "values(?,'2024-03-05 00:00:00','ALPHA',10,0,10,0)",
@@ -136,7 +112,7 @@ class DebtDesk : public Desk {
         d.setText(6, QStringLiteral("2024-04-01"));
     }
     void save() override { d.spSkinButton3->click(); }
-    void otherSaves(OtherDesk& other, const QString& number) override {
+    void otherSaves(OtherCopy& other, const QString& number) override {
         other.exec(
             "insert into x_khqkmxb(zddh,khmc,qkje,whkje,djrq,yghrq,czy) "
             "values(?,'ALPHA',50,50,'2024-03-05 00:00:00','2024-04-01 00:00:00','admin')",
@@ -167,7 +143,7 @@ class RepaymentDesk : public Desk {
         d.setText(9, QStringLiteral("200"));
     }
     void save() override { d.spSkinButton1->click(); }
-    void otherSaves(OtherDesk& other, const QString& number) override {
+    void otherSaves(OtherCopy& other, const QString& number) override {
         other.exec(
             "insert into x_hkb(zddh,sddh,qkdh,hkje,djrq,khmc) "
             "values(?,'ALPHA','QK1',100,'2024-03-05 00:00:00','甲')",
@@ -250,7 +226,7 @@ class DocNumbersTest : public QObject {
         Fixture f;
         Env::setNow(kNow);
         f.loginAs(QStringLiteral("admin"));
-        OtherDesk other(f.dbPath());
+        OtherCopy other(f.dbPath(), QStringLiteral("other desk"));
         std::unique_ptr<Desk> desk = openDesk(kind);
         QList<Told> messages;
         Msg::setHook([&](const MsgEvent& e) {
@@ -289,7 +265,7 @@ class DocNumbersTest : public QObject {
         Fixture f;
         Env::setNow(kNow);
         f.loginAs(QStringLiteral("admin"));
-        OtherDesk other(f.dbPath());
+        OtherCopy other(f.dbPath(), QStringLiteral("other desk"));
         DispatchDesk desk;
         desk.otherSaves(other, desk.shown());
         desk.fill(QStringLiteral("BRAVO"));
