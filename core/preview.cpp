@@ -50,7 +50,13 @@ constexpr quint16 kVersion = 1;
 constexpr int kHashSize = 32;
 constexpr qsizetype kHeaderSize = 8 + 2 + 4 + kHashSize;
 constexpr quint32 kMaxPages = 100000;
-constexpr quint32 kMaxOps = 1000000;
+// A page of a sheet or list holds some thousands of drawing steps even on the largest paper;
+// a page far beyond that would keep every showing and export busy for minutes.
+constexpr quint32 kMaxOps = 100000;
+constexpr qsizetype kMaxPageText = 1000000;  // characters of all texts of a page
+// The largest sheet a printer takes, A0, either way round (mm, with room for rounding).
+constexpr double kMaxPaperShort = 841.5;
+constexpr double kMaxPaperLong = 1189.5;
 
 QDataStream& setup(QDataStream& s) {
     s.setVersion(QDataStream::Qt_6_0);
@@ -124,11 +130,17 @@ bool decodePrepared(const QByteArray& bytes, PreparedReport* out) {
                        ? QPageSize(id)
                        : QPageSize(QSizeF(width, height), QPageSize::Millimeter);
     doc.orientation = orientation ? QPageLayout::Landscape : QPageLayout::Portrait;
+    // The paper as it will be drawn, also for a paper named by its standard size.
+    const QSizeF paper = doc.pageSize.size(QPageSize::Millimeter);
+    if (!doc.pageSize.isValid() || std::min(paper.width(), paper.height()) > kMaxPaperShort ||
+        std::max(paper.width(), paper.height()) > kMaxPaperLong)
+        return false;
     for (quint32 p = 0; p < pages; ++p) {
         quint32 ops = 0;
         s >> ops;
         if (s.status() != QDataStream::Ok || ops > kMaxOps) return false;
         ReportPage page;
+        qsizetype text = 0;
         for (quint32 i = 0; i < ops; ++i) {
             ReportOp op;
             quint8 kind = 0;
@@ -137,7 +149,8 @@ bool decodePrepared(const QByteArray& bytes, PreparedReport* out) {
                 op.frame >> op.width;
             if (s.status() != QDataStream::Ok || kind > ReportItem::Box || !saneRect(op.rect) ||
                 !saneRect(QRectF(op.line.p1(), op.line.p2())) || !sane(op.fontSize, 0, 1000) ||
-                !sane(op.width, 0, 100) || (align & ~quint32(Qt::AlignHorizontal_Mask)))
+                !sane(op.width, 0, 100) || (align & ~quint32(Qt::AlignHorizontal_Mask)) ||
+                (text += op.text.size()) > kMaxPageText)
                 return false;
             op.kind = ReportItem::Kind(kind);
             op.align = Qt::Alignment(align);
@@ -151,10 +164,28 @@ bool decodePrepared(const QByteArray& bytes, PreparedReport* out) {
 }
 
 QImage renderPage(const PreparedReport& doc, int page, double dpi) {
-    const double k = dpi / 25.4;
+    // However large the paper, the picture stays within a fixed number of pixels (and within
+    // what the painter draws on one side): the resolution goes down instead.
+    constexpr double kMaxPixels = double(kMaxPicturePixels);  // A0 at 150 dpi fits
+    constexpr double kMaxSide = 16384;
     const QSizeF mm = doc.paperMm();
-    QImage img(std::max(1, qRound(mm.width() * k)), std::max(1, qRound(mm.height() * k)),
-               QImage::Format_RGB32);
+    double k = dpi / 25.4;
+    bool reduced = false;
+    if (mm.width() * mm.height() * k * k > kMaxPixels) {
+        k = std::sqrt(kMaxPixels / (mm.width() * mm.height()));
+        reduced = true;
+    }
+    if (std::max(mm.width(), mm.height()) * k > kMaxSide) {
+        k = kMaxSide / std::max(mm.width(), mm.height());
+        reduced = true;
+    }
+    // A reduced picture rounds down, so that rounding never takes it over the budget.
+    auto pixels = [&](double v) {
+        return std::max(1, int(reduced ? std::floor(v * k) : std::round(v * k)));
+    };
+    dpi = k * 25.4;
+    QImage img(pixels(mm.width()), pixels(mm.height()), QImage::Format_RGB32);
+    if (img.isNull()) return img;
     img.setDotsPerMeterX(qRound(dpi / 0.0254));
     img.setDotsPerMeterY(qRound(dpi / 0.0254));
     img.fill(Qt::white);

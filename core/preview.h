@@ -26,7 +26,9 @@ QByteArray encodePrepared(const PreparedReport& doc);
 // False for a file that is not ours, is damaged or was cut short; `out` is then untouched.
 bool decodePrepared(const QByteArray& bytes, PreparedReport* out);
 
-// One page as a picture at the given resolution, white paper.
+// One page as a picture at the given resolution, white paper; at a lower one when the picture
+// would have more than kMaxPicturePixels pixels or a side longer than 16384.
+inline constexpr qint64 kMaxPicturePixels = 36'000'000;
 QImage renderPage(const PreparedReport& doc, int page, double dpi);
 
 // Where each text of a page goes in a table: rows by vertical, columns by horizontal position,

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -56,7 +57,11 @@ QString readerProgram() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-xlsread");
 }
 
-int g_readLimitMs = 30000;
+int g_readLimitMs = 5000;
+
+// More output than the largest sheet an .xls holds could give is no workbook's.
+constexpr qsizetype kMaxReaderOutput = 256LL * 1024 * 1024;
+constexpr qint64 kMaxRows = 65536;
 
 // The columns any import reads (A..Y).
 const int kColumnsRead = 25;
@@ -76,14 +81,17 @@ QString unescape(QByteArrayView v) {
 }
 
 // The first worksheet of an .xls workbook, every cell read at once as text. The reading library
-// runs in a process of its own with a time limit: a workbook that crashes it, hangs it or makes
-// it say something unexpected is "not a readable workbook", and nothing has been written yet.
+// runs in a process of its own; one time limit covers the whole read, the reader's work and the
+// taking in of what it wrote. A workbook that crashes the reader, hangs it, makes it say
+// something unexpected or takes too long is "not a readable workbook", and nothing has been
+// written yet.
 class Workbook {
   public:
     explicit Workbook(const QString& path) {
         const QString shown = QDir::toNativeSeparators(path);
         const Error unreadable(
             QStringLiteral("无法打开文件“%1”，它不是可读取的Excel工作簿（*.xls）。").arg(shown));
+        clock_.start();
         QProcess reader;
         reader.setProgram(readerProgram());
         reader.setArguments({path, QString::number(kColumnsRead)});
@@ -92,11 +100,9 @@ class Workbook {
         reader.start(QIODevice::ReadOnly);
         if (!reader.waitForStarted()) throw unreadable;
         QByteArray out;
-        QElapsedTimer clock;
-        clock.start();
         while (reader.state() != QProcess::NotRunning) {
-            const qint64 left = g_readLimitMs - clock.elapsed();
-            if (left <= 0) {
+            const qint64 left = g_readLimitMs - clock_.elapsed();
+            if (left <= 0 || out.size() > kMaxReaderOutput) {
                 reader.kill();
                 reader.waitForFinished();
                 throw unreadable;
@@ -108,7 +114,8 @@ class Workbook {
         if (reader.exitStatus() != QProcess::NormalExit) throw unreadable;
         if (reader.exitCode() == 3)
             throw Error(QStringLiteral("文件“%1”中没有可读取的工作表。").arg(shown));
-        if (reader.exitCode() != 0 || !parse(out)) throw unreadable;
+        if (reader.exitCode() != 0 || out.size() > kMaxReaderOutput || !parse(out))
+            throw unreadable;
     }
 
     int rows() const { return rows_; }
@@ -136,13 +143,14 @@ class Workbook {
         if (dims.size() != 2) return false;
         const qint64 rows = dims[0].toLongLong(&okRows);
         const qint64 cols = dims[1].toLongLong(&okCols);
-        if (!okRows || !okCols || rows < 0 || cols < 0 || cols > kColumnsRead ||
+        if (!okRows || !okCols || rows < 0 || rows > kMaxRows || cols < 0 || cols > kColumnsRead ||
             rows * cols != lines.size() - 3)
             return false;
         rows_ = static_cast<int>(rows);
         cols_ = static_cast<int>(cols);
         cells_.reserve(rows * cols);
         for (qsizetype i = 2; i < lines.size() - 1; ++i) {
+            if (i % 4096 == 0 && clock_.elapsed() > g_readLimitMs) return false;
             const QByteArrayView line = lines[i];
             const qsizetype n = cells_.size();
             if (line == "E")
@@ -187,6 +195,7 @@ class Workbook {
         return true;
     }
 
+    QElapsedTimer clock_;
     QStringList cells_;
     int rows_ = 0;
     int cols_ = 0;
@@ -231,8 +240,13 @@ class Row {
 struct Import {
     QString deleteSql;
     QString insertSql;
-    // Binds the row's key to the delete and tells whether the row has a name to insert.
-    std::function<bool(const Row&, DataSet*)> key;
+    // The parameters of the delete, and the row's values for them.
+    QStringList keyParams;
+    std::function<QStringList(const Row&)> key;
+    // The column of the name, without which a row only deletes (and its heading, as the
+    // message of a workbook without a row to import names it).
+    int nameColumn;
+    QString nameHeading;
     std::function<void(const Row&, DataSet*)> bind;
 };
 
@@ -244,11 +258,10 @@ const Import& drivers() {
             "Addr,Rzrq,Sfty,Jsyzh,Fzrq,Yxqx,Zjcx,Fzjg,Jl,Nsdq,bz) values(:Pyzjh,:Ygxm,:Bmmc,:zw,"
             ":Xb,:Csrq,:Mz,:jg,:Sfzh,:Xl,:Byxx,:Tell,:Sjhm,:Email,:Addr,:Rzrq,:Sfty,:Jsyzh,:Fzrq,"
             ":Yxqx,:Zjcx,:Fzjg,:Jl,:Nsdq,:bz)"),
-        [](const Row& r, DataSet* q) {
-            const QString name = r.text(2);
-            q->setParam(QStringLiteral("Ygxm"), name);
-            return !name.isEmpty();
-        },
+        {QStringLiteral("Ygxm")},
+        [](const Row& r) { return QStringList{r.text(2)}; },
+        2,
+        QStringLiteral("姓名"),
         [](const Row& r, DataSet* q) {
             const QString name = r.text(2);
             q->setParam(QStringLiteral("Pyzjh"), GetPinyinInitials(name));
@@ -276,12 +289,12 @@ const Import& parts() {
         QStringLiteral("delete from cl_pjb  where pjbm= :pjbm and pjmc= :pjmc  "),
         QStringLiteral("insert into cl_pjb(pjbm,Pjmc,Pyzjh,Xhgg,Jldw,Dj,czy,bz,sfty) "
                        "values(:pjbm,:Pjmc,:Pyzjh,:Xhgg,:Jldw,:Dj,:czy,:bz,:sfty)"),
-        [](const Row& r, DataSet* q) {
-            const QString name = r.text(3);
-            q->setParam(QStringLiteral("pjbm"), r.text(1));
-            q->setParam(QStringLiteral("pjmc"), name);
-            return !name.isEmpty();
+        {QStringLiteral("pjbm"), QStringLiteral("pjmc")},
+        [](const Row& r) {
+            return QStringList{r.text(1), r.text(3)};
         },
+        3,
+        QStringLiteral("名称"),
         [](const Row& r, DataSet* q) {
             const QString name = r.text(3);
             q->setParam(QStringLiteral("pjbm"), r.text(1));
@@ -298,7 +311,7 @@ const Import& parts() {
 }
 
 // Rows 2..last of the first worksheet (row 1 holds the headings), all in one transaction: a
-// workbook that fails on any row leaves the tables as they were.
+// workbook that fails on any row, or has no row with a name, leaves the tables as they were.
 void runImport(const Import& imp, const QString& path, QProgressBar* bar) {
     const Workbook book(path);
     const int rows = book.rows();
@@ -306,16 +319,27 @@ void runImport(const Import& imp, const QString& path, QProgressBar* bar) {
     bar->setMaximum(std::max(rows, 1));  // a range of 0..0 would show as busy
     bar->setValue(0);
     Transaction t;
+    int imported = 0;
+    // Keys of rows without a name that have been deleted: no later row can store such a key
+    // again, so deleting it once more changes nothing.
+    QSet<QStringList> cleared;
     for (int r = 2; r <= rows; ++r) {
         bar->setValue(r);
         bar->repaint();
         const Row row(book, r);
+        const QStringList key = imp.key(row);
+        const bool named = !row.text(imp.nameColumn).isEmpty();
+        if (!named && cleared.contains(key)) {
+            bar->setValue(rows);
+            continue;
+        }
         DataSet* up = dbhouse->qup;
         up->close();
         up->setSql(imp.deleteSql);
-        const bool named = imp.key(row, up);
+        for (int k = 0; k < key.size(); ++k) up->setParam(imp.keyParams[k], key[k]);
         up->exec();
         if (!named) {
+            cleared.insert(key);
             bar->setValue(rows);
             continue;
         }
@@ -324,7 +348,12 @@ void runImport(const Import& imp, const QString& path, QProgressBar* bar) {
         ins->setSql(imp.insertSql);
         imp.bind(row, ins);
         ins->exec();
+        ++imported;
     }
+    if (imported == 0)
+        throw Error(
+            QStringLiteral("文件“%1”中没有可导入的数据：第2行起每一行的%2列（%3）都是空的。")
+                .arg(QDir::toNativeSeparators(path), columnName(imp.nameColumn), imp.nameHeading));
     t.commit();
 }
 

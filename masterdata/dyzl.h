@@ -46,7 +46,7 @@ class TFormdyzl : public QDialog {
 // dates in the screen's short form, and blanks and control characters trimmed at both ends.
 QString ImportCellText(const FreeXL_CellValue_str& cell);
 
-// How long the reading of a workbook may take before it counts as unreadable (30 s).
+// How long the reading of a workbook may take before it counts as unreadable (5 s).
 void setWorkbookReadLimit(int ms);
 
 }  // namespace tarvo

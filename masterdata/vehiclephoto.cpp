@@ -1,8 +1,11 @@
 #include "masterdata/vehiclephoto.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +50,8 @@ extern "C" void jpegEmit(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     ++err->pub.num_warnings;
-    if (err->pub.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+    if (err->pub.msg_code == JWRN_JPEG_EOF || err->pub.msg_code == JWRN_HIT_MARKER)
+        err->truncated = true;
 }
 
 void installErrors(JpegError& err) {
@@ -90,63 +94,157 @@ bool encodeRgb(const unsigned char* rgb, int width, int height, int stride, int 
     return true;
 }
 
-// Decodes into a buffer of RGB rows that the caller frees; false when the data is no JPEG that
-// converts to RGB. `truncated` tells whether the data ended before the picture did.
-bool decodeRgb(const unsigned char* data, unsigned long size, unsigned char** pixels, int* width,
-               int* height, bool* truncated) {
+// How much memory one picture may take while it is read, for Qt's readers and for the
+// decoder's whole-picture buffers of a progressive JPEG.
+constexpr int kReadMemoryMb = 1024;
+// A JPEG file is read into memory whole; a photo is never anywhere near this large.
+constexpr qint64 kMaxJpegFileBytes = 256LL * 1024 * 1024;
+// A progressive JPEG goes over its picture once per scan; real ones have about ten.
+constexpr int kMaxJpegScans = 100;
+
+// The size that `size` is scaled down to so as to have at most `pixels` pixels, aspect kept.
+QSize fitPixels(const QSize& size, qint64 pixels) {
+    const double area = double(size.width()) * double(size.height());
+    if (area <= double(pixels) || area <= 0) return size;
+    const double k = std::sqrt(double(pixels) / area);
+    return QSize(std::max(1, int(size.width() * k)), std::max(1, int(size.height() * k)));
+}
+
+bool tooLarge(qint64 width, qint64 height) {
+    return width <= 0 || height <= 0 || width * height > Photo::kMaxPixels;
+}
+
+enum class JpegRead { Ok, NoPicture, NotRgb };
+
+// Stops a progressive JPEG that keeps adding scans.
+extern "C" void jpegProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+        auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+        std::strncpy(err->message, "too many scans", JMSG_LENGTH_MAX);
+        std::longjmp(err->jump, 1);
+    }
+}
+
+// Decodes into a buffer of RGB rows that the caller frees, reduced by the decoder's own scaling
+// (eighths) to no fewer pixels than `pixels`, or to the whole picture when that is smaller. The
+// size claimed in the header is checked before anything is decoded. NotRgb: a picture whose
+// colours libjpeg does not convert to RGB (CMYK). `truncated` tells whether the data ended
+// before the picture did.
+JpegRead decodeRgb(const unsigned char* data, unsigned long size, qint64 pixels,
+                   unsigned char** out, int* width, int* height, bool* truncated) {
     jpeg_decompress_struct cinfo;
     JpegError err;
+    jpeg_progress_mgr progress;
     installErrors(err);
     cinfo.err = &err.pub;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return JpegRead::NoPicture;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = long(kReadMemoryMb) * 1024 * 1024;
+    progress.progress_monitor = jpegProgress;
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
+    if (tooLarge(cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return JpegRead::NoPicture;
+    }
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&cinfo);
+        return JpegRead::NotRgb;
+    }
     cinfo.out_color_space = JCS_RGB;
+    const double area = double(cinfo.image_width) * double(cinfo.image_height);
+    const double k = area > double(pixels) ? std::sqrt(double(pixels) / area) : 1.0;
+    cinfo.scale_num = static_cast<unsigned int>(std::clamp(int(std::ceil(k * 8)), 1, 8));
+    cinfo.scale_denom = 8;
     jpeg_start_decompress(&cinfo);
     const size_t stride = static_cast<size_t>(cinfo.output_width) * 3;
     *width = static_cast<int>(cinfo.output_width);
     *height = static_cast<int>(cinfo.output_height);
-    *pixels = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
-    if (!*pixels) {
+    *out = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
+    if (!*out) {
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return JpegRead::NoPicture;
     }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = *pixels + static_cast<size_t>(cinfo.output_scanline) * stride;
+        JSAMPROW row = *out + static_cast<size_t>(cinfo.output_scanline) * stride;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     *truncated = err.truncated;
-    return true;
+    return JpegRead::Ok;
 }
 
-// A JPEG as an image; `whole` refuses one whose data ends before the picture does.
-QImage decodeJpeg(const QByteArray& bytes, bool whole) {
-    if (!isJpegData(bytes)) return {};
-    unsigned char* pixels = nullptr;
+bool indexed(QImage::Format format) {
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB ||
+           format == QImage::Format_Indexed8;
+}
+
+// Scales an image down to `target`. Qt's smooth scaling keeps a picture of one or eight bits
+// in its palette and dithers it; such a picture is first thinned to twice the target and made a
+// picture of full colour, so that it is smoothed like any other.
+QImage shrink(QImage image, const QSize& target) {
+    if (image.isNull() || image.size() == target) return image;
+    if (indexed(image.format())) {
+        const QSize step(std::min(image.width(), 2 * target.width()),
+                         std::min(image.height(), 2 * target.height()));
+        if (step != image.size())
+            image = image.scaled(step, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                              : QImage::Format_RGB32);
+        if (image.isNull()) return image;
+    }
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Pictures through Qt's readers: the claimed size is checked first, and a reader that can
+// scale while it decodes (PNG, JPEG) does so; one that cannot decodes within Qt's allocation
+// limit and is scaled afterwards.
+QImage readWithQt(QIODevice& in, const QByteArray& format, qint64 pixels) {
+    QImageReader reader(&in, format);
+    reader.setDecideFormatFromContent(true);
+    const QSize claimed = reader.size();
+    if (claimed.isValid()) {
+        if (tooLarge(claimed.width(), claimed.height())) return {};
+        const QSize target = fitPixels(claimed, pixels);
+        // The reader would scale a paletted picture as shrink() avoids.
+        if (target != claimed && !indexed(reader.imageFormat())) reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (image.isNull() || tooLarge(image.width(), image.height())) return {};
+    return shrink(image, fitPixels(image.size(), pixels));
+}
+
+QImage readJpeg(const QByteArray& bytes, qint64 pixels, bool whole) {
+    unsigned char* rgb = nullptr;
     int width = 0, height = 0;
     bool truncated = false;
-    if (decodeRgb(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                  static_cast<unsigned long>(bytes.size()), &pixels, &width, &height, &truncated)) {
-        if (whole && truncated) {
-            std::free(pixels);
-            return {};
-        }
-        QImage image(width, height, QImage::Format_RGB888);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(image.scanLine(y), pixels + static_cast<size_t>(y) * width * 3,
-                        static_cast<size_t>(width) * 3);
-        std::free(pixels);
-        return image;
+    const JpegRead result = decodeRgb(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                      static_cast<unsigned long>(bytes.size()), pixels, &rgb,
+                                      &width, &height, &truncated);
+    if (result == JpegRead::NotRgb) {
+        // CMYK pictures do not convert to RGB in libjpeg; Qt's reader handles them.
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        return readWithQt(buffer, QByteArrayLiteral("jpeg"), pixels);
     }
-    std::free(pixels);
-    // CMYK pictures do not convert to RGB in libjpeg; Qt's reader handles them.
-    return QImage::fromData(bytes, "JPEG");
+    if (result != JpegRead::Ok || (whole && truncated)) {
+        std::free(rgb);
+        return {};
+    }
+    QImage image(width, height, QImage::Format_RGB888);
+    if (!image.isNull())
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), rgb + static_cast<size_t>(y) * width * 3,
+                        static_cast<size_t>(width) * 3);
+    std::free(rgb);
+    return shrink(image, fitPixels(image.size(), pixels));
 }
 
 }  // namespace
@@ -161,9 +259,11 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
     if (image.isNull()) throw Error(QStringLiteral("JPEG error: empty picture"));
     // Transparent areas become white, as a picture box on a white form shows them.
     QImage rgb(image.size(), QImage::Format_RGB888);
+    if (rgb.isNull()) throw Error(QStringLiteral("JPEG error: out of memory"));
     rgb.fill(Qt::white);
     if (image.hasAlphaChannel()) {
         QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        if (argb.isNull()) throw Error(QStringLiteral("JPEG error: out of memory"));
         for (int y = 0; y < argb.height(); ++y) {
             const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
             uchar* dst = rgb.scanLine(y);
@@ -176,6 +276,7 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
         }
     } else {
         rgb = image.convertToFormat(QImage::Format_RGB888);
+        if (rgb.isNull()) throw Error(QStringLiteral("JPEG error: out of memory"));
     }
     unsigned char* out = nullptr;
     unsigned long size = 0;
@@ -189,9 +290,27 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
     return bytes;
 }
 
-QImage decode(const QByteArray& bytes) {
-    // What is stored is shown as far as it goes.
-    return decodeJpeg(bytes, false);
+QImage read(QIODevice& in, qint64 pixels, bool whole) {
+    // Qt's readers refuse, before they allocate, a picture that needs more memory than this.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(kReadMemoryMb);
+        return true;
+    }();
+    Q_UNUSED(limited);
+    if (!in.isOpen() || !in.isReadable()) return {};
+    if (!isJpegData(in.peek(3))) return readWithQt(in, QByteArray(), pixels);
+    if (auto* buffer = qobject_cast<QBuffer*>(&in)) return readJpeg(buffer->data(), pixels, whole);
+    if (in.size() > kMaxJpegFileBytes) return {};
+    return readJpeg(in.readAll(), pixels, whole);
+}
+
+QImage decode(const QByteArray& bytes, qint64 pixels) {
+    // What is stored is JPEG data, shown as far as it goes.
+    if (!isJpegData(bytes)) return {};
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer, pixels, false);
 }
 
 QString notAPicture(const QString& path) {
@@ -201,22 +320,29 @@ QString notAPicture(const QString& path) {
 QByteArray jpegFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw Error(notAPicture(path));
-    const QByteArray bytes = file.readAll();
-    if (isJpeg(bytes)) {
-        // A cut-off file would be stored and shown half grey.
-        if (decodeJpeg(bytes, true).isNull()) throw Error(notAPicture(path));
+    if (isJpegData(file.peek(3))) {
+        if (file.size() > kMaxJpegFileBytes) throw Error(notAPicture(path));
+        QByteArray bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        // Read through at the decoder's smallest scale: a file cut off would be stored and
+        // shown half grey.
+        if (read(buffer, 1, true).isNull()) throw Error(notAPicture(path));
         return bytes;
     }
-    const QImage image = QImage::fromData(bytes);
+    const QImage image = read(file, kStoredPixels, true);
     if (image.isNull()) throw Error(notAPicture(path));
-    return encodeJpeg(image);
+    try {
+        return encodeJpeg(image);
+    } catch (const Error&) {
+        throw Error(notAPicture(path));
+    }
 }
 
-QImage loadFile(const QString& path) {
+QImage loadFile(const QString& path, qint64 pixels) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    return isJpeg(bytes) ? decodeJpeg(bytes, true) : QImage::fromData(bytes);
+    return read(file, pixels, true);
 }
 
 }  // namespace Photo

@@ -3,11 +3,26 @@
 #include <QImage>
 #include <QString>
 
+class QIODevice;
+
 namespace tarvo {
 
 // Photos are kept in the database as JPEG data. These turn a chosen picture file into the bytes
 // to store and stored bytes back into an image to show; they know nothing of any table.
+//
+// Every picture, chosen or stored, is read through read() below, which looks at the size a file
+// claims before it decodes anything: a few hundred bytes can claim a picture of gigabytes.
 namespace Photo {
+
+// The most pixels a picture may have (the photos of a 200-megapixel camera pass); a picture
+// that claims more is no picture to this program.
+constexpr qint64 kMaxPixels = 200'000'000;
+// What a picture is read down to for showing: more than any photo frame of the screens needs.
+constexpr qint64 kShownPixels = 1024 * 1024;
+// A picture that is stored converted to JPEG is first scaled down to this many pixels at most
+// (4096 x 4096), so that its encoding needs a bounded amount of memory. A JPEG file is stored
+// as it is, whatever its size.
+constexpr qint64 kStoredPixels = 4096 * 4096;
 
 // True when the bytes begin with a JPEG start-of-image marker.
 bool isJpeg(const QByteArray& bytes);
@@ -16,17 +31,25 @@ bool isJpeg(const QByteArray& bytes);
 // empty or the encoder fails.
 QByteArray encodeJpeg(const QImage& image, int quality = 90);
 
-// Decodes stored JPEG data for display; a null image when the data is empty or damaged.
-QImage decode(const QByteArray& bytes);
+// Reads a picture from a file or stored bytes, scaled down (never up, the aspect kept) to at
+// most `pixels` pixels while it is decoded, so that a large picture never exists in full. A
+// null image when it is no picture, claims more than kMaxPixels, lacks the memory it needs, or
+// (with `whole`) when its data ends before the picture does.
+QImage read(QIODevice& in, qint64 pixels, bool whole);
+
+// Decodes stored JPEG data for display, as far as it goes; a null image when the data is empty,
+// no JPEG, or cannot be shown.
+QImage decode(const QByteArray& bytes, qint64 pixels = kShownPixels);
 
 // The bytes to store for a picture file: a JPEG file byte for byte, any other picture that Qt
-// reads (BMP, PNG, ...) encoded as JPEG. Throws Error when the file cannot be read or is no
-// picture, so that a caller can refuse before it writes anything.
+// reads (BMP, PNG, ...) encoded as JPEG, scaled down to kStoredPixels. Throws Error with
+// notAPicture() when the file cannot be read or is no picture, so that a caller can refuse
+// before it writes anything.
 QByteArray jpegFromFile(const QString& path);
 
-// A picture file as an image to show (JPEG through the decoder above, other formats through Qt);
-// a null image when it is none or when its data ends before the picture does.
-QImage loadFile(const QString& path);
+// A picture file as an image to show; a null image when it is none or when its data ends
+// before the picture does.
+QImage loadFile(const QString& path, qint64 pixels = kShownPixels);
 
 // The message that refuses a file that is no picture.
 QString notAPicture(const QString& path);

@@ -8,12 +8,14 @@
 // Exit codes: 0 read, 1 usage, 2 not a workbook, 3 no readable worksheet.
 // Output (UTF-8):
 //   TARVO-XLS 1
-//   <rows> <columns written>
+//   <rows> <columns written>, rows counting up to the last one with a cell in those columns
 //   one line per cell, row by row: "<type>" or "<type> <value>", where type is the reader's
 //   cell type number; text values escape backslash, line feed and carriage return as \\, \n,
 //   \r; "E" marks a cell that could not be read
 //   END
 #include <freexl.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +23,28 @@
 #include <string>
 
 namespace {
+
+// A workbook may claim far more rows than it holds; rows after the last one with a cell are
+// no rows of the sheet.
+unsigned int usedRows(const void* handle, unsigned int rows, unsigned short cols) {
+    for (unsigned int r = rows; r > 0; --r)
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(handle, r - 1, c, &cell) != FREEXL_OK ||
+                cell.type != FREEXL_CELL_NULL)
+                return r;
+        }
+    return 0;
+}
+
+// Whatever a workbook makes the library do, this process stays within bounds of its own; the
+// program also stops it when it takes too long.
+void limitSelf() {
+    const rlimit memory{1UL << 30, 1UL << 30};
+    setrlimit(RLIMIT_AS, &memory);
+    const rlimit cpu{20, 20};
+    setrlimit(RLIMIT_CPU, &cpu);
+}
 
 void putEscaped(const char* s) {
     for (; s && *s; ++s) {
@@ -49,6 +73,7 @@ int main(int argc, char** argv) {
     }
     const long wanted = std::strtol(argv[2], nullptr, 10);
     if (wanted < 1 || wanted > 256) return 1;
+    limitSelf();
 
     const void* handle = nullptr;
     if (freexl_open(argv[1], &handle) != FREEXL_OK) return 2;
@@ -60,6 +85,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     const unsigned short written = static_cast<unsigned short>(std::min<long>(cols, wanted));
+    rows = usedRows(handle, rows, written);
     std::printf("TARVO-XLS 1\n%u %u\n", rows, static_cast<unsigned>(written));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < written; ++c) {

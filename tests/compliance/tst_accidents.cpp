@@ -150,6 +150,7 @@ class AccidentsTest : public QObject {
         QTest::newRow("text") << "text";
         QTest::newRow("empty file") << "empty";
         QTest::newRow("jpeg cut short") << "cut";
+        QTest::newRow("jpeg claiming 30000 x 30000") << "huge";
     }
     void picturesRefused() {
         QFETCH(QString, kind);
@@ -250,13 +251,21 @@ class AccidentsTest : public QObject {
         }
     }
 
-    void staleShownFileIsNotStored() {
-        // The file of an earlier edit must not become the photo of an accident without one.
+    // A stored photo that cannot be shown: the dialog opens without picture and path, the file of
+    // an earlier edit does not become its photo, and it stays stored.
+    void storedPhotoNotShown_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("damaged") << QByteArray("damaged");
+        QTest::newRow("jpeg claiming 30000 x 30000") << jpegClaiming(30000, 30000);
+        QTest::newRow("jpeg claiming 20000 x 20000") << jpegClaiming(20000, 20000);
+    }
+    void storedPhotoNotShown() {
+        QFETCH(QByteArray, bytes);
         Fixture f;
         const qint64 a = addAccident(QStringLiteral("京A1"), QStringLiteral("2024-06-01 00:00:00"));
         const qint64 b = addAccident(QStringLiteral("京B2"), QStringLiteral("2024-06-02 00:00:00"));
         addPhoto(a, Photo::encodeJpeg(picture(10, 10, Qt::red)));
-        addPhoto(b, QByteArray("damaged"));
+        addPhoto(b, bytes);
         Env::setNow(QDateTime(QDate(2024, 6, 20), QTime(9, 0)));
         TFormsgcx s;
         s.show();
@@ -266,7 +275,38 @@ class AccidentsTest : public QObject {
             QVERIFY(d->Image1->pixmap().isNull());
             button(d, "spSkinButton2")->click();
         });
-        QCOMPARE(storedPhoto(b), QByteArray("damaged"));
+        QCOMPARE(f.msgs.last(), QStringLiteral("修成功成功！"));
+        QCOMPARE(storedPhoto(b), bytes);
+    }
+
+    // A photo of 64 megapixels is taken, stored as a JPEG of at most 4096 x 4096 and shown
+    // again in the edit dialog.
+    void largePictureAccepted() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 0)));
+        const QString path = f.dir() + QStringLiteral("crash.png");
+        writeLargePng(path, 8000, 8000, qRgb(0, 128, 128));
+        TFormsgcx s;
+        s.show();
+        onModal<TFormxzsg>([&](TFormxzsg* d) {
+            fill(d);
+            f.msgs.answers.push_back(path);
+            d->N1->trigger();
+            QCOMPARE(d->text(14), path);
+            QVERIFY(!d->Image1->pixmap().isNull());
+            button(d, "spSkinButton2")->click();
+        });
+        s.spSkinButton3->click();
+        QCOMPARE(f.msgs.events.size(), 1);  // the open dialog, no message
+        const qint64 id =
+            Fixture::scalar(QStringLiteral("select max(iid) from cl_sgb")).toLongLong();
+        const QByteArray stored = storedPhoto(id);
+        QCOMPARE(Photo::decode(stored, Photo::kMaxPixels).size(), QSize(4096, 4096));
+        editRow(s, id, [&](TFormxgsg* d) {
+            QVERIFY(!d->Image1->pixmap().isNull());
+            button(d, "spSkinButton1")->click();
+        });
+        QCOMPARE(storedPhoto(id), stored);
     }
 
     void checks_data() {

@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -53,6 +55,38 @@ PreparedReport twoPages() {
     return doc;
 }
 
+// A saved file of pages with its paper changed as a hand-edited file would have it, its check
+// sum made to match: the payload begins with the size id, width and height (mm) and the
+// orientation.
+QByteArray withPaper(QByteArray file, QPageSize::PageSizeId id, double w, double h) {
+    constexpr int kPayload = 8 + 2 + 4 + 32;
+    QByteArray head;
+    QDataStream s(&head, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::BigEndian);
+    s << qint32(id) << w << h;
+    file.replace(kPayload, head.size(), head);
+    const QByteArray hash =
+        QCryptographicHash::hash(file.mid(kPayload), QCryptographicHash::Sha256);
+    file.replace(kPayload - 32, 32, hash);
+    return file;
+}
+
+// One page on A0 with `steps` lines and a text of `chars` characters.
+PreparedReport busyPage(int steps, int chars = 0) {
+    PreparedReport doc;
+    doc.pageSize = QPageSize(QPageSize::A0);
+    ReportPage page;
+    for (int i = 0; i < steps; ++i) {
+        ReportOp op;
+        op.kind = ReportItem::Line;
+        op.line = QLineF(10, 10 + i % 1000, 800, 10 + i % 1000);
+        page.ops << op;
+    }
+    if (chars) page.ops << textOp(10, 10, 800, QString(chars, QChar(u'车')));
+    doc.pages << page;
+    return doc;
+}
+
 bool samePictures(const PreparedReport& a, const PreparedReport& b) {
     if (a.pages.size() != b.pages.size() || a.paperMm() != b.paperMm()) return false;
     for (int p = 0; p < a.pages.size(); ++p)
@@ -75,6 +109,10 @@ class TestPreview : public QObject {
     void damagedFileRefused_data();
     void damagedFileRefused();
     void cutAndFlippedCopiesRefused();
+    void largestPaperOpens_data();
+    void largestPaperOpens();
+    void picturesWithinBudget_data();
+    void picturesWithinBudget();
     void cellsInReadingOrder();
     void exportFailureReported_data();
     void exportFailureReported();
@@ -199,6 +237,12 @@ void TestPreview::damagedFileRefused_data() {
     QByteArray text = good;
     text[text.size() - 40] = char(text[text.size() - 40] ^ 0x10);
     QTest::newRow("a changed byte") << text;
+    QTest::newRow("paper of 10000 x 10000 mm") << withPaper(good, QPageSize::Custom, 10000, 10000);
+    QTest::newRow("paper a little wider than A0")
+        << withPaper(good, QPageSize::Custom, 842.5, 1189);
+    QTest::newRow("B0 named by its size") << withPaper(good, QPageSize::B0, 210, 297);
+    QTest::newRow("a page of 100001 drawing steps") << encodePrepared(busyPage(100001));
+    QTest::newRow("a page of two million characters") << encodePrepared(busyPage(1, 2000000));
 }
 
 // A damaged or foreign file is refused with a message and the pages shown stay.
@@ -237,6 +281,55 @@ void TestPreview::cutAndFlippedCopiesRefused() {
         QVERIFY(!decodePrepared(bad, &doc));
     }
     QVERIFY(samePictures(doc, twoPages()));
+}
+
+// The largest paper a printer takes, either way round, and a crowded page on it open.
+void TestPreview::largestPaperOpens_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSizeF>("paper");
+    const QByteArray good = encodePrepared(twoPages());
+    QTest::newRow("A0") << withPaper(good, QPageSize::A0, 841, 1189) << QSizeF(1189, 841);
+    QTest::newRow("A0 by its size, turned")
+        << withPaper(good, QPageSize::Custom, 1189, 841) << QSizeF(841, 1189);
+    QTest::newRow("30000 steps on A0")
+        << encodePrepared(busyPage(30000, 20000)) << QSizeF(841, 1189);
+}
+
+void TestPreview::largestPaperOpens() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSizeF, paper);
+    PreparedReport doc;
+    QVERIFY(decodePrepared(bytes, &doc));
+    QCOMPARE(doc.paperMm(), paper);
+}
+
+// A picture of a page is drawn at the resolution asked, unless it would take more pixels than
+// the budget allows: then at less, the paper's proportions kept.
+void TestPreview::picturesWithinBudget_data() {
+    QTest::addColumn<QSizeF>("paper");    // mm
+    QTest::addColumn<QSize>("expected");  // empty: reduced
+    QTest::newRow("A4 across") << QSizeF(297, 210) << QSize(1754, 1240);
+    QTest::newRow("A0") << QSizeF(841, 1189) << QSize(4967, 7022);
+    QTest::newRow("10000 x 10000 mm") << QSizeF(10000, 10000) << QSize();
+    QTest::newRow("a strip of 5 x 10000 mm") << QSizeF(5, 10000) << QSize();
+}
+
+void TestPreview::picturesWithinBudget() {
+    QFETCH(QSizeF, paper);
+    QFETCH(QSize, expected);
+    PreparedReport doc = twoPages();
+    doc.orientation = QPageLayout::Portrait;
+    doc.pageSize = QPageSize(paper, QPageSize::Millimeter);
+    const QImage img = renderPage(doc, 0, 150);
+    QVERIFY(!img.isNull());
+    QVERIFY(qint64(img.width()) * img.height() <= kMaxPicturePixels);
+    QVERIFY(std::max(img.width(), img.height()) <= 16384);
+    if (expected.isValid()) {
+        QCOMPARE(img.size(), expected);
+    } else {
+        QVERIFY(img.width() < paper.width() * 150 / 25.4);
+        QVERIFY(qAbs(double(img.width()) / img.height() - paper.width() / paper.height()) < 0.01);
+    }
 }
 
 // Texts of a page become cells: rows by height on the page, columns by position across.

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QUrl>
+#include <QtEndian>
 
 #include "core/dbware.h"
 #include "core/env.h"
@@ -16,6 +17,7 @@
 #include "core/textfmt.h"
 #include "core/xls.h"
 #include "masterdata/dyzl.h"
+#include "support/files.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
@@ -103,6 +105,30 @@ QString driversTable() {
                                           "ifnull(Bmmc,''), ';') from (select * from cl_jsyb "
                                           "order by iid)"))
         .toString();
+}
+
+QString nothingToImport(const QString& path, const char* column, const char* heading) {
+    return QStringLiteral("文件“%1”中没有可导入的数据：第2行起每一行的%2列（%3）都是空的。")
+        .arg(path, QLatin1String(column), QString::fromUtf8(heading));
+}
+
+// A copy of a workbook whose dimensions record claims the given rows and columns, as a
+// damaged or forged file can. A spreadsheet program's workbook (BIFF8) has the record: first and
+// last row + 1 in 32 bits, first and last column + 1 in 16 bits. Ours (BIFF2) has none: one
+// goes in after the first record, all four in 16 bits.
+QByteArray claimingSize(QByteArray book, quint32 rows, quint16 cols) {
+    const qsizetype biff8 = book.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
+    if (biff8 >= 0) {
+        qToLittleEndian<quint32>(rows, book.data() + biff8 + 8);
+        qToLittleEndian<quint16>(cols, book.data() + biff8 + 14);
+        return book;
+    }
+    QByteArray record(12, 0);
+    record[2] = 8;
+    qToLittleEndian<quint16>(quint16(rows), record.data() + 6);
+    qToLittleEndian<quint16>(cols, record.data() + 10);
+    const qsizetype afterBof = 4 + qFromLittleEndian<quint16>(book.constData() + 2);
+    return book.insert(afterBof, record);
 }
 
 QString unreadable(const QString& path) {
@@ -309,8 +335,7 @@ class ImportTest : public QObject {
     }
 
     // Every row up to the last used one is read, also when the cells begin lower than row 1
-    // (row 1 is still taken for the headings); a sheet of headings alone imports nothing and
-    // still succeeds.
+    // (row 1 is still taken for the headings); a sheet without a row to import says so.
     void usedRows_data() {
         QTest::addColumn<int>("first");
         QTest::addColumn<bool>("headings");
@@ -329,8 +354,10 @@ class ImportTest : public QObject {
         for (int i = 1; i <= dataRows; ++i)
             rows << part(QStringLiteral("P%1").arg(i), QStringLiteral("件%1").arg(i));
         TFormdyzl s(nullptr);
-        runImport(s, s.BitBtn6, f, writeBook(f.dir() + "p.xls", rows, first));
-        QCOMPARE(f.msgs.last(), QStringLiteral("导入成功"));
+        const QString book = writeBook(f.dir() + "p.xls", rows, first);
+        runImport(s, s.BitBtn6, f, book);
+        QCOMPARE(f.msgs.last(),
+                 dataRows ? QStringLiteral("导入成功") : nothingToImport(book, "C", "名称"));
         QCOMPARE(Fixture::count(QStringLiteral("cl_pjb")), dataRows);
         if (dataRows)
             QCOMPARE(Fixture::scalar(QStringLiteral("select max(Pjmc) from cl_pjb")).toString(),
@@ -430,6 +457,8 @@ class ImportTest : public QObject {
             << "";
         QTest::newRow("no reader") << ""
                                    << "";
+        QTest::newRow("writes without end") << "printf 'TARVO-XLS 1\\n65536 25\\n'; exec yes 101"
+                                            << "";
         QTest::newRow("a cell it could not read")
             << "printf 'TARVO-XLS 1\\n2 3\\n101\\n101\\n101\\n101\\n105 x\\nE\\nEND\\n'"
             << "第2行C列的单元格无法读取，没有导入任何数据。";
@@ -451,7 +480,7 @@ class ImportTest : public QObject {
         setWorkbookReadLimit(1000);
         auto restore = qScopeGuard([] {
             qputenv("TARVO_XLSREAD", TARVO_XLSREAD);
-            setWorkbookReadLimit(30000);
+            setWorkbookReadLimit(5000);
         });
         const QString before = driversTable();
         const QString book = f.dir() + QStringLiteral("d.xls");
@@ -504,6 +533,41 @@ class ImportTest : public QObject {
             QCOMPARE(driversTable(), before);
         }
         QVERIFY(refused > 0);
+    }
+
+    // A workbook that claims the largest sheet there is while holding a few rows is read as the
+    // rows it holds: the rows it has are imported, and a sheet of headings alone says that there
+    // is nothing to import.
+    void claimedSize_data() {
+        QTest::addColumn<bool>("spreadsheet");  // the spreadsheet program's workbook, else ours
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("two drivers, 65536 x 256 claimed") << true << 65536 << 256 << 2;
+        QTest::newRow("headings only, 65535 x 256 claimed") << false << 65535 << 256 << 0;
+    }
+    void claimedSize() {
+        QFETCH(bool, spreadsheet);
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(int, stored);
+        Fixture f;
+        const QString book = f.dir() + QStringLiteral("forged.xls");
+        const QByteArray original =
+            readAll(spreadsheet ? calcWorkbook() : writeBook(f.dir() + "h.xls", {kDriverHeadings}));
+        writeFile(book, claimingSize(original, quint32(rows), quint16(cols)));
+        TFormdyzl s(nullptr);
+        runImport(s, s.BitBtn4, f, book);
+        if (stored) {
+            QCOMPARE(f.msgs.last(), QStringLiteral("导入成功"));
+        } else {
+            QCOMPARE(f.msgs.last(), nothingToImport(book, "B", "姓名"));
+            QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
+            QVERIFY(s.isVisible());
+        }
+        // Only the rows it holds were gone through.
+        QCOMPARE(s.pg1->maximum(), stored ? stored + 1 : 1);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_jsyb")), stored);
     }
 
     // Typed cells of workbooks saved by Excel: dates in the screen's short form.

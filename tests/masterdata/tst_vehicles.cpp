@@ -354,6 +354,7 @@ class VehiclesTest : public QObject {
         QTest::newRow("text") << "text";
         QTest::newRow("empty file") << "empty";
         QTest::newRow("jpeg cut short") << "cut";
+        QTest::newRow("jpeg claiming 30000 x 30000") << "huge";
     }
     void picturesRefused() {
         QFETCH(QString, kind);
@@ -378,6 +379,59 @@ class VehiclesTest : public QObject {
         s.spSkinButton3->click();
         QCOMPARE(Fixture::count(QStringLiteral("cl_cldab")), 0);
         QCOMPARE(Fixture::count(QStringLiteral("cl_cltpb")), 0);
+    }
+
+    // A photo of 64 megapixels is taken: shown when chosen, stored as a JPEG of at most
+    // 4096 x 4096, and shown again beside the list and in the edit dialog.
+    void largePictureAccepted() {
+        Fixture f;
+        const QString path = f.dir() + QStringLiteral("car.png");
+        writeLargePng(path, 8000, 8000, qRgb(0, 128, 128));
+        TFormcldacx s;
+        s.show();
+        onModal<TFormxzcl>([&](TFormxzcl* d) {
+            fillRequired(d, QStringLiteral("京L1"));
+            f.msgs.answers.push_back(path);
+            button(d, "BitBtn1")->click();
+            QCOMPARE(d->Edit23->text(), path);
+            QVERIFY(!d->Image1->pixmap().isNull());
+            button(d, "spSkinButton1")->click();
+        });
+        s.spSkinButton3->click();
+        QCOMPARE(f.msgs.events.size(), 1);  // the open dialog, no message
+        const QByteArray stored = storedPhoto(QStringLiteral("京L1"));
+        QVERIFY(Photo::isJpeg(stored));
+        const QImage whole = Photo::decode(stored, Photo::kMaxPixels);
+        QCOMPARE(whole.size(), QSize(4096, 4096));
+        QVERIFY(qAbs(qGreen(whole.pixel(2000, 2000)) - 128) < 8);
+        QVERIFY(!child<QLabel>(&s, QStringLiteral("Image1"))->pixmap().isNull());
+        editRow(s, QStringLiteral("京L1"), [&](TFormxgcl* d) {
+            QVERIFY(!d->Image1->pixmap().isNull());
+            button(d, "spSkinButton2")->click();
+        });
+    }
+
+    // A stored photo that cannot be shown leaves the frames empty and stays stored.
+    void storedPhotoNotShown_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("damaged") << QByteArray("damaged");
+        QTest::newRow("jpeg claiming 30000 x 30000") << jpegClaiming(30000, 30000);
+        QTest::newRow("jpeg claiming 20000 x 20000") << jpegClaiming(20000, 20000);
+    }
+    void storedPhotoNotShown() {
+        QFETCH(QByteArray, bytes);
+        Fixture f;
+        addBought({.plate = "京N1"});
+        addPhoto(QStringLiteral("京N1"), bytes);
+        TFormcldacx s;
+        s.show();
+        QVERIFY(child<QLabel>(&s, QStringLiteral("Image1"))->pixmap().isNull());
+        editRow(s, QStringLiteral("京N1"), [&](TFormxgcl* d) {
+            QVERIFY(d->Image1->pixmap().isNull());
+            button(d, "spSkinButton1")->click();
+        });
+        QCOMPARE(f.msgs.last(), QStringLiteral("修改成功！"));
+        QCOMPARE(storedPhoto(QStringLiteral("京N1")), bytes);
     }
 
     void editChangesPlate_data() {

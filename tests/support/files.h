@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QRgb>
 #include <QString>
 
 namespace tarvo::test {
@@ -15,8 +16,14 @@ QByteArray zipEntry(const QString& zip, const QString& entry);
 // The text of a PDF as pdftotext gives it (keeping the page's layout when asked); empty when
 // there is no pdftotext.
 QString pdfText(const QString& pdf, bool layout = true);
-// A picture file that is none: "text", "empty", or "cut" (the first 500 bytes of a real JPEG
-// photo, which a decoder would fill up with grey).
+// A picture file that is none: "text", "empty", "cut" (the first 500 bytes of a real JPEG
+// photo, which a decoder would fill up with grey), or "huge" (a JPEG of a few hundred bytes
+// whose header claims 30000 x 30000 pixels).
 void writeNonPicture(const QString& path, const QString& kind);
+// The bytes of a JPEG file whose header claims the given size over the data of an 8 x 8 photo.
+QByteArray jpegClaiming(int width, int height);
+// A real PNG photo of one colour, written row by row without holding the picture in memory, so
+// that a picture of many megapixels takes a moment.
+void writeLargePng(const QString& path, int width, int height, QRgb colour);
 
 }  // namespace tarvo::test
