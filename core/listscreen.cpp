@@ -1,5 +1,5 @@
-#include "core/helpers.h"
 #include "core/listscreen.h"
+#include "core/helpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -229,18 +229,14 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
 
     if (spSkinButton1)
         connect(spSkinButton1, &QPushButton::clicked, this, guard([this] {
-                    submitted_.clear();
-                    for (QLineEdit* e : edits_) submitted_ << e->text();
+                    QStringList texts;
+                    for (QLineEdit* e : edits_) texts << e->text();
                     search();
+                    // Only a search that ran is what later refreshes repeat.
+                    submitted_ = texts;
+                    searched_ = true;
                 }));
-    connect(BitBtn3, &QPushButton::clicked, this, guard([this] {
-                if (!spec_.refreshRequeries) {
-                    searchAsSubmitted();
-                    return;
-                }
-                reopenQuery();
-                if (spec_.searchCounts) showCount();
-            }));
+    connect(BitBtn3, &QPushButton::clicked, this, guard([this] { refresh(); }));
     connect(spSkinButton2, &QPushButton::clicked, this, [this] { close(); });
     if (spSkinButton3)
         connect(spSkinButton3, &QPushButton::clicked, this, guard([this] { addRecord(); }));
@@ -330,6 +326,24 @@ void ListScreen::showEvent(QShowEvent* e) {
     // What the opening filled in counts as submitted.
     submitted_.clear();
     for (QLineEdit* e : edits_) submitted_ << e->text();
+}
+
+void ListScreen::refresh() {
+    if (spec_.refreshRequeries) {
+        reopenQuery();
+        if (spec_.searchCounts) showCount();
+        return;
+    }
+    // Until the operator searches, the list shows its opening statement, and a refresh must
+    // not swap in the search: its like clauses drop rows whose column is NULL.
+    if (!searched_ && !spec_.openingSql.isEmpty()) {
+        sumsOff();
+        openDefault();
+        if (spec_.searchCounts) showCount();
+        sumsOn();
+        return;
+    }
+    searchAsSubmitted();
 }
 
 void ListScreen::searchAsSubmitted() {

@@ -167,7 +167,10 @@ class ListScreen : public QWidget {
     // Runs the statements of the search over the filter fields (without opening).
     void buildSearch();
     void reopenQuery();
-    // The refresh: the search again over the filter texts last submitted.
+    // The hidden refresh after an add, edit or delete: the statement the list shows again,
+    // the opening's until the operator has searched, else the search last submitted.
+    virtual void refresh();
+    // The search again over the filter texts last submitted.
     void searchAsSubmitted();
     bool hasRows() const;
     void sumsOff();
@@ -183,6 +186,7 @@ class ListScreen : public QWidget {
     DataSet* query_;
     QVector<QLineEdit*> edits_;
     QStringList submitted_;  // the filter texts of the last search the operator ran
+    bool searched_ = false;  // the operator has run a search since the opening
     QHBoxLayout* buttons_ = nullptr;
     QHBoxLayout* fields_ = nullptr;
     QLabel* countPanel_;
