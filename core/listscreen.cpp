@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,7 +129,18 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    auto* top = new QVBoxLayout(panel);
+    // The controls go into the panel or into the group box that frames them there; either way
+    // the layouts take them over from the panel, their first parent.
+    QWidget* holder = panel;
+    if (!spec_.panelBox.isEmpty()) {
+        auto* box = new QGroupBox(spec_.panelBox, panel);
+        box->setObjectName(QStringLiteral("GroupBox1"));
+        auto* frame = new QVBoxLayout(panel);
+        frame->setContentsMargins(4, 2, 4, 2);
+        frame->addWidget(box);
+        holder = box;
+    }
+    auto* top = new QVBoxLayout(holder);
     top->setContentsMargins(6, 6, 6, 6);
     auto* fields = new FlowRow;
     int n = 0;

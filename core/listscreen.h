@@ -73,6 +73,9 @@ struct ListSpec {
     // The hidden refresh runs the statement the query holds instead of a new search.
     bool refreshRequeries = false;
 
+    // The title of a group box framing the filters and buttons of the top panel; empty: none.
+    QString panelBox;
+
     bool counted = true;  // the status bar shows the count after this label
     QString countLabel = QStringLiteral("记录数：");
     bool canSearch = true;  // "查询" exists; without a search statement refresh reopens
