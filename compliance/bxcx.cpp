@@ -67,9 +67,9 @@ void TFormbxcx::deleteRecord() {
     ListScreen::deleteRecord();
 }
 
-void TFormbxcx::search() {
+void TFormbxcx::refresh() {
     if (!deleting_) {
-        ListScreen::search();
+        ListScreen::refresh();
         return;
     }
     reopenQuery();

@@ -12,7 +12,7 @@ class TFormbxcx : public ListScreen {
   protected:
     void fillEditDialog(QDialog* dialog) override;
     void deleteRecord() override;
-    void search() override;
+    void refresh() override;
 
   private:
     bool deleting_ = false;

@@ -379,9 +379,9 @@ namespace {
 
 const char* const kReminderForm = "TFormdqts";
 
-void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp) {
-    // Whichever notice was clicked, the component holds the title of the last one shown.
-    const QString title = popUp->Title;
+// The clicked notice's own title decides the page: each notice leads to its own kind, also
+// when notices of later kinds were shown after it.
+void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp, const QString& title) {
     popUp->ClosePopUps();
     int page = -1;
     bool closeOthers = true;
@@ -408,7 +408,8 @@ TMSNPopUp* popUpOf(TFormmain* main) {
     if (p) return p;
     p = new TMSNPopUp(main);
     p->setObjectName(QStringLiteral("MSNPopUp"));
-    QObject::connect(p, &TMSNPopUp::clicked, main, guard([main, p] { MSNPopUpClick(main, p); }));
+    QObject::connect(p, &TMSNPopUp::clicked, main,
+                     guard([main, p](const QString& title) { MSNPopUpClick(main, p, title); }));
     return p;
 }
 

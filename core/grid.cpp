@@ -224,20 +224,46 @@ void DBGridEh::setColumns(const QVector<GridColumn>& columns) {
     widenForValues();
 }
 
+namespace {
+
+// Fields that hold the number of a document or a policy, in whichever table: a number is only
+// of use read whole. djh, njh and zddh are the numbers the program gives (dispatch, repair,
+// fuel, top-up, inspection, debt, repayment), sddh the hand-written number of a debt or
+// repayment, qkdh the debt a repayment pays, xsdh the record an attachment belongs to, and
+// bsdh and tbdh the insurance policy number.
+bool holdsDocumentNumber(const QString& field) {
+    static const QStringList kFields = {QStringLiteral("djh"),  QStringLiteral("njh"),
+                                        QStringLiteral("zddh"), QStringLiteral("sddh"),
+                                        QStringLiteral("qkdh"), QStringLiteral("xsdh"),
+                                        QStringLiteral("bsdh"), QStringLiteral("tbdh")};
+    return kFields.contains(field, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 void DBGridEh::widenForValues() {
     static const QRegularExpression date(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{1,2}:\\d{2}:\\d{2})?$"));
-    // The first page of rows tells which columns hold dates; a later row never narrows them.
+    // The first page of rows tells how wide a column must be; a later row never narrows it.
     const int rows = std::min(model_->rowCount(), 64);
     const QFontMetrics cells = fontMetrics();
     const int dateWidth = cells.horizontalAdvance(QStringLiteral("2024-06-01")) + 16;
     const int dateTimeWidth = cells.horizontalAdvance(QStringLiteral("2024-06-01 12:00:00")) + 16;
+    // A number typed past all reason must not push every other column out of sight.
+    const int numberCap = cells.horizontalAdvance(QString(40, QLatin1Char('0'))) + 16;
+    const QVector<GridColumn>& columns = model_->columns();
     for (int c = 0; c < model_->columnCount(); ++c) {
         int need = 0;
-        for (int r = 0; r < rows && need < dateTimeWidth; ++r) {
-            const auto m = date.match(model_->cellText(r, c));
-            if (m.hasMatch())
-                need = std::max(need, m.capturedLength(1) > 0 ? dateTimeWidth : dateWidth);
+        if (c < columns.size() && holdsDocumentNumber(columns[c].field)) {
+            for (int r = 0; r < rows && need < numberCap; ++r)
+                need = std::max(need, cells.horizontalAdvance(model_->cellText(r, c)) + 16);
+            need = std::min(need, numberCap);
+        } else {
+            for (int r = 0; r < rows && need < dateTimeWidth; ++r) {
+                const auto m = date.match(model_->cellText(r, c));
+                if (m.hasMatch())
+                    need = std::max(need, m.capturedLength(1) > 0 ? dateTimeWidth : dateWidth);
+            }
         }
         if (need > columnWidth(c)) setColumnWidth(c, need);
     }

@@ -129,7 +129,8 @@ class DBGridEh : public QTableView {
   private:
     void titleClicked(int section);
     void titleSort(int section);
-    // Widens columns that show dates (with or without a time) to the whole text.
+    // Widens columns that show dates (with or without a time), and columns of document and
+    // policy numbers, to the whole text of the first page's values.
     void widenForValues();
     void refreshSums();
 

@@ -127,7 +127,17 @@ QLatin1StringView spell(const QByteArray& gbk, qsizetype pos, int count) {
     return b1 < 0x80 && isKeptAscii(b1) ? byteText(b1) : QLatin1StringView();
 }
 
-// The text in GBK. A character GBK cannot hold is left out: a code has no letter for it.
+// Opens the converter for typed texts: GB18030, which agrees with GBK on every two-byte code
+// and also gives the ideographs at FE50..FEA0, which glibc's GBK leaves out, their codes
+// (among them code points of extensions A and B). Any character GBK lacks becomes a four-byte
+// sequence, whose pairs have trails below 0x40 and so read as nothing. GBK where GB18030 is
+// missing.
+iconv_t openConverter() {
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    return cd != reinterpret_cast<iconv_t>(-1) ? cd : iconv_open("GBK", "UTF-8");
+}
+
+// The text in GBK's two-byte codes. A character GBK cannot hold gives no letter.
 QByteArray toGbk(const QString& text) {
     // A lone surrogate is no character; UTF-8 would make it a '?', which a code keeps.
     QString whole;
@@ -142,7 +152,7 @@ QByteArray toGbk(const QString& text) {
         }
     }
     QByteArray in = whole.toUtf8();
-    static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
+    static thread_local iconv_t cd = openConverter();
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // Without a converter only ASCII, which GBK shares, can be read.
         QByteArray ascii;
@@ -153,8 +163,8 @@ QByteArray toGbk(const QString& text) {
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
-    // No character takes more bytes in GBK than in UTF-8.
-    QByteArray out(in.size() + 1, Qt::Uninitialized);
+    // GB18030 takes at most twice a character's UTF-8 bytes (two become four at worst).
+    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
     char* src = in.data();
     size_t srcLeft = static_cast<size_t>(in.size());
     char* dst = out.data();

@@ -1,9 +1,10 @@
-#include "core/helpers.h"
 #include "core/listscreen.h"
+#include "core/helpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,7 +129,18 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    auto* top = new QVBoxLayout(panel);
+    // The controls go into the panel or into the group box that frames them there; either way
+    // the layouts take them over from the panel, their first parent.
+    QWidget* holder = panel;
+    if (!spec_.panelBox.isEmpty()) {
+        auto* box = new QGroupBox(spec_.panelBox, panel);
+        box->setObjectName(QStringLiteral("GroupBox1"));
+        auto* frame = new QVBoxLayout(panel);
+        frame->setContentsMargins(4, 2, 4, 2);
+        frame->addWidget(box);
+        holder = box;
+    }
+    auto* top = new QVBoxLayout(holder);
     top->setContentsMargins(6, 6, 6, 6);
     auto* fields = new FlowRow;
     int n = 0;
@@ -229,18 +241,14 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
 
     if (spSkinButton1)
         connect(spSkinButton1, &QPushButton::clicked, this, guard([this] {
-                    submitted_.clear();
-                    for (QLineEdit* e : edits_) submitted_ << e->text();
+                    QStringList texts;
+                    for (QLineEdit* e : edits_) texts << e->text();
                     search();
+                    // Only a search that ran is what later refreshes repeat.
+                    submitted_ = texts;
+                    searched_ = true;
                 }));
-    connect(BitBtn3, &QPushButton::clicked, this, guard([this] {
-                if (!spec_.refreshRequeries) {
-                    searchAsSubmitted();
-                    return;
-                }
-                reopenQuery();
-                if (spec_.searchCounts) showCount();
-            }));
+    connect(BitBtn3, &QPushButton::clicked, this, guard([this] { refresh(); }));
     connect(spSkinButton2, &QPushButton::clicked, this, [this] { close(); });
     if (spSkinButton3)
         connect(spSkinButton3, &QPushButton::clicked, this, guard([this] { addRecord(); }));
@@ -330,6 +338,24 @@ void ListScreen::showEvent(QShowEvent* e) {
     // What the opening filled in counts as submitted.
     submitted_.clear();
     for (QLineEdit* e : edits_) submitted_ << e->text();
+}
+
+void ListScreen::refresh() {
+    if (spec_.refreshRequeries) {
+        reopenQuery();
+        if (spec_.searchCounts) showCount();
+        return;
+    }
+    // Until the operator searches, the list shows its opening statement, and a refresh must
+    // not swap in the search: its like clauses drop rows whose column is NULL.
+    if (!searched_ && !spec_.openingSql.isEmpty()) {
+        sumsOff();
+        openDefault();
+        if (spec_.searchCounts) showCount();
+        sumsOn();
+        return;
+    }
+    searchAsSubmitted();
 }
 
 void ListScreen::searchAsSubmitted() {

@@ -73,6 +73,9 @@ struct ListSpec {
     // The hidden refresh runs the statement the query holds instead of a new search.
     bool refreshRequeries = false;
 
+    // The title of a group box framing the filters and buttons of the top panel; empty: none.
+    QString panelBox;
+
     bool counted = true;  // the status bar shows the count after this label
     QString countLabel = QStringLiteral("记录数：");
     bool canSearch = true;  // "查询" exists; without a search statement refresh reopens
@@ -167,7 +170,10 @@ class ListScreen : public QWidget {
     // Runs the statements of the search over the filter fields (without opening).
     void buildSearch();
     void reopenQuery();
-    // The refresh: the search again over the filter texts last submitted.
+    // The hidden refresh after an add, edit or delete: the statement the list shows again,
+    // the opening's until the operator has searched, else the search last submitted.
+    virtual void refresh();
+    // The search again over the filter texts last submitted.
     void searchAsSubmitted();
     bool hasRows() const;
     void sumsOff();
@@ -183,6 +189,7 @@ class ListScreen : public QWidget {
     DataSet* query_;
     QVector<QLineEdit*> edits_;
     QStringList submitted_;  // the filter texts of the last search the operator ran
+    bool searched_ = false;  // the operator has run a search since the opening
     QHBoxLayout* buttons_ = nullptr;
     QHBoxLayout* fields_ = nullptr;
     QLabel* countPanel_;

@@ -134,7 +134,7 @@ QList<TMSNPopUpWindow*> TMSNPopUp::popUps() const {
 
 void TMSNPopUp::ShowPopUp() {
     auto* w = new TMSNPopUpWindow(Title, Text, QSize(Width, Height), TextAlignment);
-    connect(w, &TMSNPopUpWindow::clicked, this, &TMSNPopUp::clicked);
+    connect(w, &TMSNPopUpWindow::clicked, this, [this, w] { emit clicked(w->title()); });
 
     // Stacked upwards from the bottom right; a full column continues to its left.
     const int stacked = static_cast<int>(popUps().size());

@@ -43,7 +43,8 @@ class TMSNPopUpWindow : public QWidget {
 
 // The notification component: title, text, size, alignment and time-out are set before each
 // notice; every ShowPopUp opens a separate notice that copies them, stacked upwards from the
-// bottom right of the desktop. A click on any notice emits clicked().
+// bottom right of the desktop. A click on any notice emits clicked() with that notice's own
+// title (the component's Title is the last one set, whichever notice was clicked).
 class TMSNPopUp : public QObject {
     Q_OBJECT
   public:
@@ -63,7 +64,7 @@ class TMSNPopUp : public QObject {
     QList<TMSNPopUpWindow*> popUps() const;
 
   signals:
-    void clicked();
+    void clicked(const QString& title);
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -69,6 +69,7 @@ ListSpec makeSpec() {
     s.filters = {TextFilter(QStringLiteral("申请人"), QStringLiteral("sqr")),
                  TextFilter(QStringLiteral("车牌号"), QStringLiteral("cphm"))};
     s.dates = DateFilter{QStringLiteral("日期从"), QStringLiteral("到"), QStringLiteral("sqdrq")};
+    s.panelBox = QStringLiteral("查询条件");
     s.counted = false;
     s.footer = true;
     s.canEdit = false;

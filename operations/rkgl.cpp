@@ -44,6 +44,7 @@ ListSpec makeSpec() {
     s.dates = DateFilter{QStringLiteral("日期从"), QStringLiteral("到"), QStringLiteral("drq")};
     s.searchBase = QStringLiteral("select * from s_yprkhzb where 1=1 ");
     s.orderBy = QStringLiteral(" order by djh ");
+    s.panelBox = QStringLiteral("查询条件");
     s.counted = false;
     s.footer = true;
     s.rowSelect = true;

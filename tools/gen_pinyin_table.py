@@ -3,8 +3,11 @@
 
 The table has one entry per two-byte GBK code (lead 0x81..0xFE, trail 0x40..0xFE, row by row):
 0 for a code that is not a Chinese character, else the 1-based number of its syllable in the list.
-Each code is decoded with glibc iconv (the converter the program itself uses on its texts), and
-read with ICU's Han-Latin transliteration; tone marks are stripped and u-umlaut is written v.
+Each code is decoded with glibc iconv, as GBK and, where GBK gives no Chinese character, as
+GB18030 (the converter the program uses on typed texts): GB18030 also decodes the ideographs at
+FE50..FEA0, which GBK lists but glibc's GBK leaves undefined, to their places in the CJK blocks
+(extensions A and B among them). Each character is read with ICU's Han-Latin transliteration;
+tone marks are stripped and u-umlaut is written v.
 Characters with several readings take the reading the system has always stored (OVERRIDES),
 whatever ICU prefers.
 
@@ -100,6 +103,17 @@ FALLBACK = {
     0xFE4D: "bo",  # 﨧, as 鋍
     0xFE4E: "pi",  # 﨨, as 錍
     0xFE4F: "dao",  # 﨩, as 隯
+    # Components that GB18030 codes at FE50..FEA0, read as the character they stand for, which
+    # is also the sound component of most characters they build.
+    0xFE52: "qi",  # 𠂉, the top of 乞
+    0xFE59: "yu",  # 龴, the top of 予
+    0xFE61: "shou",  # 龵, 手 as in 拜 and 看
+    0xFE66: "sheng",  # 龶, 生 as the top of 青
+    0xFE67: "gong",  # 龷, the top of 共
+    0xFE6D: "shang",  # 龸, 尚 as the top of 堂 and 常
+    0xFE7E: "juan",  # 龹, the top of 卷 and 券
+    0xFE90: "gan",  # 龺, the left of 倝 as in 乾 and 韩
+    0xFEA0: "luan",  # 龻, 䜌 as the top of 恋 and 变
 }
 
 LEADS = range(0x81, 0xFF)
@@ -108,7 +122,7 @@ TRAILS = range(0x40, 0xFF)
 RULE_ROWS = {0xA2, 0xA3, 0xA6}
 
 
-def glibc_gbk_decoder():
+def glibc_decoder(encoding):
     libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
     libc.iconv_open.restype = ctypes.c_void_p
     libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
@@ -120,12 +134,12 @@ def glibc_gbk_decoder():
         ctypes.POINTER(ctypes.c_char_p),
         ctypes.POINTER(ctypes.c_size_t),
     ]
-    cd = libc.iconv_open(b"UTF-8", b"GBK")
+    cd = libc.iconv_open(b"UTF-8", encoding.encode())
     if cd in (None, ctypes.c_void_p(-1).value):
-        sys.exit("iconv cannot convert from GBK")
+        sys.exit(f"iconv cannot convert from {encoding}")
 
     def decode(code):
-        """The character of a two-byte code, or None when GBK does not define it."""
+        """The character of a two-byte code, or None when the encoding does not define it."""
         libc.iconv(cd, None, None, None, None)
         src_buf = ctypes.create_string_buffer(bytes([code >> 8, code & 0xFF]), 2)
         dst_buf = ctypes.create_string_buffer(16)
@@ -144,6 +158,10 @@ def glibc_gbk_decoder():
 
 
 def is_han(ch):
+    """A Chinese character, in whichever block; radicals and other components without a code
+    point of their own as ideograph are not."""
+    if ch is None:
+        return False
     if ch == "\u3007":  # 〇, the ideographic zero
         return True
     name = unicodedata.name(ch, "")
@@ -183,16 +201,19 @@ def main():
     if len(SYLLABLES) != 526 or SYLLABLES != sorted(SYLLABLES) or len(index) != len(SYLLABLES):
         sys.exit("the syllable list is not 526 sorted distinct syllables")
 
-    decode = glibc_gbk_decoder()
+    # Every code that either converter decodes to a Chinese character needs a reading.
+    decoders = [glibc_decoder("GBK"), glibc_decoder("GB18030")]
     han = {}
     for lead in LEADS:
         if lead in RULE_ROWS:
             continue
         for trail in TRAILS:
             code = (lead << 8) | trail
-            ch = decode(code)
-            if ch is not None and is_han(ch):
-                han[code] = ch
+            for decode in decoders:
+                ch = decode(code)
+                if is_han(ch):
+                    han[code] = ch
+                    break
 
     codes = sorted(han)
     entries = {}

@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include "compliance/bxcx.h"
@@ -43,6 +44,12 @@ QStringList plates(DataSet* q) {
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;
+}
+
+// True when a cell of the column shows the text whole, not cut short with "…".
+bool showsWhole(DBGridEh* g, int column, const QString& text) {
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    return g->fontMetrics().horizontalAdvance(text) <= g->columnWidth(column) - 2 * margin;
 }
 
 QVariant value(const QString& sql) {
@@ -236,6 +243,21 @@ class InsuranceTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_bxdqb")), 1);
         QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb"), QStringLiteral("riid=?"), {first}), 1);
         QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb"), QStringLiteral("Fylb='投保费用'")), 1);
+    }
+
+    // Policy numbers read whole in the list, however long the insurer makes them.
+    void policyNumbersReadWhole() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 0)));
+        f.loginAs(QStringLiteral("admin"));
+        TFormbxcx list;
+        list.show();
+        const QString number = QStringLiteral("PDAA202511000123456789");
+        QStringList texts = policy(QStringLiteral("京A1"));
+        texts[1] = number;
+        addThroughDialog(list, texts);
+        QCOMPARE(list.query()->asString(QStringLiteral("bsdh")), number);
+        QVERIFY(showsWhole(list.grid(), 1, number));
     }
 };
 

@@ -110,9 +110,10 @@ class ViolationsTest : public QObject {
                      {plate}),
                  (QStringList{stored[0], plate, "2024-06-20 00:00:00", "200", "李四", "admin",
                               fleet, ""}));
-        // The refresh keeps to the date fields: today's violations only.
-        QCOMPARE(s.query()->recordCount(), 1);
-        QCOMPARE(s.query()->asString(QStringLiteral("cphm")), plate);
+        // Nothing was searched: the refresh shows every violation again, as the opening did,
+        // not only today's.
+        QCOMPARE(s.query()->recordCount(), 2);
+        QCOMPARE(s.query()->valueAt(1, QStringLiteral("cphm")).toString(), plate);
     }
 
     void checks_data() {

@@ -21,8 +21,8 @@ quint16 entry(quint8 lead, quint8 trail) {
     return hzspell::kReadings[(lead - 0x81) * hzspell::kReadingColumns + (trail - 0x40)];
 }
 
-// The character GBK gives a two-byte code, through the converter the program uses; 0 when none.
-char32_t gbkChar(iconv_t cd, quint8 lead, quint8 trail) {
+// The character a converter gives a two-byte code; 0 when none.
+char32_t decodeChar(iconv_t cd, quint8 lead, quint8 trail) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     char32_t out[2] = {};
@@ -47,6 +47,9 @@ class TestHzSpell : public QObject {
     void spellOfCharacter_data();
     void spellOfCharacter();
     void readingTable();
+    void everyChineseCharacter();
+    void gb18030Ideographs_data();
+    void gb18030Ideographs();
 };
 
 void TestHzSpell::initialsOfText_data() {
@@ -234,26 +237,65 @@ void TestHzSpell::readingTable() {
     }
     QCOMPARE(QString::fromLatin1(hzspell::kSyllables[entry(0xA9, 0x96) - 1]), u"ling"_qs);
 
-    // Every Chinese character GBK defines has a reading, the rare ones of Japanese origin too.
-    iconv_t cd = iconv_open("UTF-32LE", "GBK");
-    QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
-    QStringList unread;
+    for (quint16 c : {0x96FE, 0x9F48, 0xFE42, 0xFE4F}) QVERIFY(entry(c >> 8, c & 0xFF) != 0);
+}
+
+// A Chinese character, in whichever block. Iteration and closing marks, the Suzhou numerals and
+// the radicals (components, not characters) are not.
+static bool isIdeograph(char32_t c) {
+    if (c == 0 || QChar::script(c) != QChar::Script_Han) return false;
+    if (c == U'\u3005' || c == U'\u3006' || (c >= U'\u3021' && c <= U'\u3029')) return false;
+    return c < 0x2E80 || c > 0x2FDF;
+}
+
+// Every two-byte code that GBK or GB18030 decodes to a Chinese character has a reading, the
+// rare ones of Japanese origin and those GB18030 places in the extension blocks too, and a typed
+// name holding that character gets the same initial as its bytes.
+void TestHzSpell::everyChineseCharacter() {
+    iconv_t gbk = iconv_open("UTF-32LE", "GBK");
+    iconv_t gb18030 = iconv_open("UTF-32LE", "GB18030");
+    QVERIFY(gbk != reinterpret_cast<iconv_t>(-1) && gb18030 != reinterpret_cast<iconv_t>(-1));
+    QStringList unread, mistyped;
     int han = 0;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         if (lead == 0xA2 || lead == 0xA3 || lead == 0xA6) continue;
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
-            const char32_t c = gbkChar(cd, lead, trail);
-            if (c == 0 || QChar::script(c) != QChar::Script_Han) continue;
-            // Iteration and closing marks and the Suzhou numerals are signs, not characters.
-            if (c == U'\u3005' || c == U'\u3006' || (c >= U'\u3021' && c <= U'\u3029')) continue;
+            char32_t c = decodeChar(gbk, lead, trail);
+            if (!isIdeograph(c)) c = decodeChar(gb18030, lead, trail);
+            if (!isIdeograph(c)) continue;
             ++han;
-            if (entry(lead, trail) == 0) unread << QString::number(lead << 8 | trail, 16);
+            const QString at = QString::number(lead << 8 | trail, 16);
+            const QString initial = GetCharInitial(code(lead << 8 | trail), 0, 2);
+            if (initial.isEmpty()) unread << at;
+            if (GetPinyinInitials(QString::fromUcs4(&c, 1)) != initial) mistyped << at;
         }
     }
-    iconv_close(cd);
+    iconv_close(gbk);
+    iconv_close(gb18030);
     QVERIFY2(unread.isEmpty(), qPrintable(unread.join(u' ')));
-    QVERIFY(han > 20000);
-    for (quint16 c : {0x96FE, 0x9F48, 0xFE42, 0xFE4F}) QVERIFY(entry(c >> 8, c & 0xFF) != 0);
+    QVERIFY2(mistyped.isEmpty(), qPrintable(mistyped.join(u' ')));
+    QVERIFY(han > 20900);
+}
+
+// The ideographs at FE50..FEA0, which glibc's GBK does not decode: by their bytes and typed.
+void TestHzSpell::gb18030Ideographs_data() {
+    QTest::addColumn<QByteArray>("gbk");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("initials");
+    QTest::newRow("unified, 龴") << code(0xFE59) << u"龴"_qs << u"y"_qs;
+    QTest::newRow("extension A, 㑳") << code(0xFE55) << u"㑳"_qs << u"z"_qs;
+    QTest::newRow("extension B, 𠂇") << code(0xFE51) << u"𠂇"_qs << u"z"_qs;
+    QTest::newRow("in a name") << (code(0xD5C5) + code(0xFE6F) + "A") << u"张䁖A"_qs << u"zlA"_qs;
+    // A radical of that row is a component, not a character.
+    QTest::newRow("radical ⺁") << code(0xFE50) << u"⺁"_qs << QString();
+}
+
+void TestHzSpell::gb18030Ideographs() {
+    QFETCH(QByteArray, gbk);
+    QFETCH(QString, text);
+    QFETCH(QString, initials);
+    QCOMPARE(GetPinyinInitials(gbk), initials);
+    QCOMPARE(GetPinyinInitials(text), initials);
 }
 
 QTEST_GUILESS_MAIN(TestHzSpell)

@@ -1,15 +1,18 @@
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QTest>
 #include <QWheelEvent>
+#include <memory>
 
 #include "core/dbware.h"
 #include "core/dialogs.h"
 #include "core/env.h"
 #include "core/listscreen.h"
 #include "core/pickdialog.h"
+#include "core/screens.h"
 #include "core/textfmt.h"
 #include "masterdata/wxxmgl.h"
 #include "support/fixture.h"
@@ -450,6 +453,42 @@ class ListScreenTest : public QObject {
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, title);
         QStringList reversed(pinyin.crbegin(), pinyin.crend());
         QCOMPARE(listed(), reversed);
+    }
+
+    // The dispatch, return and repair-order lists frame their filters and buttons as "查询条件";
+    // other lists have no such frame.
+    void searchPanelFrame_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("dispatch") << "TFormpcgl"
+                                  << "查询条件";
+        QTest::newRow("return") << "TFormjcgl"
+                                << "查询条件";
+        QTest::newRow("repair orders") << "TFormrkgl"
+                                       << "查询条件";
+        QTest::newRow("inspections") << "TFormnjcx"
+                                     << "";
+    }
+    void searchPanelFrame() {
+        QFETCH(QString, screen);
+        QFETCH(QString, title);
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        std::unique_ptr<QWidget> w(Screens::create(screen, nullptr));
+        auto* s = qobject_cast<ListScreen*>(w.get());
+        QVERIFY(s);
+        s->show();
+        auto* box = s->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+        if (title.isEmpty()) {
+            QVERIFY(!box);
+            return;
+        }
+        QVERIFY(box);
+        QCOMPARE(box->title(), title);
+        const QList<QWidget*> framed = {s->edit(1), s->edit(2), s->spSkinButton1, s->spSkinButton2};
+        for (QWidget* inside : framed)
+            QVERIFY2(box->isAncestorOf(inside), qPrintable(inside->objectName()));
+        QVERIFY(!box->isAncestorOf(s->grid()));
     }
 
     void pickProtocol_data() {

@@ -131,9 +131,9 @@ class PopupsTest : public QObject {
         QCOMPARE(f.msgs.texts(), QStringList());
     }
 
-    // A click on any notice closes them all and opens the reminder window on the kind of the
-    // last one, listed; fees and inspections close the other windows first, insurance does not
-    // and leaves an open reminder window as it is.
+    // A click on any notice closes them all and opens the reminder window on the clicked
+    // notice's own kind, listed; fees and inspections close the other windows first, insurance
+    // does not and leaves an open reminder window as it is.
     void click_data() {
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("clicked");
@@ -141,9 +141,14 @@ class PopupsTest : public QObject {
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("otherStaysOpen");
         QTest::addColumn<int>("listedRows");
-        QTest::newRow("insurance and inspections, first clicked")
-            << QStringList{"bx:0", "nj:0", "nj:-1"} << 0 << false << int(TFormdqts::Inspections)
+        QTest::newRow("insurance and inspections, insurance clicked")
+            << QStringList{"bx:0", "nj:0", "nj:-1"} << 0 << false << int(TFormdqts::Insurance)
+            << true << 1;
+        QTest::newRow("insurance and inspections, inspections clicked")
+            << QStringList{"bx:0", "nj:0", "nj:-1"} << 1 << false << int(TFormdqts::Inspections)
             << false << 2;
+        QTest::newRow("all three, fees clicked") << QStringList{"bx:0", "gf:0", "nj:0"} << 1
+                                                 << false << int(TFormdqts::Fees) << false << 1;
         QTest::newRow("fees only")
             << QStringList{"gf:0"} << 0 << false << int(TFormdqts::Fees) << false << 1;
         QTest::newRow("insurance only")

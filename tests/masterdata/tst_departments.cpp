@@ -320,6 +320,54 @@ class DepartmentsTest : public QObject {
         QCOMPARE(s.countText(), QString::number(left.size()));
     }
 
+    // A refresh after an edit or a delete runs again what the list shows: the opening's
+    // statement until a search is run (a department without pinyin code stays listed), the
+    // last search after one (whose pinyin clause never listed it).
+    void refreshKeepsWhatTheListShows_data() {
+        QTest::addColumn<QString>("search");  // empty: none run; else "pinyin|name"
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        const QStringList all{"生产部", "后勤部", "销售部"};
+        QTest::newRow("opening, edit") << "" << false << all << all;
+        QTest::newRow("opening, delete") << "" << true << all << QStringList{"后勤部", "销售部"};
+        QTest::newRow("search, edit")
+            << "|" << false << QStringList{"生产部", "销售部"} << QStringList{"生产部", "销售部"};
+        QTest::newRow("search, delete")
+            << "|" << true << QStringList{"生产部", "销售部"} << QStringList{"销售部"};
+        QTest::newRow("search by name, edit")
+            << "|销" << false << QStringList{"销售部"} << QStringList{"销售部"};
+    }
+    void refreshKeepsWhatTheListShows() {
+        QFETCH(QString, search);
+        QFETCH(bool, remove);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        Fixture f;
+        addDepartment(QStringLiteral("生产部"), QStringLiteral("scb"));
+        addDepartment(QStringLiteral("后勤部"), QVariant());  // older data: no code at all
+        addDepartment(QStringLiteral("销售部"), QStringLiteral("xsb"));
+        TFormgsbmcx s;
+        s.show();
+        if (!search.isEmpty()) {
+            s.edit(1)->setText(search.section('|', 0, 0));
+            s.edit(2)->setText(search.section('|', 1));
+            s.spSkinButton1->click();
+        }
+        QCOMPARE(names(s.query()), before);
+        clickRow(s.grid(), 0);
+        if (remove) {
+            f.msgs.answers.push_back(true);
+            s.spSkinButton5->click();
+        } else {
+            onModal<TFormxggsbm>([](TFormxggsbm* d) { d->saveButton()->click(); });
+            s.spSkinButton4->click();
+            QCOMPARE(s.query()->asInteger(QStringLiteral("iid")), SelectedRecordId);
+        }
+        QCOMPARE(names(s.query()), after);
+        QCOMPARE(s.countText(), QString::number(after.size()));
+    }
+
     // Edit, delete and export on an empty list do nothing.
     void emptyListIsSilent() {
         Fixture f;

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QValidator>
 
@@ -62,6 +63,12 @@ void storeOrder(const QString& djh, const QString& date, const QString& plate,
         "insert into s_yprkhzb(djh,drq,cphm,wxcmc,wxclxdh,bzsm,gsje,pjje,hjje,sl,zdjh) "
         "values(?,?,?,'快修厂','555','老单',?,?,?,0,'')",
         {djh, date + " 00:00:00", plate, labour, parts, labour + parts});
+}
+
+// True when a cell of the column shows the text whole, not cut short with "…".
+bool showsWhole(DBGridEh* g, int column, const QString& text) {
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    return g->fontMetrics().horizontalAdvance(text) <= g->columnWidth(column) - 2 * margin;
 }
 
 QVariant header(const QString& column, const QString& djh) {
@@ -600,6 +607,23 @@ class RepairOrdersTest : public QObject {
         ListScreen::exportHook = nullptr;
         QCOMPARE(exported.size(), 2);
         QCOMPARE(f.msgs.events.size(), 2);
+    }
+
+    // Order numbers read whole in the orders' grid and in the lines' grid.
+    void orderNumbersReadWhole() {
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        const QString number = QStringLiteral("WB2403200010001");
+        storeOrder(number, "2024-03-20", "京A1", {{"补胎", 50, "", 0, 0}});
+        storeOrder("WB1", "2024-03-19", "京A2", {{"洗车", 15, "", 0, 0}});
+        Screen sc;
+        QCOMPARE(column(sc.s.query(), "djh"), (QStringList{"WB1", number}));
+        QVERIFY(showsWhole(sc.s.grid(), 0, number));
+        QCOMPARE(column(dbhouse->query("qrkmxcx"), "djh"), QStringList{"WB1"});
+        sc.s.grid()->setCurrentRow(1);
+        emit sc.s.grid()->cellClicked(1, 0);
+        QVERIFY(showsWhole(sc.s.DBGrid2, 10, number));
     }
 };
 
