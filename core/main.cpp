@@ -371,6 +371,12 @@ void CloseOtherForms() {
     }
 }
 
+bool mayOpen(const QString& itemName) {
+    if (!Formmain) return true;
+    const QAction* a = Formmain->menuItem(itemName);
+    return a && a->isEnabled();
+}
+
 QWidget* TFormmain::openScreen(const QString& formClass, bool closeOthers) {
     if (!Screens::known(formClass)) return nullptr;  // not built in this version
     const ScreenKind kind = Screens::kind(formClass);

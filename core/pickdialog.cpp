@@ -9,6 +9,7 @@
 
 #include "core/dbware.h"
 #include "core/errors.h"
+#include "core/main.h"
 #include "core/messages.h"
 
 namespace tarvo {
@@ -39,6 +40,8 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
     BitBtn3 = new QPushButton(QStringLiteral("新增"), box);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setVisible(static_cast<bool>(spec_.addDialog));
+    // An operator without the table's own screen adds nothing through its pick either.
+    if (spec_.addDialog) BitBtn3->setEnabled(mayAdd());
     for (QPushButton* b : {spSkinButton1, BitBtn1, BitBtn2, BitBtn3}) {
         b->setAutoDefault(false);
         row->addWidget(b);
@@ -89,8 +92,12 @@ void PickDialog::search() {
     buffer_->open();
 }
 
+bool PickDialog::mayAdd() const {
+    return spec_.addDialog && mayOpen(spec_.addItem);
+}
+
 void PickDialog::BitBtn3Click() {
-    if (!spec_.addDialog) return;
+    if (!mayAdd()) return;
     {
         std::unique_ptr<QDialog> add(spec_.addDialog(this));
         execModal(add.get());
