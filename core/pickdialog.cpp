@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "core/dbware.h"
@@ -73,7 +75,35 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
     connect(DBGrid1, &DBGridEh::enterPressed, this, guard(chooseIfRows));
 }
 
+namespace {
+
+// The width a line edit needs to show `chars` Chinese characters in its own font, frame and
+// margins included (the way the line edit sizes itself).
+int widthForChineseChars(QLineEdit* e, int chars) {
+    const QFontMetrics fm(e->font());
+    const QMargins tm = e->textMargins();
+    const QMargins cm = e->contentsMargins();
+    const int text = fm.horizontalAdvance(QString(chars, QChar(0x4E2D)));  // 中
+    // 2 px beside the text on each side, as the line edit keeps.
+    const int w = text + 4 + tm.left() + tm.right() + cm.left() + cm.right();
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    return e->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(w, fm.height()), e)
+        .width();
+}
+
+}  // namespace
+
 void PickDialog::showEvent(QShowEvent* e) {
+    // The search field always has room for a name of eight Chinese characters, however many
+    // labels and buttons share its row; the dialog grows for it. Measured now, in the font
+    // the field shows.
+    Edit1->setMinimumWidth(widthForChineseChars(Edit1, 8));
+    layout()->activate();
     // A fixed border: the designed size, or what the controls need where that is more.
     setFixedSize(QSize(spec_.width, spec_.height).expandedTo(minimumSizeHint()));
     QDialog::showEvent(e);

@@ -17,9 +17,20 @@
 #include "core/listscreen.h"
 #include "core/main.h"
 #include "core/msnpopup.h"
+#include "core/pickdialog.h"
 #include "core/screens.h"
+#include "fuel/dcykxx.h"
+#include "masterdata/dcbm.h"
+#include "masterdata/dcclxx.h"
+#include "masterdata/dcdwxx.h"
+#include "masterdata/dcpjxx.h"
+#include "masterdata/dcpub.h"
+#include "masterdata/dcwxcxx.h"
+#include "masterdata/dcwxxm.h"
+#include "masterdata/dcycr.h"
 #include "masterdata/xzcl.h"
 #include "masterdata/xzyg.h"
+#include "operations/dczyxx.h"
 #include "operations/xzjc.h"
 #include "operations/xzpc.h"
 #include "support/fixture.h"
@@ -51,6 +62,20 @@ QList<QWidget*> controlsOf(QWidget* root) {
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+PickDialog* makePick(const QString& name) {
+    if (name == QLatin1String("TFormdcbm")) return new TFormdcbm(nullptr);
+    if (name == QLatin1String("TFormdcclxx")) return new TFormdcclxx(nullptr);
+    if (name == QLatin1String("TFormdcdwxx")) return new TFormdcdwxx(nullptr);
+    if (name == QLatin1String("TFormdcpjxx")) return new TFormdcpjxx(nullptr);
+    if (name == QLatin1String("TFormdcpub")) return new TFormdcpub(nullptr);
+    if (name == QLatin1String("TFormdcwxcxx")) return new TFormdcwxcxx(nullptr);
+    if (name == QLatin1String("TFormdcwxxm")) return new TFormdcwxxm(nullptr);
+    if (name == QLatin1String("TFormdcycr")) return new TFormdcycr(nullptr);
+    if (name == QLatin1String("TFormdcykxx")) return new TFormdcykxx(nullptr);
+    if (name == QLatin1String("TFormdczyxx")) return new TFormdczyxx(nullptr);
+    return nullptr;
 }
 
 QWidget* makeDialog(const QString& name) {
@@ -106,6 +131,66 @@ class LayoutTest : public QObject {
         if (Screens::kind(formClass) == ScreenKind::List)
             QVERIFY2(screen->width() <= view->width(),
                      qPrintable(QStringLiteral("%1 px wide").arg(screen->width())));
+    }
+
+    // The administration screens open whole beside the button bar of a 1024x768 main window:
+    // no part of them needs a sideways scroll.
+    void administrationScreensFitBesideTheBar_data() {
+        QTest::addColumn<QString>("formClass");
+        QTest::newRow("用户授权管理") << "Tyhsqglfm";
+        QTest::newRow("用户管理") << "Tuserfm";
+    }
+    void administrationScreensFitBesideTheBar() {
+        QFETCH(QString, formClass);
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        TFormmain main;
+        main.resize(1024, 768);
+        main.show();
+        main.Timer1->stop();
+        QWidget* screen = main.openScreen(formClass);
+        QVERIFY(screen);
+        settle();
+        QMdiArea* area = main.mdiArea();
+        auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
+        QVERIFY2(sub->geometry().right() < area->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 px wide in %2")
+                                .arg(sub->geometry().right() + 1)
+                                .arg(area->viewport()->width())));
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(sub->geometry().bottom() < area->viewport()->height());
+    }
+
+    // Every pick leaves room to type eight Chinese characters in its search field, in the
+    // field's own font, and fits a 1024x768 screen at a fixed size.
+    void picksLeaveRoomToType_data() {
+        QTest::addColumn<QString>("pick");
+        for (const char* p :
+             {"TFormdcbm", "TFormdcclxx", "TFormdcdwxx", "TFormdcpjxx", "TFormdcpub",
+              "TFormdcwxcxx", "TFormdcwxxm", "TFormdcycr", "TFormdcykxx", "TFormdczyxx"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void picksLeaveRoomToType() {
+        QFETCH(QString, pick);
+        Fixture f;
+        std::unique_ptr<PickDialog> d(makePick(pick));
+        QVERIFY(d);
+        d->show();
+        settle();
+        QLineEdit* e = d->Edit1;
+        // What the field keeps beside its text: its size hint less the 17 "x" it is made for.
+        const int beside = e->sizeHint().width() - e->fontMetrics().horizontalAdvance('x') * 17;
+        const int room = e->width() - beside;
+        const int eight = e->fontMetrics().horizontalAdvance(QString(8, QChar(0x4E2D)));
+        QVERIFY2(room >= eight, qPrintable(QStringLiteral("%1 px for %2").arg(room).arg(eight)));
+        // Every control of the search row shows whole.
+        for (QWidget* w : controlsOf(e->parentWidget()))
+            if (w->isVisibleTo(d.get()))
+                QVERIFY2(
+                    w->parentWidget()->rect().contains(w->geometry()),
+                    qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
+        QVERIFY(d->width() <= 1024 && d->height() <= 768);
+        QCOMPARE(d->minimumSize(), d->maximumSize());
     }
 
     // Screens of fixed size sit in a fixed frame; every frame carries the program's icon, and
