@@ -65,6 +65,7 @@ class TFormmain : public QMainWindow {
     void FormClose();
     void N9Click();
     void recordLogin();
+    void showChildCaption();
 
     QMdiArea* mdi_ = nullptr;
     QLabel* panels_[4] = {};

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -191,6 +192,43 @@ class LayoutTest : public QObject {
                     qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
         QVERIFY(d->width() <= 1024 && d->height() <= 768);
         QCOMPARE(d->minimumSize(), d->maximumSize());
+    }
+
+    // A maximised screen has no frame: its caption shows in the main window's, as a maximised
+    // child window's does, and goes again when no such screen is in front.
+    void mainTitleNamesTheScreenInFront() {
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        TFormmain main;
+        main.resize(1024, 768);
+        main.show();
+        main.Timer1->stop();
+        const QString base = QStringLiteral("Tarvo企事业单位车辆派车管理软件");
+        QCOMPARE(main.windowTitle(), base);
+        QPointer<QWidget> list = main.openScreen(QStringLiteral("TFormcldacx"));
+        settle();
+        QCOMPARE(main.windowTitle(), base + QStringLiteral(" - [车辆档案信息管理]"));
+        // A dialog over the main window leaves the screen in front.
+        QDialog over(&main);
+        over.show();
+        over.activateWindow();
+        settle();
+        QCOMPARE(main.windowTitle(), base + QStringLiteral(" - [车辆档案信息管理]"));
+        over.close();
+        list->close();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        QVERIFY(!list);
+        QCOMPARE(main.windowTitle(), base);
+        main.openScreen(QStringLiteral("TFormnjcx"));
+        settle();
+        QCOMPARE(main.windowTitle(), base + QStringLiteral(" - [年检查询]"));
+        // A screen at its own size shows its caption on its own frame.
+        main.openScreen(QStringLiteral("Tuserfm"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        QCOMPARE(main.windowTitle(), base);
     }
 
     // Screens of fixed size sit in a fixed frame; every frame carries the program's icon, and
