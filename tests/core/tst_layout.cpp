@@ -16,8 +16,10 @@
 #include "compliance/xznj.h"
 #include "compliance/xzsg.h"
 #include "core/listscreen.h"
+#include "core/login.h"
 #include "core/main.h"
 #include "core/msnpopup.h"
+#include "core/pickdate.h"
 #include "core/pickdialog.h"
 #include "core/screens.h"
 #include "fuel/dcykxx.h"
@@ -192,6 +194,32 @@ class LayoutTest : public QObject {
                     qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
         QVERIFY(d->width() <= 1024 && d->height() <= 768);
         QCOMPARE(d->minimumSize(), d->maximumSize());
+    }
+
+    // Dialogs of fixed size ask the window manager for a frame with a close button only, and
+    // for no resizing.
+    void fixedDialogsOfferCloseOnly_data() {
+        QTest::addColumn<QString>("which");
+        for (const char* d : {"pick", "date picker", "record dialog", "login"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    void fixedDialogsOfferCloseOnly() {
+        QFETCH(QString, which);
+        Fixture f;
+        std::unique_ptr<QDialog> d;
+        if (which == QLatin1String("pick")) d = std::make_unique<TFormdcycr>(nullptr);
+        if (which == QLatin1String("date picker")) d = std::make_unique<TBrDateForm>(nullptr);
+        if (which == QLatin1String("record dialog")) d = std::make_unique<TFormxzyg>(nullptr);
+        if (which == QLatin1String("login")) d = std::make_unique<Tloginfm>(nullptr);
+        d->show();
+        settle();
+        const Qt::WindowFlags flags = d->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
+        QCOMPARE(d->minimumSize(), d->maximumSize());
+        QCOMPARE(d->size(), d->minimumSize());
     }
 
     // A maximised screen has no frame: its caption shows in the main window's, as a maximised
