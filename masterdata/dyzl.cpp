@@ -379,7 +379,8 @@ QString ImportCellText(const FreeXL_CellValue_str& cell) {
 
 TFormdyzl::TFormdyzl(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("导入资料信息"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);  // a fixed frame with close only
 
     auto link = [this](const char* name, const QString& caption) {
         auto* l = new QLabel(caption, this);

@@ -200,7 +200,8 @@ class LayoutTest : public QObject {
     // for no resizing.
     void fixedDialogsOfferCloseOnly_data() {
         QTest::addColumn<QString>("which");
-        for (const char* d : {"pick", "date picker", "record dialog", "login"})
+        for (const char* d :
+             {"pick", "date picker", "record dialog", "dispatch", "return", "login"})
             QTest::newRow(d) << QString::fromLatin1(d);
     }
     void fixedDialogsOfferCloseOnly() {
@@ -210,6 +211,8 @@ class LayoutTest : public QObject {
         if (which == QLatin1String("pick")) d = std::make_unique<TFormdcycr>(nullptr);
         if (which == QLatin1String("date picker")) d = std::make_unique<TBrDateForm>(nullptr);
         if (which == QLatin1String("record dialog")) d = std::make_unique<TFormxzyg>(nullptr);
+        if (which == QLatin1String("dispatch")) d = std::make_unique<TFormxzpc>(nullptr);
+        if (which == QLatin1String("return")) d = std::make_unique<TFormxzjc>(nullptr);
         if (which == QLatin1String("login")) d = std::make_unique<Tloginfm>(nullptr);
         d->show();
         settle();
