@@ -23,7 +23,8 @@ TARVO_SCREEN(TFormsygsmc, Modal);
 
 TFormsygsmc::TFormsygsmc(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("提前天数弹出到期设置"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);  // a fixed frame with close only
 
     Label1 = new QLabel(QStringLiteral("使用本软件单位名称："), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -87,6 +87,97 @@ int findKey(const IniLines& ini, const QString& key) {
     return -1;
 }
 
+// A value is written as it is, the way the original profile functions wrote it, unless the
+// file could not give it back so: a line break or other control character would split or
+// spoil the line, and blanks around it would be trimmed on reading. Such a value goes
+// between double quotes with backslash escapes. The profile functions drop enclosing quotes
+// on reading too, so plain values never needed quotes and none of the files they wrote are
+// read differently.
+bool needsQuotes(const QString& v) {
+    if (v.isEmpty()) return false;
+    if (v != v.trimmed()) return true;
+    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) return true;
+    for (QChar c : v) {
+        const auto cat = c.category();
+        if (cat == QChar::Other_Control || cat == QChar::Separator_Line ||
+            cat == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+
+QString encodeValue(const QString& v) {
+    if (!needsQuotes(v)) return v;
+    QString out = QStringLiteral("\"");
+    for (QChar c : v) {
+        switch (c.unicode()) {
+            case '\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case '"':
+                out += QStringLiteral("\\\"");
+                break;
+            case '\n':
+                out += QStringLiteral("\\n");
+                break;
+            case '\r':
+                out += QStringLiteral("\\r");
+                break;
+            case '\t':
+                out += QStringLiteral("\\t");
+                break;
+            default: {
+                const auto cat = c.category();
+                if (cat == QChar::Other_Control || cat == QChar::Separator_Line ||
+                    cat == QChar::Separator_Paragraph)
+                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                else
+                    out += c;
+            }
+        }
+    }
+    return out + '"';
+}
+
+// The reverse of encodeValue for a value read from the file (already trimmed).
+QString decodeValue(const QString& raw) {
+    if (raw.size() < 2 || !raw.startsWith('"') || !raw.endsWith('"')) return raw;
+    const QString inner = raw.mid(1, raw.size() - 2);
+    QString out;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (c != '\\' || i + 1 >= inner.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = inner[i + 1];
+        if (e == '\\' || e == '"') {
+            out += e;
+        } else if (e == 'n') {
+            out += '\n';
+        } else if (e == 'r') {
+            out += '\r';
+        } else if (e == 't') {
+            out += '\t';
+        } else if (e == 'u' && i + 6 <= inner.size()) {
+            bool ok = false;
+            const ushort u = inner.mid(i + 2, 4).toUShort(&ok, 16);
+            if (!ok) {
+                out += c;
+                continue;
+            }
+            out += QChar(u);
+            i += 5;
+            continue;
+        } else {
+            out += c;  // not one of ours: the backslash stays
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -126,7 +217,7 @@ void TGlobal::LoadSettings() {
             this->*k.field = k.fallback;
         } else {
             const QString& l = ini.lines[line];
-            this->*k.field = l.mid(l.indexOf('=') + 1).trimmed();
+            this->*k.field = decodeValue(l.mid(l.indexOf('=') + 1).trimmed());
         }
     }
 }
@@ -141,7 +232,8 @@ void TGlobal::SaveSettings() {
         ini.lines[ini.sectionStart] = QStringLiteral("[%1]").arg(QLatin1String(kSectionWrite));
     }
     for (const Key& k : keys()) {
-        const QString line = QStringLiteral("%1=%2").arg(QLatin1String(k.name), this->*k.field);
+        const QString line =
+            QStringLiteral("%1=%2").arg(QLatin1String(k.name), encodeValue(this->*k.field));
         const int at = findKey(ini, QLatin1String(k.name));
         if (at >= 0) {
             ini.lines[at] = line;

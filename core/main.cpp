@@ -224,6 +224,8 @@ TFormmain::TFormmain(QWidget* parent) : QMainWindow(parent) {
     // The hand belongs to the background only; child screens keep their own cursors.
     mdi_->viewport()->setCursor(Qt::PointingHandCursor);
     mdi_->viewport()->installEventFilter(new ChildCursorKeeper(mdi_));
+    // A maximised screen has no frame of its own: its caption shows in the main window's.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { showChildCaption(); });
     row->addWidget(barScroll);
     row->addWidget(mdi_, 1);
     setCentralWidget(central);
@@ -253,6 +255,9 @@ TFormmain::TFormmain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFormmain::~TFormmain() {
+    // The child windows are freed after this part of the window: they must not call back.
+    mdi_->disconnect(this);
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) sub->disconnect(this);
     if (Formmain == this) Formmain = nullptr;
 }
 
@@ -371,6 +376,12 @@ void CloseOtherForms() {
     }
 }
 
+bool mayOpen(const QString& itemName) {
+    if (!Formmain) return true;
+    const QAction* a = Formmain->menuItem(itemName);
+    return a && a->isEnabled();
+}
+
 QWidget* TFormmain::openScreen(const QString& formClass, bool closeOthers) {
     if (!Screens::known(formClass)) return nullptr;  // not built in this version
     const ScreenKind kind = Screens::kind(formClass);
@@ -410,6 +421,10 @@ QWidget* TFormmain::openScreen(const QString& formClass, bool closeOthers) {
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // The child's own close frees the frame around it as well.
     connect(w, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
+    // Once the frame is gone and the area has let go of it, the caption of whatever is in
+    // front then (if anything) shows.
+    connect(
+        sub, &QObject::destroyed, this, [this] { showChildCaption(); }, Qt::QueuedConnection);
     if (kind == ScreenKind::List) {
         sub->move(ChildFormLeft, ChildFormTop);
         sub->showMaximized();
@@ -418,7 +433,19 @@ QWidget* TFormmain::openScreen(const QString& formClass, bool closeOthers) {
         sub->show();
     }
     w->setFocus();
+    showChildCaption();
     return w;
+}
+
+// As a maximised child window shows on the original platform: "program - [screen]" while a
+// maximised screen is in front, the program's own title otherwise. The screen in front is
+// the current one, which stays current while a dialog above the main window has the focus.
+void TFormmain::showChildCaption() {
+    QString title = Env::kAppTitle;
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
+    if (sub && sub->isMaximized() && sub->widget() && !sub->widget()->windowTitle().isEmpty())
+        title += QStringLiteral(" - [%1]").arg(sub->widget()->windowTitle());
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 void TFormmain::gate(const QString& itemName, const QString& formClass) {

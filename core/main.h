@@ -65,6 +65,7 @@ class TFormmain : public QMainWindow {
     void FormClose();
     void N9Click();
     void recordLogin();
+    void showChildCaption();
 
     QMdiArea* mdi_ = nullptr;
     QLabel* panels_[4] = {};
@@ -79,5 +80,11 @@ extern QPointer<TFormmain> Formmain;
 
 // Asks every open form but the main window to close; list screens free themselves then.
 void CloseOtherForms();
+
+// Whether the operator may open the screen of a menu item: the item is enabled after the
+// rights pass. Other routes to a screen's work (the "新增" of a pick, an import) ask this, so
+// that they hold the same rights as the menu. An unknown item is refused. Without a main
+// window (a dialog run on its own) there is no menu and so nothing to refuse by.
+bool mayOpen(const QString& itemName);
 
 }  // namespace tarvo

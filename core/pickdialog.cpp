@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "core/dbware.h"
 #include "core/errors.h"
+#include "core/main.h"
 #include "core/messages.h"
 
 namespace tarvo {
@@ -39,6 +42,8 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
     BitBtn3 = new QPushButton(QStringLiteral("新增"), box);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setVisible(static_cast<bool>(spec_.addDialog));
+    // An operator without the table's own screen adds nothing through its pick either.
+    if (spec_.addDialog) BitBtn3->setEnabled(mayAdd());
     for (QPushButton* b : {spSkinButton1, BitBtn1, BitBtn2, BitBtn3}) {
         b->setAutoDefault(false);
         row->addWidget(b);
@@ -70,7 +75,35 @@ PickDialog::PickDialog(QWidget* owner, PickSpec spec)
     connect(DBGrid1, &DBGridEh::enterPressed, this, guard(chooseIfRows));
 }
 
+namespace {
+
+// The width a line edit needs to show `chars` Chinese characters in its own font, frame and
+// margins included (the way the line edit sizes itself).
+int widthForChineseChars(QLineEdit* e, int chars) {
+    const QFontMetrics fm(e->font());
+    const QMargins tm = e->textMargins();
+    const QMargins cm = e->contentsMargins();
+    const int text = fm.horizontalAdvance(QString(chars, QChar(0x4E2D)));  // 中
+    // 2 px beside the text on each side, as the line edit keeps.
+    const int w = text + 4 + tm.left() + tm.right() + cm.left() + cm.right();
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    return e->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(w, fm.height()), e)
+        .width();
+}
+
+}  // namespace
+
 void PickDialog::showEvent(QShowEvent* e) {
+    // The search field always has room for a name of eight Chinese characters, however many
+    // labels and buttons share its row; the dialog grows for it. Measured now, in the font
+    // the field shows.
+    Edit1->setMinimumWidth(widthForChineseChars(Edit1, 8));
+    layout()->activate();
     // A fixed border: the designed size, or what the controls need where that is more.
     setFixedSize(QSize(spec_.width, spec_.height).expandedTo(minimumSizeHint()));
     QDialog::showEvent(e);
@@ -89,8 +122,12 @@ void PickDialog::search() {
     buffer_->open();
 }
 
+bool PickDialog::mayAdd() const {
+    return spec_.addDialog && mayOpen(spec_.addItem);
+}
+
 void PickDialog::BitBtn3Click() {
-    if (!spec_.addDialog) return;
+    if (!mayAdd()) return;
     {
         std::unique_ptr<QDialog> add(spec_.addDialog(this));
         execModal(add.get());

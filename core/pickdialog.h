@@ -26,6 +26,9 @@ struct PickSpec {
     bool rowSelect = true;
     // "新增": the add dialog of the table; empty means the dialog has no such button.
     std::function<QDialog*(QWidget*)> addDialog;
+    // The menu item whose screen the add belongs to: "新增" is there only for an operator
+    // who may open that screen.
+    QString addItem;
     QString reloadSql;             // after "新增"; empty runs the search again
     bool lastRowAfterAdd = false;  // the grid moves to its last row after "新增"
     int width = 560;
@@ -49,6 +52,10 @@ class PickDialog : public QDialog {
     QPushButton* BitBtn1;        // 选择
     QPushButton* BitBtn2;        // 返回
     QPushButton* BitBtn3;        // 新增
+
+    // Whether this operator may add through "新增": the dialog has an add and its screen's
+    // menu item is open to the operator.
+    bool mayAdd() const;
 
     // "查询": the search over Edit1; dialogs with more filters override it.
     virtual void search();

@@ -41,7 +41,63 @@ QPushButton* hiddenButton(QWidget* parent, const char* name) {
     return b;
 }
 
+const QString kDuplicate = QStringLiteral("用户重复，请重新输入!");
+
+// Code points that show nothing although they are neither control nor format characters.
+bool rendersAsNothing(char32_t c) {
+    return c == 0x034F || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) ||
+           (c >= 0x180B && c <= 0x180F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF) ||
+           (c >= 0x2060 && c <= 0x206F);
+}
+
+// Another operator already holds the code, compared as codes are folded; `self` is the row
+// being edited (0 for a new one).
+bool codeTaken(const QString& code, qint64 self) {
+    DataSet* q = dbhouse->qcx;
+    q->close();
+    q->setSql(QStringLiteral("select iid, dm from userk where iid<>:iid order by iid"));
+    q->setParam(QStringLiteral("iid"), self);
+    q->open();
+    q->fetchAll();
+    const QString folded = foldedOperatorCode(code);
+    bool taken = false;
+    for (int r = 0; r < q->fetchedCount() && !taken; ++r)
+        taken = foldedOperatorCode(q->valueAt(r, QStringLiteral("dm")).toString()) == folded;
+    q->close();
+    return taken;
+}
+
 }  // namespace
+
+bool hasHiddenCharacters(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            return true;  // half a character
+        }
+        switch (QChar::category(c)) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                return true;
+            default:
+                if (rendersAsNothing(c)) return true;
+        }
+    }
+    return false;
+}
+
+QString foldedOperatorCode(const QString& code) {
+    return code.normalized(QString::NormalizationForm_KC)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_KC)
+        .trimmed();
+}
 
 Tuserfm::Tuserfm(QWidget* parent)
     : QWidget(parent), quserk(dbhouse->query(QStringLiteral("quserk"))) {
@@ -326,8 +382,18 @@ void Tuserfm::BitBtn1Click() {
         DBEdit1->setFocus();
         return;
     }
+    if (hasHiddenCharacters(code)) {
+        Msg::info(QStringLiteral("用户代号不能含有换行、控制字符或不可见字符!"), kTip);
+        DBEdit1->setFocus();
+        return;
+    }
     if (name.trimmed().isEmpty()) {
         Msg::info(QStringLiteral("请输入用户姓名!"), kTip);
+        DBEdit2->setFocus();
+        return;
+    }
+    if (hasHiddenCharacters(name)) {
+        Msg::info(QStringLiteral("用户姓名不能含有换行、控制字符或不可见字符!"), kTip);
         DBEdit2->setFocus();
         return;
     }
@@ -372,6 +438,9 @@ void Tuserfm::BitBtn1Click() {
 
     try {
         Transaction t;
+        // The database tells codes apart by ASCII letter case only; a full-width or otherwise
+        // compatible spelling of a code is the same code to the operator reading it.
+        if (codeTaken(code, isNew ? 0 : iid)) throw DbError(kDuplicate);
         DataSet* w = isNew ? dbhouse->qins : dbhouse->qup;
         w->close();
         if (isNew) {
@@ -400,7 +469,7 @@ void Tuserfm::BitBtn1Click() {
         }
         t.commit();
     } catch (const DbError&) {
-        Msg::info(QStringLiteral("用户重复，请重新输入!"), kTip);
+        Msg::info(kDuplicate, kTip);
         cancelRow();
         return;
     }

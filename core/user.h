@@ -12,6 +12,16 @@ namespace tarvo {
 class DataSet;
 class DBGridEh;
 
+// True when the text holds a character an operator cannot see or that breaks the line:
+// control and format characters (a zero-width space, say), line and paragraph separators,
+// and the other code points that render as nothing (fillers, variation selectors). Codes and
+// names with them would pass for another operator's.
+bool hasHiddenCharacters(const QString& text);
+
+// An operator code as codes are compared for uniqueness: compatibility forms folded (a
+// full-width "ＡＤＭＩＮ" reads "ADMIN"), letter case folded, blanks around dropped.
+QString foldedOperatorCode(const QString& code);
+
 // The operators of the system (userk): add, change code, name and operator id, change
 // passwords, rename, delete. The edits show the grid's current row; a new or changed row is
 // written by "保存" only, after its checks and the password dialog.

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/messages.h"
+#include "core/user.h"
+
 namespace tarvo {
 
 TFormxgyhm::TFormxgyhm(QWidget* owner) : QDialog(owner) {
@@ -31,7 +34,16 @@ TFormxgyhm::TFormxgyhm(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(BitBtn2);
     grid->addLayout(buttons, 1, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(6); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        // A name with an invisible character or a line break is refused; the dialog stays.
+        if (hasHiddenCharacters(Edit1->text())) {
+            Msg::info(QStringLiteral("用户姓名不能含有换行、控制字符或不可见字符!"),
+                      QStringLiteral("提示"));
+            Edit1->setFocus();
+            return;
+        }
+        done(6);
+    });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { done(7); });
 }
 

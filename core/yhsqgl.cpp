@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -36,7 +37,13 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const char* name) {
 QListWidget* makeList(QWidget* parent, const char* name) {
     auto* l = new QListWidget(parent);
     l->setObjectName(QLatin1String(name));
-    l->setMinimumSize(180, 300);
+    // The three lists share the room beside the button bar of a 1024x768 screen: each is as
+    // wide as the longest caption of the catalogue needs (twelve characters and a little),
+    // not the toolkit's default width, with which the screen would not fit.
+    const int text = l->fontMetrics().horizontalAdvance(QString(13, QChar(0x4E2D)));  // 中
+    const int bar = l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
+    l->setFixedWidth(text + bar + 2 * l->frameWidth() + 4);
+    l->setMinimumHeight(300);
     return l;
 }
 

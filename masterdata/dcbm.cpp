@@ -19,6 +19,7 @@ PickSpec makeSpec() {
     s.searchParams = {QStringLiteral("pyzjh"), QStringLiteral("bmmc")};
     s.emptyGuard = false;  // choosing from an empty list gives an empty name
     s.addDialog = [](QWidget* owner) { return new TFormxzgsbm(owner); };
+    s.addItem = QStringLiteral("s_bmxxsz");
     s.reloadSql = QStringLiteral("select * from cl_bmb  order by iid ");
     return s;
 }

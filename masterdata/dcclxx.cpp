@@ -42,6 +42,7 @@ PickSpec makeSpec() {
     s.rowSelect = false;
     s.emptyGuard = false;  // choosing from an empty list gives an empty plate
     s.addDialog = [](QWidget* owner) { return new TFormxzcl(owner); };
+    s.addItem = QStringLiteral("s_cldagl");
     s.lastRowAfterAdd = true;
     s.width = 760;
     s.height = 460;

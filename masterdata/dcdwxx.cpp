@@ -24,6 +24,7 @@ PickSpec makeSpec() {
     s.labelBefore = QStringLiteral("输入部门拼音助记符");
     s.labelAfter = QStringLiteral("或名称");
     s.addDialog = [](QWidget* owner) { return new TFormxzwldw(owner); };
+    s.addItem = QStringLiteral("s_wldwxx");
     s.reloadSql = QStringLiteral("select * from cl_wldwb  order by iid ");
     s.lastRowAfterAdd = true;
     s.width = 760;

@@ -16,6 +16,7 @@ PickSpec makeSpec() {
     s.searchParams = {QStringLiteral("pyzjh"), QStringLiteral("bmmc")};
     s.emptyGuard = false;  // choosing from an empty list gives an empty name
     s.addDialog = [](QWidget* owner) { return new TFormxzbm(owner); };
+    s.addItem = QStringLiteral("s_bmmcgl");
     s.lastRowAfterAdd = true;
     return s;
 }

@@ -15,6 +15,7 @@ PickSpec makeSpec() {
         "select * from cl_ygb where pyzjh like :pyzjh or ygxm like :ygxm order by iid");
     s.searchParams = {QStringLiteral("pyzjh"), QStringLiteral("ygxm")};
     s.addDialog = [](QWidget* owner) { return new TFormxzyg(owner); };
+    s.addItem = QStringLiteral("s_ygxx");
     s.reloadSql = TFormdcycr::preload();
     return s;
 }

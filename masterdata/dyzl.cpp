@@ -24,6 +24,7 @@
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/hzspell.h"
+#include "core/main.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
@@ -36,6 +37,16 @@ namespace {
 
 const QString kTemplateFolder = QStringLiteral("导入模板");
 const QString kWorkbookFilter = QStringLiteral("excel (*.xls)");
+// The menu items of the screens whose tables the imports fill: 员工/驾驶员信息, 配件信息设置.
+const QString kDriversItem = QStringLiteral("s_ygxx");
+const QString kPartsItem = QStringLiteral("N7");
+
+// An import is the work of the screen whose table it fills: the operator needs its grant.
+bool granted(const QString& item) {
+    if (mayOpen(item)) return true;
+    Msg::show(QStringLiteral("您没有此权限，请和管理员联系！"));
+    return false;
+}
 
 // Blanks and control characters count as padding, as typed cells often carry them.
 QString trimCell(const QString& s) {
@@ -397,7 +408,8 @@ QString ImportCellText(const FreeXL_CellValue_str& cell) {
 
 TFormdyzl::TFormdyzl(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("导入资料信息"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);  // a fixed frame with close only
 
     auto link = [this](const char* name, const QString& caption) {
         auto* l = new QLabel(caption, this);
@@ -435,6 +447,9 @@ TFormdyzl::TFormdyzl(QWidget* owner) : QDialog(owner) {
     BitBtn2 = button("BitBtn2", QStringLiteral("返回"));
     BitBtn4->hide();
     BitBtn6->hide();
+    // Each import writes the table of one screen and follows that screen's grant.
+    BitBtn4->setEnabled(mayOpen(kDriversItem));
+    BitBtn6->setEnabled(mayOpen(kPartsItem));
 
     pg1 = new QProgressBar(this);
     pg1->setObjectName(QStringLiteral("pg1"));
@@ -489,6 +504,7 @@ QString TFormdyzl::chooseWorkbook() {
 }
 
 void TFormdyzl::BitBtn4Click() {
+    if (!granted(kDriversItem)) return;
     const QString path = chooseWorkbook();
     if (path.isEmpty()) return;
     runImport(drivers(), path, pg1);
@@ -496,6 +512,7 @@ void TFormdyzl::BitBtn4Click() {
 }
 
 void TFormdyzl::BitBtn6Click() {
+    if (!granted(kPartsItem)) return;
     const QString path = chooseWorkbook();
     if (path.isEmpty()) return;
     runImport(parts(), path, pg1);

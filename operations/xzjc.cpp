@@ -119,7 +119,8 @@ bool askDefaultNo(const QString& text) {
 TFormxzjc::TFormxzjc(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("编辑交车信息"));
     keepOnEscape(this);  // typed lines and fields survive a stray Esc
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);  // a fixed frame with close only
 
     auto* dispatchBox = new QGroupBox(QStringLiteral("派车信息"), this);
     dispatchBox->setObjectName(QStringLiteral("GroupBox1"));

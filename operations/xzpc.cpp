@@ -64,7 +64,8 @@ void showWhileFocused(QPushButton* b, QLineEdit* field) {
 TFormxzpc::TFormxzpc(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("派车登记管理"));
     keepOnEscape(this);  // typed lines and fields survive a stray Esc
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);  // a fixed frame with close only
 
     Edit1 = lineEdit(this, "Edit1");
     Edit2 = lineEdit(this, "Edit2");

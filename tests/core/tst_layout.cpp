@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -15,11 +16,24 @@
 #include "compliance/xznj.h"
 #include "compliance/xzsg.h"
 #include "core/listscreen.h"
+#include "core/login.h"
 #include "core/main.h"
 #include "core/msnpopup.h"
+#include "core/pickdate.h"
+#include "core/pickdialog.h"
 #include "core/screens.h"
+#include "fuel/dcykxx.h"
+#include "masterdata/dcbm.h"
+#include "masterdata/dcclxx.h"
+#include "masterdata/dcdwxx.h"
+#include "masterdata/dcpjxx.h"
+#include "masterdata/dcpub.h"
+#include "masterdata/dcwxcxx.h"
+#include "masterdata/dcwxxm.h"
+#include "masterdata/dcycr.h"
 #include "masterdata/xzcl.h"
 #include "masterdata/xzyg.h"
+#include "operations/dczyxx.h"
 #include "operations/xzjc.h"
 #include "operations/xzpc.h"
 #include "support/fixture.h"
@@ -51,6 +65,20 @@ QList<QWidget*> controlsOf(QWidget* root) {
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+PickDialog* makePick(const QString& name) {
+    if (name == QLatin1String("TFormdcbm")) return new TFormdcbm(nullptr);
+    if (name == QLatin1String("TFormdcclxx")) return new TFormdcclxx(nullptr);
+    if (name == QLatin1String("TFormdcdwxx")) return new TFormdcdwxx(nullptr);
+    if (name == QLatin1String("TFormdcpjxx")) return new TFormdcpjxx(nullptr);
+    if (name == QLatin1String("TFormdcpub")) return new TFormdcpub(nullptr);
+    if (name == QLatin1String("TFormdcwxcxx")) return new TFormdcwxcxx(nullptr);
+    if (name == QLatin1String("TFormdcwxxm")) return new TFormdcwxxm(nullptr);
+    if (name == QLatin1String("TFormdcycr")) return new TFormdcycr(nullptr);
+    if (name == QLatin1String("TFormdcykxx")) return new TFormdcykxx(nullptr);
+    if (name == QLatin1String("TFormdczyxx")) return new TFormdczyxx(nullptr);
+    return nullptr;
 }
 
 QWidget* makeDialog(const QString& name) {
@@ -106,6 +134,132 @@ class LayoutTest : public QObject {
         if (Screens::kind(formClass) == ScreenKind::List)
             QVERIFY2(screen->width() <= view->width(),
                      qPrintable(QStringLiteral("%1 px wide").arg(screen->width())));
+    }
+
+    // The administration screens open whole beside the button bar of a 1024x768 main window:
+    // no part of them needs a sideways scroll.
+    void administrationScreensFitBesideTheBar_data() {
+        QTest::addColumn<QString>("formClass");
+        QTest::newRow("用户授权管理") << "Tyhsqglfm";
+        QTest::newRow("用户管理") << "Tuserfm";
+    }
+    void administrationScreensFitBesideTheBar() {
+        QFETCH(QString, formClass);
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        TFormmain main;
+        main.resize(1024, 768);
+        main.show();
+        main.Timer1->stop();
+        QWidget* screen = main.openScreen(formClass);
+        QVERIFY(screen);
+        settle();
+        QMdiArea* area = main.mdiArea();
+        auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
+        QVERIFY2(sub->geometry().right() < area->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 px wide in %2")
+                                .arg(sub->geometry().right() + 1)
+                                .arg(area->viewport()->width())));
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(sub->geometry().bottom() < area->viewport()->height());
+    }
+
+    // Every pick leaves room to type eight Chinese characters in its search field, in the
+    // field's own font, and fits a 1024x768 screen at a fixed size.
+    void picksLeaveRoomToType_data() {
+        QTest::addColumn<QString>("pick");
+        for (const char* p :
+             {"TFormdcbm", "TFormdcclxx", "TFormdcdwxx", "TFormdcpjxx", "TFormdcpub",
+              "TFormdcwxcxx", "TFormdcwxxm", "TFormdcycr", "TFormdcykxx", "TFormdczyxx"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void picksLeaveRoomToType() {
+        QFETCH(QString, pick);
+        Fixture f;
+        std::unique_ptr<PickDialog> d(makePick(pick));
+        QVERIFY(d);
+        d->show();
+        settle();
+        QLineEdit* e = d->Edit1;
+        // What the field keeps beside its text: its size hint less the 17 "x" it is made for.
+        const int beside = e->sizeHint().width() - e->fontMetrics().horizontalAdvance('x') * 17;
+        const int room = e->width() - beside;
+        const int eight = e->fontMetrics().horizontalAdvance(QString(8, QChar(0x4E2D)));
+        QVERIFY2(room >= eight, qPrintable(QStringLiteral("%1 px for %2").arg(room).arg(eight)));
+        // Every control of the search row shows whole.
+        for (QWidget* w : controlsOf(e->parentWidget()))
+            if (w->isVisibleTo(d.get()))
+                QVERIFY2(
+                    w->parentWidget()->rect().contains(w->geometry()),
+                    qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
+        QVERIFY(d->width() <= 1024 && d->height() <= 768);
+        QCOMPARE(d->minimumSize(), d->maximumSize());
+    }
+
+    // Dialogs of fixed size ask the window manager for a frame with a close button only, and
+    // for no resizing.
+    void fixedDialogsOfferCloseOnly_data() {
+        QTest::addColumn<QString>("which");
+        for (const char* d :
+             {"pick", "date picker", "record dialog", "dispatch", "return", "login"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    void fixedDialogsOfferCloseOnly() {
+        QFETCH(QString, which);
+        Fixture f;
+        std::unique_ptr<QDialog> d;
+        if (which == QLatin1String("pick")) d = std::make_unique<TFormdcycr>(nullptr);
+        if (which == QLatin1String("date picker")) d = std::make_unique<TBrDateForm>(nullptr);
+        if (which == QLatin1String("record dialog")) d = std::make_unique<TFormxzyg>(nullptr);
+        if (which == QLatin1String("dispatch")) d = std::make_unique<TFormxzpc>(nullptr);
+        if (which == QLatin1String("return")) d = std::make_unique<TFormxzjc>(nullptr);
+        if (which == QLatin1String("login")) d = std::make_unique<Tloginfm>(nullptr);
+        d->show();
+        settle();
+        const Qt::WindowFlags flags = d->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
+        QCOMPARE(d->minimumSize(), d->maximumSize());
+        QCOMPARE(d->size(), d->minimumSize());
+    }
+
+    // A maximised screen has no frame: its caption shows in the main window's, as a maximised
+    // child window's does, and goes again when no such screen is in front.
+    void mainTitleNamesTheScreenInFront() {
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        TFormmain main;
+        main.resize(1024, 768);
+        main.show();
+        main.Timer1->stop();
+        const QString base = QStringLiteral("Tarvo企事业单位车辆派车管理软件");
+        QCOMPARE(main.windowTitle(), base);
+        QPointer<QWidget> list = main.openScreen(QStringLiteral("TFormcldacx"));
+        settle();
+        QCOMPARE(main.windowTitle(), base + QStringLiteral(" - [车辆档案信息管理]"));
+        // A dialog over the main window leaves the screen in front.
+        QDialog over(&main);
+        over.show();
+        over.activateWindow();
+        settle();
+        QCOMPARE(main.windowTitle(), base + QStringLiteral(" - [车辆档案信息管理]"));
+        over.close();
+        list->close();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        QVERIFY(!list);
+        QCOMPARE(main.windowTitle(), base);
+        main.openScreen(QStringLiteral("TFormnjcx"));
+        settle();
+        QCOMPARE(main.windowTitle(), base + QStringLiteral(" - [年检查询]"));
+        // A screen at its own size shows its caption on its own frame.
+        main.openScreen(QStringLiteral("Tuserfm"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        QCOMPARE(main.windowTitle(), base);
     }
 
     // Screens of fixed size sit in a fixed frame; every frame carries the program's icon, and

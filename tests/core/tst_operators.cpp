@@ -222,6 +222,49 @@ class OperatorsTest : public QObject {
                                                    << "005"
                                                    << "1" << false << "用户重复，请重新输入!"
                                                    << "" << false;
+        // Codes and names an operator would read as something else.
+        const QString hiddenCode = QStringLiteral("用户代号不能含有换行、控制字符或不可见字符!");
+        const QString hiddenName = QStringLiteral("用户姓名不能含有换行、控制字符或不可见字符!");
+        const struct {
+            const char* row;
+            QString code;
+            QString name;
+        } hidden[] = {
+            {"administrator's code with a zero-width space", QStringLiteral("admin\u200b"),
+             QStringLiteral("王五")},
+            {"code with a line break", QStringLiteral("wa\nng"), QStringLiteral("王五")},
+            {"code with a control character", QStringLiteral("wa\u0007ng"), QStringLiteral("王五")},
+            {"code with a byte-order mark", QStringLiteral("\ufeffwang"), QStringLiteral("王五")},
+            {"code with a variation selector", QStringLiteral("wang\ufe0f"),
+             QStringLiteral("王五")},
+            {"name with a line break", QStringLiteral("wang"), QStringLiteral("王\n五")},
+            {"name with a zero-width joiner", QStringLiteral("wang"), QStringLiteral("王\u200d五")},
+            {"name with a paragraph separator", QStringLiteral("wang"),
+             QStringLiteral("王五\u2029")},
+        };
+        for (const auto& h : hidden) {
+            const bool inCode = h.code != QLatin1String("wang");
+            QTest::newRow(h.row) << h.code << h.name << "005" << kNoCancel << false
+                                 << (inCode ? hiddenCode : hiddenName)
+                                 << (inCode ? "DBEdit1" : "DBEdit2") << false;
+        }
+        QTest::newRow("administrator's code in full width")
+            << "ＡＤＭＩＮ"
+            << "王五"
+            << "005"
+            << "1" << false << "用户重复，请重新输入!"
+            << "" << false;
+        QTest::newRow("code taken, full width in other case")
+            << "ｚＨＡＮＧ"
+            << "王五"
+            << "005"
+            << "1" << false << "用户重复，请重新输入!"
+            << "" << false;
+        QTest::newRow("a new code in full width") << "ｗａｎｇ"
+                                                  << "王五"
+                                                  << "005"
+                                                  << "1" << false << ""
+                                                  << "" << true;
         QTest::newRow("password dialog cancelled") << "wang"
                                                    << "王五"
                                                    << "005" << kCancel << false << ""
@@ -310,6 +353,25 @@ class OperatorsTest : public QObject {
                                                   << "用户重复，请重新输入!"
                                                   << "zhang|张三|002"
                                                   << "zhang";
+        QTest::newRow("code of another operator in full width") << "ＬＩ"
+                                                                << "张三"
+                                                                << "002"
+                                                                << "用户重复，请重新输入!"
+                                                                << "zhang|张三|002"
+                                                                << "zhang";
+        QTest::newRow("own code in full width") << "ＺＨＡＮＧ"
+                                                << "张三"
+                                                << "002"
+                                                << ""
+                                                << "ＺＨＡＮＧ|张三|002"
+                                                << "ＺＨＡＮＧ";
+        QTest::newRow("code with a zero-width space")
+            << "zh\u200bang"
+            << "张三"
+            << "002"
+            << "用户代号不能含有换行、控制字符或不可见字符!"
+            << "zhang|张三|002"
+            << "zhang";
     }
     // An edit never asks for a password nor changes it: that is what "密码修改" is for.
     void edit() {
@@ -629,18 +691,27 @@ class OperatorsTest : public QObject {
         QTest::addColumn<QString>("row");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");  // zhang's name afterwards
         QTest::newRow("renamed") << "zhang" << true << ""
+                                 << "张老三"
                                  << "张老三";
         QTest::newRow("cancelled") << "zhang" << false << ""
+                                   << "张老三"
                                    << "张三";
         QTest::newRow("no operator chosen") << "" << true << "请先选择好一个操作员！"
+                                            << "张老三"
                                             << "张三";
+        QTest::newRow("name with a line break")
+            << "zhang" << true << "用户姓名不能含有换行、控制字符或不可见字符!"
+            << "张\n老三"
+            << "张三";
     }
     void rename() {
         QFETCH(QString, row);
         QFETCH(bool, ok);
         QFETCH(QString, message);
+        QFETCH(QString, typed);
         QFETCH(QString, name);
         Fixture f;
         addOperators();
@@ -648,17 +719,21 @@ class OperatorsTest : public QObject {
         Tuserfm& s = sc.s;
         if (!row.isEmpty()) clickRow(s, row);
         QString shown;
-        if (message.isEmpty()) {
+        bool stayed = false;
+        if (!row.isEmpty()) {
             onModal<TFormxgyhm>([&](TFormxgyhm* d) {
                 QCOMPARE(d->windowTitle(), QStringLiteral("修改用户名"));
                 shown = d->Edit1->text();
-                d->Edit1->setText(QStringLiteral("张老三"));
+                d->Edit1->setText(typed);
                 (ok ? d->BitBtn1 : d->BitBtn2)->click();
+                stayed = d->isVisible();
             });
         }
         s.spSkinButton8->click();
         QCOMPARE(f.msgs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
-        if (message.isEmpty()) QCOMPARE(shown, QStringLiteral("张三"));
+        if (!row.isEmpty()) QCOMPARE(shown, QStringLiteral("张三"));
+        // A refused name keeps the dialog open for a correction.
+        QCOMPARE(stayed, !row.isEmpty() && !message.isEmpty());
         QCOMPARE(Fixture::scalar(QStringLiteral("select loginuser from userk where dm='zhang'"))
                      .toString(),
                  name);

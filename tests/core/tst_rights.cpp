@@ -15,6 +15,12 @@
 #include "core/screens.h"
 #include "core/yhsqgl.h"
 #include "core/zxbz.h"
+#include "masterdata/dcbm.h"
+#include "masterdata/dcclxx.h"
+#include "masterdata/dcdwxx.h"
+#include "masterdata/dcpub.h"
+#include "masterdata/dcycr.h"
+#include "masterdata/dyzl.h"
 #include "support/fixture.h"
 #include "support/records.h"
 
@@ -490,6 +496,73 @@ class RightsTest : public QObject {
         d.BitBtn1->click();
         QVERIFY(LoginSucceeded);
         QCOMPARE(enabledItems(m), enabled);
+    }
+
+    // Every other route to a screen's work holds that screen's grant: the "新增" of a pick
+    // adds only for an operator who may open the table's own screen, and the imports of
+    // drivers and parts follow 员工/驾驶员信息 and 配件信息设置.
+    void otherRoutesFollowTheGrants_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("grants");
+        QTest::addColumn<bool>("allowed");
+        const QStringList fuelOnly{"m_rccl", "s_jygl"};
+        const struct {
+            const char* route;
+            const char* item;
+        } routes[] = {{"vehicle pick", "s_cldagl"},
+                      {"employee pick", "s_ygxx"},
+                      {"department pick", "s_bmxxsz"},
+                      {"firm pick", "s_wldwxx"},
+                      {"code pick", "s_bmmcgl"},
+                      {"driver import", "s_ygxx"},
+                      {"part import", "N7"}};
+        for (const auto& r : routes) {
+            const QString item = QLatin1String(r.item);
+            QTest::addRow("%s, fuel work only", r.route) << r.route << fuelOnly << false;
+            QTest::addRow("%s, granted", r.route)
+                << r.route << QStringList{"m_jcsjgl", item} << true;
+            QTest::addRow("%s, no grant at all", r.route) << r.route << QStringList{} << false;
+        }
+    }
+    void otherRoutesFollowTheGrants() {
+        QFETCH(QString, route);
+        QFETCH(QStringList, grants);
+        QFETCH(bool, allowed);
+        Fixture f;
+        Operator op{.code = "li", .name = "李四", .password = "1", .id = "003"};
+        for (const QString& g : grants) op.grants << Grant{g};
+        addOperator(op);
+        TFormmain m;
+        m.show();
+        m.Timer1->stop();
+        f.loginAs(QStringLiteral("li"));
+        Tloginfm(&m).ApplyOperatorRights();
+
+        bool added = false;
+        Modal::push([&](QDialog*) { added = true; });
+        if (route.endsWith(QLatin1String("import"))) {
+            TFormdyzl s(&m);
+            QPushButton* b = route.startsWith(QLatin1String("driver")) ? s.BitBtn4 : s.BitBtn6;
+            QCOMPARE(b->isEnabled(), allowed);
+            b->click();
+            // Allowed, the import asks for its workbook (the answer cancels it).
+            bool asked = false;
+            for (const MsgEvent& e : f.msgs.events) asked |= e.kind == MsgEvent::OpenFile;
+            QCOMPARE(asked, allowed);
+        } else {
+            std::unique_ptr<PickDialog> p;
+            if (route == QLatin1String("vehicle pick")) p = std::make_unique<TFormdcclxx>(&m);
+            if (route == QLatin1String("employee pick")) p = std::make_unique<TFormdcycr>(&m);
+            if (route == QLatin1String("department pick")) p = std::make_unique<TFormdcbm>(&m);
+            if (route == QLatin1String("firm pick")) p = std::make_unique<TFormdcdwxx>(&m);
+            if (route == QLatin1String("code pick")) p = std::make_unique<TFormdcpub>(&m);
+            QVERIFY(p);
+            QVERIFY(p->BitBtn3->isVisibleTo(p.get()));
+            QCOMPARE(p->BitBtn3->isEnabled(), allowed);
+            p->BitBtn3->click();
+            QCOMPARE(added, allowed);
+        }
+        Modal::clear();
     }
 };
 

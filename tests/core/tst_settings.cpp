@@ -147,6 +147,41 @@ class SettingsTest : public QObject {
         for (const auto& [key, value] : kDefaults) QCOMPARE(field(again, key), field(g, key));
     }
 
+    // A value the file cannot hold as it is never splits its line: it is written quoted and
+    // escaped and reads back as it was; plain values, backslashes and all, stay as they are.
+    void valuesKeptOnTheirLine_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("line break") << "ad\nmin"
+                                    << "\"ad\\nmin\"";
+        QTest::newRow("windows line break and tab") << "a\r\nb\tc"
+                                                    << "\"a\\r\\nb\\tc\"";
+        QTest::newRow("other control and line separator")
+            << QString("a") + QChar(0x1b) + QChar(0x2028) + "b"
+            << "\"a\\u001b\\u2028b\"";
+        QTest::newRow("break beside backslash and quote") << "D:\\x\"\n"
+                                                          << "\"D:\\\\x\\\"\\n\"";
+        QTest::newRow("blanks around") << " li "
+                                       << "\" li \"";
+        QTest::newRow("quotes around") << "\"li\""
+                                       << "\"\\\"li\\\"\"";
+        QTest::newRow("plain path with backslashes") << "D:\\new\\备份"
+                                                     << "D:\\new\\备份";
+        QTest::newRow("a lone quote") << "a\"b"
+                                      << "a\"b";
+    }
+    void valuesKeptOnTheirLine() {
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        {
+            TGlobal g;
+            g.LastLoginCode = value;
+            g.SaveSettings();
+        }
+        QCOMPARE(readAll(ini()), "[Judge]\n" + keyLines({{"strjczy", written}}));
+        QCOMPARE(TGlobal().LastLoginCode, value);
+    }
+
     // Freeing the object writes the fields as they are then.
     void destructorSaves() {
         {
