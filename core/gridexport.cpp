@@ -470,12 +470,12 @@ class XlsFormats {
         for (int c = 0; c < t.columns(); ++c)
             index_ << XlsFormatIndex(t.numberFormat(c), extra_, static_cast<int>(builtIn().size()));
     }
-    bool any() const {
-        return std::any_of(index_.cbegin(), index_.cend(), [](int i) { return i > 0; });
-    }
+    // The FORMAT records and an XF record for each, which the cells name.
     void write(QIODevice* out) const {
-        XlsWriteFormatCount(out, static_cast<quint16>(builtIn().size() + extra_.size()));
+        const int count = static_cast<int>(builtIn().size() + extra_.size());
+        XlsWriteFormatCount(out, static_cast<quint16>(count));
         for (const QString& f : builtIn() + extra_) XlsWriteFormat(out, f.toLatin1());
+        XlsWriteXFs(out, count);
     }
     int index(int c) const { return index_[c]; }
 
@@ -484,7 +484,8 @@ class XlsFormats {
     QVector<int> index_;
 };
 
-void writeXls(const ExportSource& t, QIODevice& file) {
+// Returns how many texts had to be shortened to what a cell of the format holds.
+int writeXls(const ExportSource& t, QIODevice& file) {
     XlsBuffer out(&file);
     // The worksheet records go through the writer onto our own file, which replaces the target
     // only when complete; the writer's own create and close do the same for a bare file name.
@@ -492,9 +493,11 @@ void writeXls(const ExportSource& t, QIODevice& file) {
     XlsWriteCodePage(&out, 936);
     // Numbers keep the grid's display format ("0.00") and stay numbers.
     const XlsFormats formats(t);
-    if (formats.any()) formats.write(&out);
+    formats.write(&out);
     XlsSetFontFormat(0, 0);
-    for (int c = 0; c < t.columns(); ++c) XlsWriteLabel(&out, 0, c, t.titles()[c]);
+    int shortened = 0;
+    for (int c = 0; c < t.columns(); ++c)
+        if (!XlsWriteLabel(&out, 0, c, t.titles()[c])) ++shortened;
     int r = 0;
     QByteArray text;
     t.forEach(kMaxSheetRecords, [&](const ExportRow& row) {
@@ -513,12 +516,14 @@ void writeXls(const ExportSource& t, QIODevice& file) {
                 XlsSetFontFormat(0, 0);
                 continue;
             }
-            if (const QByteArrayView shown = row.textOf(c, text); !shown.isEmpty())
-                XlsWriteLabelUtf8(&out, r + 1, c, shown);
+            if (const QByteArrayView shown = row.textOf(c, text);
+                !shown.isEmpty() && !XlsWriteLabelUtf8(&out, r + 1, c, shown))
+                ++shortened;
         }
         ++r;
     });
     XlsWriteEOF(&out);
+    return shortened;
 }
 
 // A tab or line break inside a cell would start a new column or row.
@@ -895,14 +900,15 @@ class BackgroundWriter : public QIODevice {
 };
 
 // Writes the file whole or not at all: an existing file is replaced only once the new one is
-// complete. Throws Error when it cannot be written.
-void writeGridFile(const ExportSource& t, const QString& name, Format format) {
+// complete. Throws Error when it cannot be written. Returns how many cells had to be shortened.
+int writeGridFile(const ExportSource& t, const QString& name, Format format) {
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) throw Error(cannotCreate(name, file.errorString()));
     BackgroundWriter out(file);
+    int shortened = 0;
     switch (format) {
         case Format::Xls:
-            writeXls(t, out);
+            shortened = writeXls(t, out);
             break;
         case Format::Txt:
             writeDelimited(t, out, '\t', appendTxtField, appendTxtCell);
@@ -922,6 +928,7 @@ void writeGridFile(const ExportSource& t, const QString& name, Format format) {
         throw Error(cannotCreate(name, reason));
     }
     if (!file.commit()) throw Error(cannotCreate(name, file.errorString()));
+    return shortened;
 }
 
 // ---- The workbook -------------------------------------------------------------------------
@@ -1091,11 +1098,16 @@ void ExportGridToFile(QTableView* grid) {
                 !Msg::confirm(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示"),
                               MsgEvent::Icon::Information))
                 return;
+            int shortened = 0;
             {
                 WaitCursor wait;
-                writeGridFile(t, name, static_cast<Format>(index));
+                shortened = writeGridFile(t, name, static_cast<Format>(index));
             }
-            Msg::info(QStringLiteral("导出成功  "), QStringLiteral("提示"));
+            // The file is written all the same, but must not pass for the whole list.
+            if (shortened > 0)
+                Msg::warning(XlsShortenedNotice(shortened), QStringLiteral("提示"));
+            else
+                Msg::info(QStringLiteral("导出成功  "), QStringLiteral("提示"));
             folder = QFileInfo(name).absolutePath();
         }
         Env::openUrl(QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder));
