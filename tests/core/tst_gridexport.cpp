@@ -889,30 +889,82 @@ class GridExportTest : public QObject {
         QCOMPARE(text.count(QStringLiteral("合计：")), 1);
     }
 
-    // A value wider than the page at the smallest size wraps in its cell, nothing lost, and
-    // no column leaves the paper.
-    void printedTooWideWraps() {
+    // Cells the printed list used to cut: each is set in as many lines as it takes, its row as
+    // tall as they are, a row taller than a page goes on over the next, and a date with its time
+    // is never broken inside. Read back from the prepared pages: every character once, every
+    // text with room for its lines, nothing off the paper.
+    void printedCellsWhole_data() {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<int>("pages");
+        const QString remark = QStringLiteral("长途运输加油记录备注说明，");
+        const QStringList wide{QStringLiteral("粤A12345"),         QStringLiteral("鲁B67890"),
+                               QStringLiteral("中石化第三加油站"), QStringLiteral("京C13579"),
+                               QStringLiteral("2024-05-08"),       QStringLiteral("193.50"),
+                               QStringLiteral("长途运输")};
+        QTest::newRow("a long wrapped cell")
+            << QStringList{"车牌号码", "备注"}
+            << QList<QStringList>{{"粤A12345", remark.repeated(30)}, {"京B0001", "普通"}} << 1;
+        QStringList titles, first, second;
+        for (int c = 0; c < 7; ++c) {
+            titles << QStringLiteral("列%1").arg(c);
+            first << wide[c].repeated(3);
+            second << wide[c];
+        }
+        titles << QStringLiteral("时间");
+        first << QStringLiteral("2024-05-08 14:05:09");
+        second << QStringLiteral("2024-05-09 08:00:00");
+        QTest::newRow("a date-time in a narrow column")
+            << titles << QList<QStringList>{first, second} << 1;
+        QTest::newRow("a cell taller than a page")
+            << QStringList{"序号", "备注", "金额"}
+            << QList<QStringList>{{"1", "短", "12.00"},
+                                  {"2", remark.repeated(1000) + QStringLiteral("完"), "193.50"},
+                                  {"3", "末行", "7.00"}}
+            << 3;
+    }
+    void printedCellsWhole() {
+        QFETCH(QStringList, titles);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(int, pages);
         Fixture f;
         QStandardItemModel model;
-        model.setHorizontalHeaderLabels({QStringLiteral("车牌号码"), QStringLiteral("备注")});
-        const QString remark = QStringLiteral("长途运输加油记录备注说明，").repeated(30);
-        model.appendRow({new QStandardItem(QStringLiteral("粤A12345")), new QStandardItem(remark)});
+        model.setHorizontalHeaderLabels(titles);
+        for (const QStringList& row : rows) {
+            QList<QStandardItem*> items;
+            for (const QString& s : row) items << new QStandardItem(s);
+            model.appendRow(items);
+        }
         QTableView view;
         view.setModel(&model);
         const PreparedReport doc = PrepareGridPages(
             &view, QStringLiteral("列表"), 0, QPageSize(QPageSize::A4), QPageLayout::Portrait);
-        QCOMPARE(doc.pages.size(), 1);
-        bool found = false;
-        // The narrow column keeps its value on one line; only the wide one wraps.
-        for (const ReportOp& op : doc.pages[0].ops) {
-            QVERIFY(op.rect.right() <= 210 - 10 + 1e-6);
-            if (op.text.contains(u'\n')) {
-                found = true;
-                QCOMPARE(QString(op.text).remove(u'\n'), remark);
-                QCOMPARE(op.fontSize, 7.0);
+        QCOMPARE(doc.pages.size(), pages);
+
+        QMap<qint64, QString> columns;  // the body cells' texts by column, in page order
+        for (const ReportPage& page : doc.pages)
+            for (const ReportOp& op : page.ops) {
+                QVERIFY(op.rect.left() >= 10 - 1e-6 && op.rect.right() <= 210 - 10 + 1e-6);
+                QVERIFY(op.rect.bottom() <= 297 - 10 + 1e-6);
+                QVERIFY2(printNeededHeight(op) <= op.rect.height() + 1e-6, qPrintable(op.text));
+                if (!op.frame || op.bold) continue;  // the page title, the title row
+                columns[qRound64(op.rect.left() * 1000)] += QString(op.text).remove(u'\n');
+                const QStringList lines =
+                    printLines(op.text, op.fontSize, op.bold, op.rect.width() - 2 * kPrintPadX);
+                // A date-time whole, or broken only between the date and the time.
+                if (op.text.startsWith(QLatin1String("2024-05-0")) && op.text.size() == 19)
+                    QVERIFY2(lines.size() == 1 ||
+                                 lines == (QStringList{op.text.left(11), op.text.mid(11)}),
+                             qPrintable(lines.join(u'|')));
             }
+        QCOMPARE(columns.size(), titles.size());
+        int c = 0;
+        for (const QString& got : std::as_const(columns)) {
+            QString want;
+            for (const QStringList& row : rows) want += row[c];
+            QCOMPARE(got, want);
+            ++c;
         }
-        QVERIFY(found);
     }
 
     // The preview, its orientation, and none for an empty grid.
