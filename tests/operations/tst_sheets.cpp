@@ -633,13 +633,15 @@ void TestSheets::repairExport() {
     QCOMPARE(workbook.count("<sheet "), 2);
     const QByteArray strings = zipEntry(book, QStringLiteral("xl/sharedStrings.xml"));
     QVERIFY(strings.contains(QStringLiteral("单号：WX9").toUtf8()));
-    QVERIFY(strings.contains("<t>71.00</t>"));
     QVERIFY(strings.contains("<t>Item 30</t>"));
     for (const char* entry : {"xl/media/image1.png", "xl/media/image2.png"})
         QVERIFY2(zipEntry(book, QLatin1String(entry)).startsWith("\x89PNG"), entry);
     // The line's texts share a row: number, item and amount on one row of cells.
     const QByteArray sheet = zipEntry(book, QStringLiteral("xl/worksheets/sheet2.xml"));
     QVERIFY(sheet.contains("<row r="));
+    // Amounts are numbers, to be added up.
+    QVERIFY(!strings.contains("<t>71.00</t>"));
+    QVERIFY(sheet.contains("<v>71</v>"));
 }
 
 void TestSheets::designerSaves_data() {
