@@ -1138,8 +1138,11 @@ PreparedReport PrepareGridPages(QTableView* grid, const QString& title, int line
     QVector<double> natural(columns, 0), piece(columns, 0);
     {
         auto see = [&](int c, const QString& s, bool isBold) {
-            natural[c] = std::max(natural[c], printTextWidth(s, kListPt, isBold) * kWidthAir);
-            piece[c] = std::max(piece[c], printWidestPiece(s, kListPt, isBold) * kWidthAir);
+            const double w = printTextWidth(s, kListPt, isBold) * kWidthAir;
+            natural[c] = std::max(natural[c], w);
+            // A piece is never wider than its text: most texts need not be broken up.
+            if (w > piece[c])
+                piece[c] = std::max(piece[c], printWidestPiece(s, kListPt, isBold) * kWidthAir);
         };
         for (int c = 0; c < columns; ++c) {
             see(c, t.titles()[c], true);
