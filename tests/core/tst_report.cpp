@@ -103,15 +103,19 @@ void TestReport::parse() {
     QFETCH(QString, text);
     QFETCH(QString, error);
     QString got;
+    ReportTemplate read;
     try {
-        ReportTemplate::parse(text);
+        read = ReportTemplate::parse(text);
     } catch (const ReportError& e) {
         got = e.text();
     }
-    if (error.isEmpty())
-        QCOMPARE(got, QString());
-    else
+    if (!error.isEmpty()) {
         QCOMPARE(got, QStringLiteral("报表模板") + error);
+        return;
+    }
+    QCOMPARE(got, QString());
+    // Written back as the designer saves it, it reads the same.
+    QVERIFY(ReportTemplate::parse(read.toText()) == read);
 }
 
 void TestReport::layoutPages_data() {
