@@ -470,12 +470,12 @@ class XlsFormats {
         for (int c = 0; c < t.columns(); ++c)
             index_ << XlsFormatIndex(t.numberFormat(c), extra_, static_cast<int>(builtIn().size()));
     }
-    bool any() const {
-        return std::any_of(index_.cbegin(), index_.cend(), [](int i) { return i > 0; });
-    }
+    // The FORMAT records and an XF record for each, which the cells name.
     void write(QIODevice* out) const {
-        XlsWriteFormatCount(out, static_cast<quint16>(builtIn().size() + extra_.size()));
+        const int count = static_cast<int>(builtIn().size() + extra_.size());
+        XlsWriteFormatCount(out, static_cast<quint16>(count));
         for (const QString& f : builtIn() + extra_) XlsWriteFormat(out, f.toLatin1());
+        XlsWriteXFs(out, count);
     }
     int index(int c) const { return index_[c]; }
 
@@ -484,7 +484,8 @@ class XlsFormats {
     QVector<int> index_;
 };
 
-void writeXls(const ExportSource& t, QIODevice& file) {
+// Returns how many texts had to be shortened to what a cell of the format holds.
+int writeXls(const ExportSource& t, QIODevice& file) {
     XlsBuffer out(&file);
     // The worksheet records go through the writer onto our own file, which replaces the target
     // only when complete; the writer's own create and close do the same for a bare file name.
@@ -492,9 +493,11 @@ void writeXls(const ExportSource& t, QIODevice& file) {
     XlsWriteCodePage(&out, 936);
     // Numbers keep the grid's display format ("0.00") and stay numbers.
     const XlsFormats formats(t);
-    if (formats.any()) formats.write(&out);
+    formats.write(&out);
     XlsSetFontFormat(0, 0);
-    for (int c = 0; c < t.columns(); ++c) XlsWriteLabel(&out, 0, c, t.titles()[c]);
+    int shortened = 0;
+    for (int c = 0; c < t.columns(); ++c)
+        if (!XlsWriteLabel(&out, 0, c, t.titles()[c])) ++shortened;
     int r = 0;
     QByteArray text;
     t.forEach(kMaxSheetRecords, [&](const ExportRow& row) {
@@ -513,12 +516,14 @@ void writeXls(const ExportSource& t, QIODevice& file) {
                 XlsSetFontFormat(0, 0);
                 continue;
             }
-            if (const QByteArrayView shown = row.textOf(c, text); !shown.isEmpty())
-                XlsWriteLabelUtf8(&out, r + 1, c, shown);
+            if (const QByteArrayView shown = row.textOf(c, text);
+                !shown.isEmpty() && !XlsWriteLabelUtf8(&out, r + 1, c, shown))
+                ++shortened;
         }
         ++r;
     });
     XlsWriteEOF(&out);
+    return shortened;
 }
 
 // A tab or line break inside a cell would start a new column or row.
@@ -895,14 +900,15 @@ class BackgroundWriter : public QIODevice {
 };
 
 // Writes the file whole or not at all: an existing file is replaced only once the new one is
-// complete. Throws Error when it cannot be written.
-void writeGridFile(const ExportSource& t, const QString& name, Format format) {
+// complete. Throws Error when it cannot be written. Returns how many cells had to be shortened.
+int writeGridFile(const ExportSource& t, const QString& name, Format format) {
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) throw Error(cannotCreate(name, file.errorString()));
     BackgroundWriter out(file);
+    int shortened = 0;
     switch (format) {
         case Format::Xls:
-            writeXls(t, out);
+            shortened = writeXls(t, out);
             break;
         case Format::Txt:
             writeDelimited(t, out, '\t', appendTxtField, appendTxtCell);
@@ -922,6 +928,7 @@ void writeGridFile(const ExportSource& t, const QString& name, Format format) {
         throw Error(cannotCreate(name, reason));
     }
     if (!file.commit()) throw Error(cannotCreate(name, file.errorString()));
+    return shortened;
 }
 
 // ---- The workbook -------------------------------------------------------------------------
@@ -973,46 +980,9 @@ constexpr double kListMargin = 10;
 constexpr double kListPt = 9;     // the body text when the columns fit
 constexpr double kListMinPt = 7;  // no smaller: below it cells wrap instead
 constexpr double kListTitlePt = 12;
-constexpr double kCellPad = 1;  // each side, as the page painter leaves it inside a frame
-constexpr double kMeasureDpi = 1200;
-
-// Text as the printer sets it, measured at a printer's resolution, in mm.
-class PrintMeasure {
-  public:
-    PrintMeasure(double pt, bool bold) : device_(1, 1, QImage::Format_RGB32) {
-        device_.setDotsPerMeterX(qRound(kMeasureDpi / 0.0254));
-        device_.setDotsPerMeterY(qRound(kMeasureDpi / 0.0254));
-        metrics_.emplace(printFont(pt, bold), &device_);
-    }
-    // A little slack, so that a screen's coarser hinting never wraps a value that fits on paper.
-    double width(const QString& s) const {
-        return metrics_->horizontalAdvance(s) * 25.4 / kMeasureDpi * 1.04;
-    }
-    double lineHeight() const { return metrics_->height() * 25.4 / kMeasureDpi; }
-
-    // Greedy breaking into lines no wider than `w`, at any character.
-    QStringList wrap(const QString& text, double w) const {
-        // Sizes scaled from another font size round a little differently: within the slack
-        // above, a text still fits.
-        w *= 1.03;
-        if (width(text) <= w) return {text};
-        QStringList lines;
-        QString line;
-        for (const QChar ch : text) {
-            if (!line.isEmpty() && width(line + ch) > w) {
-                lines << line;
-                line.clear();
-            }
-            line += ch;
-        }
-        lines << line;
-        return lines;
-    }
-
-  private:
-    QImage device_;
-    std::optional<QFontMetricsF> metrics_;
-};
+// Widths are measured at the body size and scaled to the size chosen; a little air keeps a
+// scaled width from falling a hair short of the text.
+constexpr double kWidthAir = 1.02;
 
 // The footer row of the program's grid as it shows it, one text a visible column; empty when
 // the grid has none.
@@ -1028,18 +998,20 @@ QStringList footerTexts(QTableView* grid) {
     return out;
 }
 
-// Column widths (mm, padding included) that show every text whole at `pt` where the page
-// allows; the body size chosen goes to `pt`.
-QVector<double> printedWidths(const QVector<double>& natural, double avail, double& pt) {
+// Column widths (mm, room inside included) that show every text whole at `pt` where the page
+// allows; the body size chosen goes to `pt`. `natural` is each column's widest text, `piece`
+// its widest piece that is never broken (a date with its time), both at the body size.
+QVector<double> printedWidths(const QVector<double>& natural, const QVector<double>& piece,
+                              double avail, double& pt) {
     const int n = int(natural.size());
     double text = 0;
     for (double w : natural) text += w;
-    const double pads = 2 * kCellPad * n;
+    const double pads = 2 * kPrintPadX * n;
     double scale = 1;
     if (text + pads > avail) scale = std::max((avail - pads) / text, kListMinPt / kListPt);
     pt = kListPt * scale;
     QVector<double> widths;
-    for (double w : natural) widths << w * scale + 2 * kCellPad;
+    for (double w : natural) widths << w * scale + 2 * kPrintPadX;
     double sum = std::accumulate(widths.begin(), widths.end(), 0.0);
     if (sum <= avail) {
         // Fitted to the page width: the room left is shared in proportion.
@@ -1047,23 +1019,28 @@ QVector<double> printedWidths(const QVector<double>& natural, double avail, doub
         return widths;
     }
     // Still too wide at the smallest size: narrow columns keep their width, the widest share
-    // what is left and wrap.
-    QVector<bool> fixed(n, false);
-    double left = avail;
-    int open = n;
-    for (bool changed = true; changed && open > 0;) {
-        changed = false;
-        const double share = left / open;
-        for (int c = 0; c < n; ++c)
-            if (!fixed[c] && widths[c] <= share) {
-                fixed[c] = true;
-                left -= widths[c];
-                --open;
-                changed = true;
-            }
+    // what is left and wrap, none narrower than its widest unbroken piece while the page allows.
+    QVector<double> least(n);
+    double leastSum = 0;
+    for (int c = 0; c < n; ++c) {
+        least[c] = std::min(widths[c], piece[c] * scale + 2 * kPrintPadX);
+        leastSum += least[c];
     }
-    for (int c = 0; c < n; ++c)
-        if (!fixed[c]) widths[c] = left / open;
+    if (leastSum > avail)
+        for (double& w : least) w *= avail / leastSum;
+    // The common cap t at which the columns, each between its least width and its own, fill
+    // the page.
+    auto filled = [&](double t) {
+        double total = 0;
+        for (int c = 0; c < n; ++c) total += std::clamp(t, least[c], widths[c]);
+        return total;
+    };
+    double lo = 0, hi = *std::max_element(widths.begin(), widths.end());
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        (filled(mid) > avail ? hi : lo) = mid;
+    }
+    for (int c = 0; c < n; ++c) widths[c] = std::clamp(lo, least[c], widths[c]);
     return widths;
 }
 
@@ -1091,11 +1068,16 @@ void ExportGridToFile(QTableView* grid) {
                 !Msg::confirm(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示"),
                               MsgEvent::Icon::Information))
                 return;
+            int shortened = 0;
             {
                 WaitCursor wait;
-                writeGridFile(t, name, static_cast<Format>(index));
+                shortened = writeGridFile(t, name, static_cast<Format>(index));
             }
-            Msg::info(QStringLiteral("导出成功  "), QStringLiteral("提示"));
+            // The file is written all the same, but must not pass for the whole list.
+            if (shortened > 0)
+                Msg::warning(XlsShortenedNotice(shortened), QStringLiteral("提示"));
+            else
+                Msg::info(QStringLiteral("导出成功  "), QStringLiteral("提示"));
             folder = QFileInfo(name).absolutePath();
         }
         Env::openUrl(QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder));
@@ -1153,22 +1135,28 @@ PreparedReport PrepareGridPages(QTableView* grid, const QString& title, int line
     }
 
     // Each column as wide as its title or its longest value, whichever is wider.
-    QVector<double> natural(columns, 0);
+    QVector<double> natural(columns, 0), piece(columns, 0);
     {
-        const PrintMeasure body(kListPt, false), bold(kListPt, true);
+        auto see = [&](int c, const QString& s, bool isBold) {
+            const double w = printTextWidth(s, kListPt, isBold) * kWidthAir;
+            natural[c] = std::max(natural[c], w);
+            // A piece is never wider than its text: most texts need not be broken up.
+            if (w > piece[c])
+                piece[c] = std::max(piece[c], printWidestPiece(s, kListPt, isBold) * kWidthAir);
+        };
         for (int c = 0; c < columns; ++c) {
-            natural[c] = bold.width(t.titles()[c]);
-            if (hasFooter) natural[c] = std::max(natural[c], body.width(footer[c]));
+            see(c, t.titles()[c], true);
+            if (hasFooter) see(c, footer[c], false);
         }
         for (const QStringList& row : cells)
-            for (int c = 0; c < columns; ++c) natural[c] = std::max(natural[c], body.width(row[c]));
+            for (int c = 0; c < columns; ++c) see(c, row[c], false);
     }
     const QSizeF paperMm = doc.paperMm();
     const double avail = paperMm.width() - 2 * kListMargin;
     const double bottom = paperMm.height() - kListMargin;
     double pt = kListPt;
-    const QVector<double> widths = printedWidths(natural, avail, pt);
-    const PrintMeasure body(pt, false), bold(pt, true), head(kListTitlePt, true);
+    const QVector<double> widths = printedWidths(natural, piece, avail, pt);
+    const double headLine = printLineHeight(kListTitlePt, true);
     QVector<double> edges{kListMargin};
     for (double w : widths) edges << edges.last() + w;
 
@@ -1194,38 +1182,37 @@ PreparedReport PrepareGridPages(QTableView* grid, const QString& title, int line
         op.width = 0.3;
         return op;
     };
-    // A row of framed cells, as tall as its most wrapped cell.
-    auto rowOps = [&](const QStringList& texts, const PrintMeasure& m, bool isBold, auto alignOf) {
-        QList<QStringList> lines;
-        int most = 1;
-        for (int c = 0; c < columns; ++c) {
-            lines << m.wrap(texts[c], widths[c] - 2 * kCellPad);
-            most = std::max(most, int(lines.last().size()));
-        }
-        const double h = most * m.lineHeight() + 1.5;
+    // A row of framed cells, as tall as its tallest cell as the page sets it.
+    struct Row {
         QList<ReportOp> ops;
-        for (int c = 0; c < columns; ++c)
-            ops << text(QRectF(edges[c], 0, widths[c], h), lines[c].join(u'\n'), pt, isBold,
-                        alignOf(c), true);
-        return std::make_pair(ops, h);
+        double height = 0;
     };
-    auto place = [&](const std::pair<QList<ReportOp>, double>& row) {
-        for (ReportOp op : row.first) {
-            op.rect.moveTop(y);
+    const double oneLine = printLineHeight(pt, false) + 2 * kPrintPadY;
+    auto rowOps = [&](const QStringList& texts, bool isBold, auto alignOf) {
+        Row row;
+        for (int c = 0; c < columns; ++c)
+            row.ops << text(QRectF(edges[c], 0, widths[c], oneLine), texts[c], pt, isBold,
+                            alignOf(c), true);
+        row.height = growBand(row.ops, oneLine, false);
+        return row;
+    };
+    auto place = [&](const Row& row) {
+        for (ReportOp op : row.ops) {
+            op.rect.moveTop(op.rect.top() + y);
             doc.pages.last().ops << op;
         }
-        y += row.second;
+        y += row.height;
     };
-    const auto titleRow =
-        rowOps(t.titles(), bold, true, [](int) { return Qt::Alignment(Qt::AlignHCenter); });
+    const Row titleRow =
+        rowOps(t.titles(), true, [](int) { return Qt::Alignment(Qt::AlignHCenter); });
     auto newPage = [&] {
         doc.pages << ReportPage{};
         y = kListMargin;
         for (const QString& l : titleLines) {
             if (!l.trimmed().isEmpty())
-                doc.pages.last().ops << text(QRectF(kListMargin, y, avail, head.lineHeight()), l,
+                doc.pages.last().ops << text(QRectF(kListMargin, y, avail, headLine), l,
                                              kListTitlePt, true, Qt::AlignHCenter, false);
-            y += head.lineHeight();
+            y += headLine;
         }
         for (int i = 0; i < std::min(lineType, 2); ++i) {
             y += 1;
@@ -1235,19 +1222,32 @@ PreparedReport PrepareGridPages(QTableView* grid, const QString& title, int line
         place(titleRow);
         bodyTop = y;
     };
-    auto placeBody = [&](const std::pair<QList<ReportOp>, double>& row) {
-        // A row that does not fit starts a new page, unless the page holds no row yet.
-        if (y + row.second > bottom && y > bodyTop + 1e-6) newPage();
+    auto placeBody = [&](Row row) {
+        // A row that does not fit starts a new page, unless the page holds no row yet; one
+        // taller than a page starts where it is and continues on the next, each cell with the
+        // lines it has left.
+        if (y + row.height > bottom && y > bodyTop + 1e-6 &&
+            (row.height <= bottom - bodyTop || bottom - y <= oneLine))
+            newPage();
+        while (y + row.height > bottom + 1e-6 && bottom - y > oneLine) {
+            Row rest;
+            auto [here, below] = splitBand(row.ops, row.height, bottom - y, &rest.height);
+            if (rest.height >= row.height - 1e-6) break;  // no room for a single line here
+            rest.ops = below;
+            place({here, bottom - y});
+            newPage();
+            row = rest;
+        }
         place(row);
     };
 
     newPage();
     for (int r = 0; r < cells.size(); ++r)
-        placeBody(rowOps(cells[r], body, false,
+        placeBody(rowOps(cells[r], false,
                          [&](int c) { return t.alignment(r, c) & Qt::AlignHorizontal_Mask; }));
     // The totals follow the last row, as on screen: the first column left, sums right.
     if (hasFooter)
-        placeBody(rowOps(footer, body, false, [](int c) {
+        placeBody(rowOps(footer, false, [](int c) {
             return Qt::Alignment(c == 0 ? Qt::AlignLeft : Qt::AlignRight);
         }));
     return doc;

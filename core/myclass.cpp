@@ -150,10 +150,15 @@ void exportToXls(DataSet* ds, QTableView* grid) {
     const qint64 sheetStart = file->pos();
     bool settled = true;
     QByteArray text;
+    int shortened = 0;  // labels cut to what a label holds
     auto writeSheet = [&](bool watch) {
-        // The formats before any cell, as readers expect them.
+        // The formats and their XF records before any cell, as readers expect them.
         for (const QString& f : extraFormats) XlsWriteFormat(&out, f.toLatin1());
-        for (const auto& [position, title] : titles) XlsWriteLabel(&out, 0, position, title);
+        XlsWriteXFs(&out, kFirstExtraFormat + static_cast<int>(extraFormats.size()));
+        shortened = 0;
+        XlsSetFontFormat(0, 0);
+        for (const auto& [position, title] : titles)
+            if (!XlsWriteLabel(&out, 0, position, title)) ++shortened;
         ds->scanRaw(0, [&](int k, const RawRow& row) {
             if (watch) {
                 for (int i = 0; i < columns.size(); ++i) {
@@ -175,7 +180,7 @@ void exportToXls(DataSet* ds, QTableView* grid) {
                     case Kind::Text:
                         text.resize(0);
                         AppendShownText(text, row, c.field, -1);
-                        XlsWriteLabelUtf8(&out, k + 1, c.position, text);
+                        if (!XlsWriteLabelUtf8(&out, k + 1, c.position, text)) ++shortened;
                         break;
                 }
             }
@@ -202,7 +207,11 @@ void exportToXls(DataSet* ds, QTableView* grid) {
                        .arg(QDir::toNativeSeparators(name), error));
         return;
     }
-    Msg::show(QStringLiteral("数据导出完毕！"));
+    // The file is written all the same, but the operator must not take it for the whole list.
+    if (shortened > 0)
+        Msg::warning(XlsShortenedNotice(shortened), QStringLiteral("提示"));
+    else
+        Msg::show(QStringLiteral("数据导出完毕！"));
     Env::openUrl(QUrl::fromLocalFile(QFileInfo(name).absolutePath()));
 }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
@@ -721,6 +723,27 @@ QString writeXlsxReplacing(const QString& name, const std::function<void(lxw_wor
 
 }  // namespace
 
+namespace {
+
+// A text that reads as a number as the pages print numbers: an optional minus, digits without
+// a leading zero (codes such as 007 keep theirs and stay text), an optional point and decimals,
+// at most fifteen digits (as many as a spreadsheet keeps). Gives the value and the decimals
+// shown, so that the cell shows what the page does.
+bool printedNumber(const QString& text, double* value, int* decimals) {
+    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return false;
+    if (m.captured(1).size() + m.captured(3).size() > 15) return false;
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    // "-0.00" would show as 0.00.
+    if (!ok || (*value == 0 && text.startsWith(u'-'))) return false;
+    *decimals = int(m.captured(3).size());
+    return true;
+}
+
+}  // namespace
+
 bool ReportPreview::exportWorkbook(const QString& name) {
     const QFileInfo target(name);
     if (target.exists() &&
@@ -729,6 +752,18 @@ bool ReportPreview::exportWorkbook(const QString& name) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QList<QByteArray> pictures;  // alive until the workbook is closed
     const QString failed = writeXlsxReplacing(name, [&](lxw_workbook* book) {
+        // The number format of each count of decimals, made once for the workbook.
+        QHash<int, lxw_format*> numberFormats;
+        auto numberFormat = [&](int decimals) {
+            lxw_format*& f = numberFormats[decimals];
+            if (!f) {
+                f = workbook_add_format(book);
+                const QByteArray code =
+                    decimals > 0 ? "0." + QByteArray(decimals, '0') : QByteArray("0");
+                format_set_num_format(f, code.constData());
+            }
+            return f;
+        };
         for (int p = 0; p < pageCount(); ++p) {
             const QByteArray sheetName = QStringLiteral("第%1页").arg(p + 1).toUtf8();
             lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
@@ -737,8 +772,15 @@ bool ReportPreview::exportWorkbook(const QString& name) {
             for (const PageCell& cell : pageCells(doc_.pages[p])) {
                 if (cell.row > 1048000 || cell.column > 16000) continue;
                 const QString text = cell.text.left(32767);
-                worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column),
-                                       text.toUtf8().constData(), nullptr);
+                // Amounts and sums as numbers, to be added up; everything else as printed.
+                double value = 0;
+                int decimals = 0;
+                if (printedNumber(text, &value, &decimals))
+                    worksheet_write_number(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column),
+                                           value, numberFormat(decimals));
+                else
+                    worksheet_write_string(sheet, lxw_row_t(cell.row), lxw_col_t(cell.column),
+                                           text.toUtf8().constData(), nullptr);
                 lastRow = std::max(lastRow, cell.row);
                 while (widths.size() <= cell.column) widths << 8;
                 int w = 0;

@@ -1,14 +1,24 @@
 #include "core/report.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "core/dataset.h"
 #include "core/messages.h"
@@ -199,6 +209,11 @@ bool readStatement(LineReader& r, ReportTemplate& t, ReportBand*& band) {
             return false;
         }
         if (!r.number(band->height, QStringLiteral("高度"))) return false;
+        if (!r.atEnd() &&
+            r.words[r.pos].compare(QLatin1String("fixed"), Qt::CaseInsensitive) == 0) {
+            band->fixed = true;
+            ++r.pos;
+        }
     } else if (key == QLatin1String("text") || key == QLatin1String("line") ||
                key == QLatin1String("box")) {
         if (!band) {
@@ -285,6 +300,9 @@ QString fillFields(const QString& text, const Rows& r) {
 }
 
 class Layout {
+    // Room below which a band that continues is not begun on a page.
+    static constexpr double kLeastRoom = 5;
+
   public:
     Layout(const ReportTemplate& t) : t_(t) {
         const QSizeF size = t.pageSizeMm();
@@ -296,18 +314,39 @@ class Layout {
     void newPage(bool withTitle, const Rows& r) {
         pages_.append(ReportPage{});
         y_ = top_;
-        if (withTitle) put(t_.title, r);
-        put(t_.header, r);
+        const qsizetype page = pages_.size();
+        if (withTitle) put(t_.title, r, true);
+        // A title that continued on the next page put the header there already.
+        if (pages_.size() == page) put(t_.header, r, false);
         bodyTop_ = y_;
     }
     void place(const ReportBand& band, const Rows& r) {
         if (band.height <= 0 && band.items.isEmpty()) return;
-        // A band that does not fit goes to the next page, unless the page holds none yet.
-        if (y_ + band.height > bottom_ + 1e-6 && y_ > bodyTop_ + 1e-6) newPage(false, r);
-        put(band, r);
+        double height = 0;
+        QList<ReportOp> ops = fit(band, r, &height);
+        // A band that does not fit goes to the next page, unless the page holds none yet; one
+        // taller than a page starts where it is and continues on the next.
+        if (y_ + height > bottom_ + 1e-6 && y_ > bodyTop_ + 1e-6 &&
+            (height <= bottom_ - bodyTop_ || bottom_ - y_ <= kLeastRoom))
+            newPage(false, r);
+        flow(ops, height, r, true);
     }
-    void put(const ReportBand& band, const Rows& r) {
-        const QPointF origin(t_.margin, y_);
+    void put(const ReportBand& band, const Rows& r, bool mayContinue) {
+        if (band.height <= 0 && band.items.isEmpty()) return;
+        double height = 0;
+        QList<ReportOp> ops = fit(band, r, &height);
+        flow(ops, height, r, mayContinue);
+    }
+
+    Rows rows_;
+    QList<ReportPage> pages_;
+
+  private:
+    // The band's items with their fields filled in, from the band's top, every text with room
+    // for all its lines.
+    QList<ReportOp> fit(const ReportBand& band, const Rows& r, double* height) const {
+        QList<ReportOp> ops;
+        const QPointF origin(t_.margin, 0);
         for (const ReportItem& item : band.items) {
             ReportOp op;
             op.kind = item.kind;
@@ -321,15 +360,35 @@ class Layout {
             op.align = item.align;
             op.frame = item.frame;
             op.width = item.width;
+            ops << op;
+        }
+        *height = growBand(ops, band.height, band.fixed);
+        return ops;
+    }
+    // Puts laid-out ops at the current position; what the page cannot hold continues on the
+    // next, below its page header (the header itself never continues: it would start again). A
+    // page whose header leaves no room takes the rest as it is.
+    void flow(QList<ReportOp> ops, double height, const Rows& r, bool mayContinue) {
+        while (mayContinue && y_ + height > bottom_ + 1e-6 && bottom_ - y_ > kLeastRoom) {
+            double rest = 0;
+            auto [here, below] = splitBand(ops, height, bottom_ - y_, &rest);
+            if (rest >= height - 1e-6) break;  // no room for a single line here
+            putOps(here);
+            newPage(false, r);
+            ops = below;
+            height = rest;
+        }
+        putOps(ops);
+        y_ += height;
+    }
+    void putOps(const QList<ReportOp>& ops) {
+        for (ReportOp op : ops) {
+            op.rect.translate(0, y_);
+            op.line.translate(0, y_);
             pages_.last().ops << op;
         }
-        y_ += band.height;
     }
 
-    Rows rows_;
-    QList<ReportPage> pages_;
-
-  private:
     const ReportTemplate& t_;
     double top_ = 0, bottom_ = 0, y_ = 0, bodyTop_ = 0;
 };
@@ -422,7 +481,9 @@ QString ReportTemplate::toText() const {
                                                          {QStringLiteral("footer"), &footer}};
     for (const auto& [name, band] : bands) {
         if (band->height <= 0 && band->items.isEmpty()) continue;
-        out << QString() << QStringLiteral("band %1 %2").arg(name, number(band->height));
+        out << QString()
+            << QStringLiteral("band %1 %2").arg(name, number(band->height)) +
+                   (band->fixed ? QStringLiteral(" fixed") : QString());
         for (const ReportItem& item : band->items) {
             const QRectF& r = item.rect;
             QStringList w{item.kind == ReportItem::Text   ? QStringLiteral("text")
@@ -552,10 +613,330 @@ QFont printFont(double pointSize, bool bold) {
     // No fallback to another face for digits and letters; unshaped Latin keeps each glyph
     // reachable from its character, so digits stay in the PDF's text.
     f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
+    // Unhinted, a text keeps its proportions at every resolution: as laid out for paper, so on
+    // a screen.
+    f.setHintingPreference(QFont::PreferNoHinting);
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     return f;
 }
+
+// ---- Setting text -------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kMeasureDpi = 1200;
+
+// Text measured as a printer sets it, in mm.
+class Measure {
+  public:
+    Measure(double pt, bool bold) : device_(1, 1, QImage::Format_RGB32) {
+        device_.setDotsPerMeterX(qRound(kMeasureDpi / 0.0254));
+        device_.setDotsPerMeterY(qRound(kMeasureDpi / 0.0254));
+        metrics_.emplace(printFont(pt, bold), &device_);
+    }
+    double width(const QString& s) const {
+        return metrics_->horizontalAdvance(s) * 25.4 / kMeasureDpi;
+    }
+    double lineHeight() const { return metrics_->height() * 25.4 / kMeasureDpi; }
+
+  private:
+    QImage device_;
+    std::optional<QFontMetricsF> metrics_;
+};
+
+// One Measure per face and size, kept while the application runs: a list of thousands of rows
+// sets its texts in a few faces, and making the metrics costs far more than using them.
+using MeasureCache = std::map<std::pair<qint64, bool>, std::unique_ptr<Measure>>;
+MeasureCache* g_measures = nullptr;
+
+class MeasureRef {
+  public:
+    MeasureRef(double pt, bool bold) {
+        // Fonts are kept for the thread of the application only, and go before it does.
+        if (!QCoreApplication::instance() ||
+            QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            own_ = std::make_unique<Measure>(pt, bold);
+            m_ = own_.get();
+            return;
+        }
+        if (!g_measures) {
+            g_measures = new MeasureCache;
+            qAddPostRoutine([] {
+                delete g_measures;
+                g_measures = nullptr;
+            });
+        }
+        auto& m = (*g_measures)[{qRound64(pt * 1000), bold}];
+        if (!m) m = std::make_unique<Measure>(pt, bold);
+        m_ = m.get();
+    }
+    const Measure* operator->() const { return m_; }
+
+  private:
+    std::unique_ptr<Measure> own_;
+    const Measure* m_ = nullptr;
+};
+
+bool isLineBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+QStringView withoutTrailingSpace(QStringView s) {
+    qsizetype n = s.size();
+    while (n > 0 && (s[n - 1].isSpace() || isLineBreak(s[n - 1]))) --n;
+    return s.left(n);
+}
+
+// The pieces a text may be broken between, in order; each piece carries the spaces and line
+// breaks that end it.
+QList<QStringView> breakPieces(QStringView text) {
+    QList<QStringView> pieces;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.toString());
+    qsizetype last = 0;
+    while (finder.toNextBoundary() >= 0) {
+        const qsizetype at = finder.position();
+        if (at > last) pieces << text.mid(last, at - last);
+        last = at;
+    }
+    if (last < text.size()) pieces << text.mid(last);
+    return pieces;
+}
+
+// The characters (grapheme clusters) of a piece.
+QList<QStringView> characters(QStringView piece) {
+    QList<QStringView> out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece.toString());
+    qsizetype last = 0;
+    while (finder.toNextBoundary() >= 0) {
+        const qsizetype at = finder.position();
+        if (at > last) out << piece.mid(last, at - last);
+        last = at;
+    }
+    return out;
+}
+
+}  // namespace
+
+double printLineHeight(double pt, bool bold) {
+    return MeasureRef(pt, bold)->lineHeight();
+}
+
+double printTextWidth(const QString& text, double pt, bool bold) {
+    return MeasureRef(pt, bold)->width(withoutTrailingSpace(text).toString());
+}
+
+double printWidestPiece(const QString& text, double pt, bool bold) {
+    const MeasureRef m(pt, bold);
+    double widest = 0;
+    for (QStringView piece : breakPieces(text))
+        widest = std::max(widest, m->width(withoutTrailingSpace(piece).toString()));
+    return widest;
+}
+
+QStringList printLines(const QString& text, double pt, bool bold, double widthMm) {
+    const MeasureRef m(pt, bold);
+    constexpr double kEps = 1e-9;
+    if (widthMm <= 0) widthMm = std::numeric_limits<double>::infinity();  // a box of no width
+    if (std::none_of(text.cbegin(), text.cend(), isLineBreak) &&
+        m->width(withoutTrailingSpace(text).toString()) <= widthMm + kEps)
+        return {text};
+    QStringList lines;
+    QString line;
+    double used = 0;  // the line's width with the spaces it ends with
+    auto endLine = [&] {
+        lines << line;
+        line.clear();
+        used = 0;
+    };
+    for (QStringView piece : breakPieces(text)) {
+        const QStringView body = withoutTrailingSpace(piece);
+        const bool hardBreak = isLineBreak(piece.back());
+        QStringView kept = piece;  // the piece without the line break that ends it
+        while (!kept.isEmpty() && isLineBreak(kept.back())) kept.chop(1);
+        const double bodyWidth = m->width(body.toString());
+        if (!line.isEmpty() && used + bodyWidth > widthMm + kEps) endLine();
+        if (bodyWidth <= widthMm + kEps) {
+            line += kept;
+            used += m->width(kept.toString());
+        } else {
+            // Wider than the box by itself: broken at the character that overflows.
+            for (QStringView c : characters(kept)) {
+                const double w = m->width(c.toString());
+                if (!line.isEmpty() && !c.front().isSpace() && used + w > widthMm + kEps) endLine();
+                line += c;
+                used += w;
+            }
+        }
+        if (hardBreak) endLine();
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
+    return lines;
+}
+
+namespace {
+
+// The box a text is set in: its rect less the room kept inside it.
+QRectF textBox(const ReportOp& op) {
+    const double padY = op.frame ? kPrintPadY : 0;
+    return op.rect.adjusted(kPrintPadX, padY, -kPrintPadX, -padY);
+}
+
+}  // namespace
+
+double printNeededHeight(const ReportOp& op) {
+    if (op.kind != ReportItem::Text || op.text.trimmed().isEmpty()) return 0;
+    const qsizetype lines =
+        printLines(op.text, op.fontSize, op.bold, op.rect.width() - 2 * kPrintPadX).size();
+    return double(lines) * printLineHeight(op.fontSize, op.bold) + (op.frame ? 2 * kPrintPadY : 0);
+}
+
+double growBand(QList<ReportOp>& ops, double height, bool shrinkFirst) {
+    constexpr double kEps = 1e-6;
+    // Where the band grows, top down: from `at` on, everything is `by` lower.
+    std::map<double, double> growth;
+    auto map = [&](double y) {
+        double d = 0;
+        for (const auto& [at, by] : growth) {
+            if (at > y + kEps) break;
+            d += by;
+        }
+        return y + d;
+    };
+    QList<qsizetype> texts;
+    for (qsizetype i = 0; i < ops.size(); ++i)
+        if (ops[i].kind == ReportItem::Text) texts << i;
+    std::stable_sort(texts.begin(), texts.end(), [&](qsizetype a, qsizetype b) {
+        return ops[a].rect.bottom() < ops[b].rect.bottom();
+    });
+    for (qsizetype i : texts) {
+        ReportOp& op = ops[i];
+        const double have = map(op.rect.bottom()) - map(op.rect.top());
+        double need = printNeededHeight(op);
+        if (need <= have + kEps) continue;
+        if (shrinkFirst) {
+            // The largest face, down to the smallest readable one, whose lines fit the box.
+            const double from = op.fontSize;
+            const double least = std::min(from, kPrintMinPt);
+            for (double pt = from - 0.5; pt >= least - kEps; pt -= 0.5) {
+                op.fontSize = pt;
+                need = printNeededHeight(op);
+                if (need <= have + kEps) break;
+            }
+            if (need > have + kEps) {
+                op.fontSize = least;
+                need = printNeededHeight(op);
+            }
+            if (need <= have + kEps) continue;
+        }
+        // Rounded, so that the items of one row meet the same growth.
+        const double at = std::round(op.rect.bottom() * 1e6) / 1e6;
+        growth[at] += need - have;
+    }
+    if (growth.empty()) return height;
+    for (ReportOp& op : ops) {
+        if (op.kind == ReportItem::Line) {
+            op.line.setP1(QPointF(op.line.x1(), map(op.line.y1())));
+            op.line.setP2(QPointF(op.line.x2(), map(op.line.y2())));
+        } else {
+            const double top = map(op.rect.top());
+            op.rect = QRectF(op.rect.left(), top, op.rect.width(), map(op.rect.bottom()) - top);
+        }
+    }
+    return map(height);
+}
+
+std::pair<QList<ReportOp>, QList<ReportOp>> splitBand(const QList<ReportOp>& ops, double height,
+                                                      double cut, double* restHeight) {
+    constexpr double kEps = 1e-6;
+    QList<ReportOp> above, below;
+    auto lower = [&](ReportOp op) {
+        op.rect.translate(0, -cut);
+        op.line.translate(0, -cut);
+        below << op;
+    };
+    for (const ReportOp& op : ops) {
+        if (op.kind == ReportItem::Line) {
+            const double y1 = op.line.y1(), y2 = op.line.y2();
+            if (std::max(y1, y2) <= cut + kEps) {
+                above << op;
+            } else if (std::min(y1, y2) >= cut - kEps) {
+                lower(op);
+            } else {
+                // Drawn to the cut on this page and on from it on the next.
+                const QPointF at = op.line.pointAt((cut - y1) / (y2 - y1));
+                ReportOp a = op, b = op;
+                a.line = QLineF(y1 < y2 ? op.line.p1() : op.line.p2(), at);
+                b.line = QLineF(at, y1 < y2 ? op.line.p2() : op.line.p1());
+                above << a;
+                lower(b);
+            }
+            continue;
+        }
+        if (op.rect.bottom() <= cut + kEps) {
+            above << op;
+            continue;
+        }
+        if (op.rect.top() >= cut - kEps) {
+            lower(op);
+            continue;
+        }
+        ReportOp a = op, b = op;
+        a.rect.setBottom(cut);
+        b.rect.setTop(cut);
+        if (op.kind == ReportItem::Text) {
+            // The lines that end above the cut, where the painter puts them, stay.
+            const QStringList lines =
+                printLines(op.text, op.fontSize, op.bold, op.rect.width() - 2 * kPrintPadX);
+            const double lineHeight = printLineHeight(op.fontSize, op.bold);
+            const QRectF box = textBox(op);
+            const double first = box.top() + (box.height() - lines.size() * lineHeight) / 2;
+            const double limit = cut - (op.frame ? kPrintPadY : 0);
+            qsizetype kept = 0;
+            while (kept < lines.size() && first + (kept + 1) * lineHeight <= limit + kEps) ++kept;
+            a.text = lines.mid(0, kept).join(u'\n');
+            b.text = lines.mid(kept).join(u'\n');
+        }
+        above << a;
+        lower(b);
+    }
+    *restHeight = growBand(below, std::max(height - cut, 0.0), false);
+    return {above, below};
+}
+
+namespace {
+
+// Paints a text as printLines sets it, line by line at the line height it was laid out with,
+// centred in its box. A line the device draws a little wider than the printer's measure (a
+// coarser screen) is narrowed to its box rather than broken again.
+void paintText(QPainter& p, const ReportOp& op, double k, double pointScale) {
+    const QRectF box = textBox(op);
+    const QStringList lines = printLines(op.text, op.fontSize, op.bold, box.width());
+    const double lineHeight = printLineHeight(op.fontSize, op.bold);
+    const QFont font = printFont(op.fontSize * pointScale, op.bold);
+    p.setFont(font);
+    const QFontMetricsF metrics(font, p.device());
+    const int align = int(op.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+    double top = box.top() + (box.height() - double(lines.size()) * lineHeight) / 2;
+    for (const QString& line : lines) {
+        const QString shown = withoutTrailingSpace(line).toString();
+        const QRectF r(box.left() * k, top * k, box.width() * k, lineHeight * k);
+        top += lineHeight;
+        if (shown.isEmpty()) continue;
+        const double wide = metrics.horizontalAdvance(shown);
+        if (wide <= r.width() || r.width() <= 0) {
+            p.drawText(r, align, shown);
+            continue;
+        }
+        p.save();
+        p.translate(r.left(), 0);
+        p.scale(r.width() / wide, 1);
+        p.drawText(QRectF(0, r.top(), wide, r.height()), align, shown);
+        p.restore();
+    }
+}
+
+}  // namespace
 
 void paintPage(QPainter& p, const ReportPage& page, double k) {
     // Font sizes are points on paper, whatever the device's own resolution.
@@ -572,15 +953,10 @@ void paintPage(QPainter& p, const ReportPage& page, double k) {
             case ReportItem::Box:
                 p.drawRect(rectDev(op.rect));
                 break;
-            case ReportItem::Text: {
-                const QRectF r = rectDev(op.rect);
-                if (op.frame) p.drawRect(r);
-                p.setFont(printFont(op.fontSize * pointScale, op.bold));
-                // A little room inside a frame so that text does not touch it.
-                const QRectF inner = r.adjusted(k, 0, -k, 0);
-                p.drawText(inner, int(op.align | Qt::AlignVCenter) | Qt::TextWordWrap, op.text);
+            case ReportItem::Text:
+                if (op.frame) p.drawRect(rectDev(op.rect));
+                paintText(p, op, k, pointScale);
                 break;
-            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 
 #include "core/errors.h"
 
@@ -27,7 +28,7 @@ namespace tarvo {
 //   master tb_khb                       one group of pages per row of this data set
 //   detail tb_mxb link zdjh             detail rows of the group: those whose link field
 //                                       equals the master row's
-//   band title 30                       bands: title (top of a group's first page), header
+//   band title 30 fixed                 bands: title (top of a group's first page), header
 //   band header 8                       (every page, below the title), detail (once per
 //   band detail 6                       detail row), footer (end of a group); height in mm
 //   band footer 10
@@ -36,6 +37,11 @@ namespace tarvo {
 //   box 0 0 190 30
 //
 // Items belong to the band above them; positions are mm from the band's top left corner.
+// A text that does not fit its box wraps, and its box grows to hold every line: the band grows
+// with it, the items beside it stretch to its new bottom and those below move down. In a band
+// marked fixed (a form whose layout must keep its shape) such a text first takes a smaller
+// face, down to a readable minimum, and only then grows. A band taller than the rest of a page
+// continues on the next.
 // In text, [column] is a field of the current detail row or else of the master row,
 // [table.column] a field of that data set's current row, [page] and [pages] the page number
 // and count. An unknown field stays as written so that a typing error shows on the sheet.
@@ -61,6 +67,7 @@ struct ReportItem {
 
 struct ReportBand {
     double height = 0;
+    bool fixed = false;  // texts shrink before the band grows
     QList<ReportItem> items;
 
     bool operator==(const ReportBand&) const = default;
@@ -143,6 +150,36 @@ QList<ReportPage> layoutReport(const ReportTemplate& tpl, const ReportData& data
 // The one face of every printed sheet and list, for every character of a text (Latin letters
 // and digits included), so that a line never mixes faces and its PDF text reads as printed.
 QFont printFont(double pointSize, bool bold);
+
+// How every printed sheet and list sets a text in a box, the same when laying the pages out as
+// when painting them on any device: measured in mm at a printer's resolution, broken into
+// lines where a reader would break it (after a space, between Chinese characters; never inside
+// a number, a date or a date and its time), a piece wider than the box at the character that
+// overflows it, and at the text's own line breaks. A line keeps the spaces it ends with.
+QStringList printLines(const QString& text, double pt, bool bold, double widthMm);
+double printLineHeight(double pt, bool bold);                      // mm
+double printTextWidth(const QString& text, double pt, bool bold);  // on one line, mm
+// The widest piece of the text that printLines keeps on one line whenever the box allows, mm.
+double printWidestPiece(const QString& text, double pt, bool bold);
+// The room a text leaves inside its box: on each side, and above and below inside a frame.
+inline constexpr double kPrintPadX = 1.0;
+inline constexpr double kPrintPadY = 0.6;
+// The smallest face a text is shrunk to; smaller would not be read comfortably on paper.
+inline constexpr double kPrintMinPt = 7;
+// The height a text op needs for all its lines, its room included.
+double printNeededHeight(const ReportOp& op);
+
+// Makes every text of a laid-out band (positions from the band's top) tall enough for its lines:
+// a text that needs more room grows, the items beside it stretch to its new bottom and those
+// below it move down. With `shrinkFirst`, a text first takes a smaller face, down to
+// kPrintMinPt. Returns the band's new height.
+double growBand(QList<ReportOp>& ops, double height, bool shrinkFirst);
+// Splits a laid-out band (positions from its top) at `cut` mm: what stays above, and what
+// continues below with positions from the cut. A text crossing the cut keeps the lines that end
+// above it and hands the rest on; frames, boxes and lines crossing it are drawn in both parts.
+// The part below is grown again to hold the lines handed on; its height goes to `restHeight`.
+std::pair<QList<ReportOp>, QList<ReportOp>> splitBand(const QList<ReportOp>& ops, double height,
+                                                      double cut, double* restHeight);
 
 // Paints laid-out pages onto a printer or PDF writer, in the template's page format.
 void paintReport(const ReportTemplate& tpl, const QList<ReportPage>& pages,

@@ -19,11 +19,17 @@ constexpr quint16 kLabel = 0x0004;
 constexpr quint16 kFormat = 0x001E;
 constexpr quint16 kFormatCount = 0x001F;
 constexpr quint16 kCodePage = 0x0042;
+constexpr quint16 kXf = 0x0043;
 
 // Labels are GBK; a reader that is not told so would take them for its own code page.
 constexpr quint16 kCodePageGbk = 936;
 constexpr int kMaxText = 255;  // the length of a label or format is one byte
 constexpr int kMaxIndex = 0xFFFF;
+// A label is converted with room for one more character than it holds, so that a text that
+// does not fit shows itself by filling that room.
+constexpr int kTextRoom = kMaxText + 2;
+// A cell names its XF record in six bits; 63 would announce an IXFE record before it.
+constexpr int kMaxXf = 62;
 
 // The built-in number formats every file carries, byte for byte as Excel 2.x programs expect
 // them from this system.
@@ -51,8 +57,11 @@ const std::array<const char*, 21> kBuiltInFormats = {
     "m/d/yy// h:mm",
 };
 
-// The attribute bytes of the cells written next.
+// The attribute bytes of the cells written next: the protection bits of the first byte are kept
+// apart from the XF index that shares it.
 std::array<quint8, 3> g_attributes = {0, 0, 0};
+quint8 g_protection = 0;
+quint8 g_xf = 0;
 
 constexpr qint64 kBufferBytes = XlsBuffer::kBytes;
 XlsBuffer* g_buffer = nullptr;  // the buffer records go to without QIODevice::write
@@ -66,10 +75,10 @@ void put(QIODevice* h, const char* data, qint64 len) {
 
 // Builds one record in place so that each cell costs a single write: straight in the buffer
 // when the device is the buffer in use, else on the stack. The largest record, a label of 255
-// bytes, takes 4 + 8 + 255 bytes.
+// bytes, takes 4 + 8 + 255 bytes, and its conversion two more.
 class Record {
   public:
-    static constexpr int kMaxBytes = 4 + 8 + kMaxText;
+    static constexpr int kMaxBytes = 4 + 8 + kTextRoom;
     Record(QIODevice* h, quint16 type, int length)
         : h_(h), start_(h == g_buffer ? g_buffer->room(kMaxBytes) : own_.data()), p_(start_) {
         word(type);
@@ -251,8 +260,8 @@ int utf8ToGbkFast(QByteArrayView utf8, char* dst, int room, iconv_t cd) {
     return n;
 }
 
-void writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
-    if (!inRange(row, col)) return;
+bool writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
+    if (!inRange(row, col)) return true;
     const QByteArray bytes = cutGbk(gbk, kMaxText);
     const int n = static_cast<int>(bytes.size());
     Record r(h, kLabel, 8 + n);
@@ -260,6 +269,7 @@ void writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
     r.byte(static_cast<quint8>(n));
     r.chars(bytes.constData(), n);
     r.write();
+    return bytes.size() == gbk.size();
 }
 
 }  // namespace
@@ -305,6 +315,7 @@ XlsHandle XlsCreate(const QString& fileName, QString* error) {
     }
     XlsWriteBOF(file.get(), 5, 0x0010);
     g_attributes = {0, 0, 0};
+    g_protection = g_xf = 0;
     XlsWriteCodePage(file.get(), kCodePageGbk);
     XlsWriteFormatCount(file.get(), static_cast<quint16>(kBuiltInFormats.size()));
     for (const char* f : kBuiltInFormats) XlsWriteFormat(file.get(), QByteArray(f));
@@ -321,11 +332,14 @@ bool XlsClose(XlsHandle& handle, QString* error) {
 }
 
 void XlsSetProtection(bool hidden, bool locked) {
-    g_attributes[0] = static_cast<quint8>((hidden ? 0x80 : 0) | (locked ? 0x40 : 0));
+    g_protection = static_cast<quint8>((hidden ? 0x80 : 0) | (locked ? 0x40 : 0));
+    g_attributes[0] = g_protection | g_xf;
 }
 
 void XlsSetFontFormat(int font, int format) {
     g_attributes[1] = static_cast<quint8>(((font & 0x03) << 6) | (format & 0x3F));
+    g_xf = static_cast<quint8>(format >= 0 && format <= kMaxXf ? format : 0);
+    g_attributes[0] = g_protection | g_xf;
 }
 
 void XlsSetCellStyle(bool shaded, bool bottomBorder, bool topBorder, bool rightBorder,
@@ -355,12 +369,12 @@ void XlsWriteNumber(QIODevice* h, int row, int col, double value) {
     r.write();
 }
 
-void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
-    XlsWriteLabelUtf8(h, row, col, text.toUtf8());
+bool XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
+    return XlsWriteLabelUtf8(h, row, col, text.toUtf8());
 }
 
-void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
-    if (!inRange(row, col)) return;
+bool XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
+    if (!inRange(row, col)) return true;
     static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
     bool ascii = true;
     for (char c : utf8)
@@ -368,25 +382,29 @@ void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
             ascii = false;
             break;
         }
-    if (!ascii && cd == reinterpret_cast<iconv_t>(-1)) {
-        writeLabel(h, row, col, utf8ToGbk(utf8));
-        return;
-    }
-    // A label holds 255 bytes: the text is converted straight into the record, no further.
+    if (!ascii && cd == reinterpret_cast<iconv_t>(-1))
+        return writeLabel(h, row, col, utf8ToGbk(utf8));
+    // A label holds 255 bytes: the text is converted straight into the record, no further than
+    // the room that shows whether it would have held more.
     Record r(h, kLabel, 8);
     r.cell(row, col);
     char* const gbk = r.at() + 1;
     int n = 0;
+    bool whole = true;
     if (ascii) {
         n = static_cast<int>(std::min<qsizetype>(utf8.size(), kMaxText));
-        std::memcpy(gbk, utf8.data(), static_cast<size_t>(n));
+        whole = utf8.size() <= kMaxText;
+        if (n > 0) std::memcpy(gbk, utf8.data(), static_cast<size_t>(n));
     } else {
-        int got = utf8ToGbkFast(utf8, gbk, kMaxText, cd);
-        if (got < 0) got = iconvToGbk(cd, utf8.data(), utf8.size(), gbk, kMaxText);
+        int got = utf8ToGbkFast(utf8, gbk, kTextRoom, cd);
+        if (got < 0) got = iconvToGbk(cd, utf8.data(), utf8.size(), gbk, kTextRoom);
+        // Both stop only where the next character would not fit: within the label's bytes the
+        // whole text was converted.
+        whole = got <= kMaxText;
         // Whole characters only.
         while (n < got) {
             const int step = static_cast<quint8>(gbk[n]) >= 0x81 ? 2 : 1;
-            if (n + step > got) break;
+            if (n + step > std::min(got, kMaxText)) break;
             n += step;
         }
     }
@@ -394,6 +412,14 @@ void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
     r.skip(n);
     r.setLength(8 + n);
     r.write();
+    return whole;
+}
+
+QString XlsShortenedNotice(int cells) {
+    return QStringLiteral(
+               "导出完成，但有%1个单元格的文字超过了xls文件每格255字节的上限，只保存了前面的部分。"
+               "导出为Excel工作簿（xlsx）可保留完整的文字。")
+        .arg(cells);
 }
 
 void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind) {
@@ -421,6 +447,18 @@ void XlsWriteFormat(QIODevice* h, const QByteArray& text) {
     XlsWriteRecordHeader(h, kFormat, static_cast<quint16>(1 + bytes.size()));
     XlsWriteByte(h, static_cast<quint8>(bytes.size()));
     XlsWriteChars(h, bytes);
+}
+
+void XlsWriteXF(QIODevice* h, int font, int format) {
+    XlsWriteRecordHeader(h, kXf, 4);
+    XlsWriteByte(h, static_cast<quint8>(font));
+    XlsWriteByte(h, 0);
+    XlsWriteByte(h, static_cast<quint8>(format & 0x3F));  // unlocked, not hidden
+    XlsWriteByte(h, 0);                                   // general alignment, no borders
+}
+
+void XlsWriteXFs(QIODevice* h, int count) {
+    for (int i = 0; i < std::min(count, kMaxXf + 1); ++i) XlsWriteXF(h, 0, i);
 }
 
 void XlsWriteRecordHeader(QIODevice* h, quint16 type, quint16 length) {
@@ -462,7 +500,7 @@ int XlsFormatIndex(const QString& format, QStringList& extra, int firstExtra) {
     if (const qsizetype i = XlsBuiltInFormats().indexOf(format); i >= 0) return static_cast<int>(i);
     if (!extra.contains(format)) extra << format;
     const int index = firstExtra + static_cast<int>(extra.indexOf(format));
-    return index < 64 ? index : 0;  // a cell names its format in six bits
+    return index <= kMaxXf ? index : 0;  // a cell names its format, and its XF, in six bits
 }
 
 }  // namespace tarvo

@@ -14,8 +14,13 @@ namespace tarvo {
 // columns count from 0.
 //
 // The writer never produces a record its fields cannot hold: a text longer than 255 bytes is cut
-// on a character boundary, an integer outside 0..65535 becomes a NUMBER record, and a cell
-// beyond row or column 65535 is not written.
+// on a character boundary (the label writers say so, for the operator to be told), an integer
+// outside 0..65535 becomes a NUMBER record, and a cell beyond row or column 65535 is not written.
+//
+// Spreadsheet programs take a cell's number format from the XF record its attributes name, not
+// from the format index beside it, and some drop cells that name no XF at all. The exporters
+// therefore list one XF record per FORMAT record, in the same order (XlsWriteXFs), so that a
+// cell's XF index is its format index.
 
 // An open worksheet file. It replaces the file of its name only when closed without error, so a
 // failed export never leaves half a file behind.
@@ -59,7 +64,8 @@ XlsHandle XlsCreate(const QString& fileName, QString* error = nullptr);
 // reason in `error`. The handle is empty afterwards.
 bool XlsClose(XlsHandle& handle, QString* error = nullptr);
 
-// The three attribute bytes written into every cell; XlsCreate sets all to 0.
+// The three attribute bytes written into every cell; XlsCreate sets all to 0. The format also
+// names the cell's XF record: the one of the same index.
 void XlsSetProtection(bool hidden, bool locked);
 void XlsSetFontFormat(int font, int format);
 void XlsSetCellStyle(bool shaded, bool bottomBorder, bool topBorder, bool rightBorder,
@@ -68,8 +74,12 @@ void XlsSetCellStyle(bool shaded, bool bottomBorder, bool topBorder, bool rightB
 // Cells. The device is an XlsHandle's file or any other open device.
 void XlsWriteInteger(QIODevice* h, int row, int col, qint64 value);
 void XlsWriteNumber(QIODevice* h, int row, int col, double value);
-void XlsWriteLabel(QIODevice* h, int row, int col, const QString& text);  // as GBK bytes
-void XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8);
+// Labels, as GBK bytes: false when the text was longer than a label holds and only its head,
+// up to the last whole character within 255 bytes, was written.
+bool XlsWriteLabel(QIODevice* h, int row, int col, const QString& text);
+bool XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8);
+// What the operator is told after an export in which `cells` labels had to be shortened.
+QString XlsShortenedNotice(int cells);
 
 // Other records.
 void XlsWriteBOF(QIODevice* h, quint16 version, quint16 kind);
@@ -77,12 +87,17 @@ void XlsWriteEOF(QIODevice* h);
 void XlsWriteCodePage(QIODevice* h, quint16 codePage);
 void XlsWriteFormatCount(QIODevice* h, quint16 count);
 void XlsWriteFormat(QIODevice* h, const QByteArray& text);
+// One XF record: the font and the format index of the cells that name it.
+void XlsWriteXF(QIODevice* h, int font, int format);
+// XF records 0 to count - 1, each holding the format of its own index; after the last FORMAT
+// record and before the first cell.
+void XlsWriteXFs(QIODevice* h, int count);
 
 // The display formats every file lists first: General, 0, 0.00, #,##0, #,##0.00.
 const QStringList& XlsBuiltInFormats();
 // The index a cell names for a display format: a built-in one's own, else `firstExtra` plus its
-// place in `extra` (added there when new); 0 (General) for no format, and past the six bits a
-// cell has for it.
+// place in `extra` (added there when new); 0 (General) for no format, and past the indexes a
+// cell can name (six bits, 63 being reserved).
 int XlsFormatIndex(const QString& format, QStringList& extra, int firstExtra);
 
 // Primitives.

@@ -1,16 +1,18 @@
 #include <freexl.h>
 #include <sys/resource.h>
-#include <csignal>
-#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <csignal>
+#include <functional>
 
 #include "core/dataset.h"
 #include "core/env.h"
@@ -18,6 +20,7 @@
 #include "core/gridexport.h"
 #include "core/myclass.h"
 #include "core/preview.h"
+#include "core/xls.h"
 #include "support/files.h"
 #include "support/fixture.h"
 
@@ -214,6 +217,26 @@ QString xlsNumberFormat(const QString& path, int row, int col) {
     return {};
 }
 
+// A spreadsheet file as LibreOffice shows it, each cell's text as displayed, row by row;
+// empty when LibreOffice is not installed.
+QList<QStringList> libreOfficeShown(const QString& path) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) return {};
+    QTemporaryDir out;
+    QProcess p;
+    p.start(soffice,
+            {QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile"),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
+             QStringLiteral("--outdir"), out.path(), path});
+    if (!p.waitForFinished(120000)) return {};
+    QString csv =
+        QString::fromUtf8(readAll(out.filePath(QFileInfo(path).completeBaseName() + ".csv")));
+    if (csv.isEmpty()) return {{QStringLiteral("LibreOffice read nothing")}};
+    return parseCsv(csv.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                        .replace(u'\n', QStringLiteral("\r\n")));
+}
+
 }  // namespace
 
 class GridExportTest : public QObject {
@@ -308,7 +331,8 @@ class GridExportTest : public QObject {
         QFETCH(QString, format);
         QFETCH(int, rows);
         Fixture f;
-        FleetList list(rows, [](int i) { return QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0')); });
+        FleetList list(rows,
+                       [](int i) { return QStringLiteral("F%1").arg(i, 4, 10, QLatin1Char('0')); });
         auto& [ds, grid] = list;
         const int shown = grid.dataModel()->rowCount();
         const QString path = FleetList::path(f, format);
@@ -371,6 +395,68 @@ class GridExportTest : public QObject {
         QCOMPARE(xlsNumberFormat(path, 1, 2), QStringLiteral("General"));
         const QList<QStringList> cells = readXls(path);
         QCOMPARE(cells.value(1), (QStringList{"12.345", "7", "2.5", "粤A"}));
+    }
+
+    // The cells BIFF2 files used to lose: a remark longer than a label holds is cut between
+    // characters and the operator is told how many were; every cell names an XF record holding
+    // its format, so that spreadsheet programs show the grid's "0.00" and keep the texts.
+    void xlsAsSpreadsheetsShowIt_data() {
+        QTest::addColumn<QString>("exporter");
+        QTest::newRow("xls of the grid") << "xls";
+        QTest::newRow("xls of the data set") << "biff2";
+    }
+    void xlsAsSpreadsheetsShowIt() {
+        QFETCH(QString, exporter);
+        Fixture f;
+        const QString remark = QStringLiteral("长途运输加油记录备注说明，").repeated(12).left(150);
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(
+            QStringLiteral("select '粤A12345' as cphm, 193.5 as je, :bz as bz "
+                           "union all select '京B0001', 4.71407624633431, '普通'"));
+        ds.setParam(QStringLiteral("bz"), remark);
+        ds.open();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("车牌号码"), QStringLiteral("cphm")),
+                         GridColumn(QStringLiteral("金额"), QStringLiteral("je")).shownAs("0.00"),
+                         GridColumn(QStringLiteral("备注"), QStringLiteral("bz"))});
+        const QString path = f.dir() + QStringLiteral("list.xls");
+        if (exporter == "xls") {
+            f.msgs.answers = {path + '|' + kXls};
+            ExportGridToFile(&grid);
+        } else {
+            f.msgs.answers = {path};
+            ExportGridEhToXls(&ds, &grid);
+        }
+        // Written all the same, but never passed off as the whole list.
+        QCOMPARE(f.msgs.events.last().kind, MsgEvent::Warning);
+        QCOMPARE(f.msgs.last(), XlsShortenedNotice(1));
+        QVERIFY(f.msgs.last().contains(QLatin1String("xlsx")));
+
+        QStringList formats;
+        QList<int> xfFormats;
+        int cells = 0;
+        for (const auto& [type, body] : xlsRecords(readAll(path))) {
+            if (type == 0x001E) formats << QString::fromLatin1(body.mid(1, quint8(body[0])));
+            if (type == 0x0043) xfFormats << (quint8(body[2]) & 0x3F);
+            if (type < 2 || type > 4) continue;
+            ++cells;
+            // Each cell names an XF record that holds the format the cell carries.
+            const int xf = quint8(body[4]) & 0x3F;
+            QVERIFY2(xf < xfFormats.size(), qPrintable(QString::number(xf)));
+            QCOMPARE(xfFormats[xf], quint8(body[5]) & 0x3F);
+            if (type == 4 && quint8(body[0]) == 1 && quint8(body[2]) == 2)
+                QCOMPARE(int(quint8(body[7])), 127 * 2);  // whole characters of GBK
+        }
+        QCOMPARE(cells, 9);
+        QCOMPARE(xfFormats.size(), formats.size());
+        QCOMPARE(xlsNumberFormat(path, 1, 1), QStringLiteral("0.00"));
+
+        const QList<QStringList> shown = libreOfficeShown(path);
+        if (shown.isEmpty()) QSKIP("no LibreOffice to read the file with");
+        QCOMPARE(shown, (QList<QStringList>{{"车牌号码", "金额", "备注"},
+                                            {"粤A12345", "193.50", remark.left(127)},
+                                            {"京B0001", "4.71", "普通"}}));
     }
 
     // Every exported cell reads as the grid shows it, for the values whose text the export
@@ -551,8 +637,7 @@ class GridExportTest : public QObject {
     // with nothing half-written beside it.
     void diskFull_data() {
         QTest::addColumn<QString>("format");
-        for (const char* format : kAllFormats)
-            QTest::newRow(format) << QString::fromLatin1(format);
+        for (const char* format : kAllFormats) QTest::newRow(format) << QString::fromLatin1(format);
     }
     void diskFull() {
         QFETCH(QString, format);
@@ -571,8 +656,10 @@ class GridExportTest : public QObject {
             small.rlim_cur = 8192;
             setrlimit(RLIMIT_FSIZE, &small);
             const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &old); });
-            if (format == "xlsx") QVERIFY(!list.exportAs(f, format));
-            else list.exportAs(f, format);
+            if (format == "xlsx")
+                QVERIFY(!list.exportAs(f, format));
+            else
+                list.exportAs(f, format);
         }
         QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
         QVERIFY2(f.msgs.last().startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
@@ -802,30 +889,82 @@ class GridExportTest : public QObject {
         QCOMPARE(text.count(QStringLiteral("合计：")), 1);
     }
 
-    // A value wider than the page at the smallest size wraps in its cell, nothing lost, and
-    // no column leaves the paper.
-    void printedTooWideWraps() {
+    // Cells the printed list used to cut: each is set in as many lines as it takes, its row as
+    // tall as they are, a row taller than a page goes on over the next, and a date with its time
+    // is never broken inside. Read back from the prepared pages: every character once, every
+    // text with room for its lines, nothing off the paper.
+    void printedCellsWhole_data() {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<int>("pages");
+        const QString remark = QStringLiteral("长途运输加油记录备注说明，");
+        const QStringList wide{QStringLiteral("粤A12345"),         QStringLiteral("鲁B67890"),
+                               QStringLiteral("中石化第三加油站"), QStringLiteral("京C13579"),
+                               QStringLiteral("2024-05-08"),       QStringLiteral("193.50"),
+                               QStringLiteral("长途运输")};
+        QTest::newRow("a long wrapped cell")
+            << QStringList{"车牌号码", "备注"}
+            << QList<QStringList>{{"粤A12345", remark.repeated(30)}, {"京B0001", "普通"}} << 1;
+        QStringList titles, first, second;
+        for (int c = 0; c < 7; ++c) {
+            titles << QStringLiteral("列%1").arg(c);
+            first << wide[c].repeated(3);
+            second << wide[c];
+        }
+        titles << QStringLiteral("时间");
+        first << QStringLiteral("2024-05-08 14:05:09");
+        second << QStringLiteral("2024-05-09 08:00:00");
+        QTest::newRow("a date-time in a narrow column")
+            << titles << QList<QStringList>{first, second} << 1;
+        QTest::newRow("a cell taller than a page")
+            << QStringList{"序号", "备注", "金额"}
+            << QList<QStringList>{{"1", "短", "12.00"},
+                                  {"2", remark.repeated(1000) + QStringLiteral("完"), "193.50"},
+                                  {"3", "末行", "7.00"}}
+            << 3;
+    }
+    void printedCellsWhole() {
+        QFETCH(QStringList, titles);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(int, pages);
         Fixture f;
         QStandardItemModel model;
-        model.setHorizontalHeaderLabels({QStringLiteral("车牌号码"), QStringLiteral("备注")});
-        const QString remark = QStringLiteral("长途运输加油记录备注说明，").repeated(30);
-        model.appendRow({new QStandardItem(QStringLiteral("粤A12345")), new QStandardItem(remark)});
+        model.setHorizontalHeaderLabels(titles);
+        for (const QStringList& row : rows) {
+            QList<QStandardItem*> items;
+            for (const QString& s : row) items << new QStandardItem(s);
+            model.appendRow(items);
+        }
         QTableView view;
         view.setModel(&model);
         const PreparedReport doc = PrepareGridPages(
             &view, QStringLiteral("列表"), 0, QPageSize(QPageSize::A4), QPageLayout::Portrait);
-        QCOMPARE(doc.pages.size(), 1);
-        bool found = false;
-        // The narrow column keeps its value on one line; only the wide one wraps.
-        for (const ReportOp& op : doc.pages[0].ops) {
-            QVERIFY(op.rect.right() <= 210 - 10 + 1e-6);
-            if (op.text.contains(u'\n')) {
-                found = true;
-                QCOMPARE(QString(op.text).remove(u'\n'), remark);
-                QCOMPARE(op.fontSize, 7.0);
+        QCOMPARE(doc.pages.size(), pages);
+
+        QMap<qint64, QString> columns;  // the body cells' texts by column, in page order
+        for (const ReportPage& page : doc.pages)
+            for (const ReportOp& op : page.ops) {
+                QVERIFY(op.rect.left() >= 10 - 1e-6 && op.rect.right() <= 210 - 10 + 1e-6);
+                QVERIFY(op.rect.bottom() <= 297 - 10 + 1e-6);
+                QVERIFY2(printNeededHeight(op) <= op.rect.height() + 1e-6, qPrintable(op.text));
+                if (!op.frame || op.bold) continue;  // the page title, the title row
+                columns[qRound64(op.rect.left() * 1000)] += QString(op.text).remove(u'\n');
+                const QStringList lines =
+                    printLines(op.text, op.fontSize, op.bold, op.rect.width() - 2 * kPrintPadX);
+                // A date-time whole, or broken only between the date and the time.
+                if (op.text.startsWith(QLatin1String("2024-05-0")) && op.text.size() == 19)
+                    QVERIFY2(lines.size() == 1 ||
+                                 lines == (QStringList{op.text.left(11), op.text.mid(11)}),
+                             qPrintable(lines.join(u'|')));
             }
+        QCOMPARE(columns.size(), titles.size());
+        int c = 0;
+        for (const QString& got : std::as_const(columns)) {
+            QString want;
+            for (const QStringList& row : rows) want += row[c];
+            QCOMPARE(got, want);
+            ++c;
         }
-        QVERIFY(found);
     }
 
     // The preview, its orientation, and none for an empty grid.

@@ -8,14 +8,17 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "core/env.h"
 #include "core/preview.h"
+#include "support/files.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
 using tarvo::test::Fixture;
+using tarvo::test::zipEntry;
 
 namespace {
 
@@ -116,6 +119,8 @@ class TestPreview : public QObject {
     void cellsInReadingOrder();
     void exportFailureReported_data();
     void exportFailureReported();
+    void workbookNumbers_data();
+    void workbookNumbers();
 };
 
 // Every button is there with a Chinese caption and tip; navigation keeps within the pages.
@@ -371,6 +376,89 @@ void TestPreview::exportFailureReported() {
     QVERIFY2(f.msgs.last().contains(QStringLiteral("missing")), qPrintable(f.msgs.last()));
     QVERIFY(opened.isEmpty());
     QVERIFY(QDir(f.dir()).entryList({QStringLiteral("order*")}).isEmpty());
+}
+
+void TestPreview::workbookNumbers_data() {
+    QTest::addColumn<QString>("text");    // as printed
+    QTest::addColumn<QString>("format");  // of the number cell; empty: a text cell
+    QTest::newRow("amount") << "193.50"
+                            << "0.00";
+    QTest::newRow("negative, one decimal") << "-12.5"
+                                           << "0.0";
+    QTest::newRow("whole number") << "12"
+                                  << "0";
+    QTest::newRow("below one") << "0.05"
+                               << "0.00";
+    QTest::newRow("code with a leading zero") << "007" << QString();
+    QTest::newRow("plate") << "粤A12345" << QString();
+    QTest::newRow("date") << "2024-05-08" << QString();
+    QTest::newRow("date and time") << "2024-05-08 14:05:09" << QString();
+    QTest::newRow("exponent") << "1e5" << QString();
+    QTest::newRow("more digits than a number keeps") << "1234567890123456" << QString();
+    QTest::newRow("negative zero") << "-0.00" << QString();
+    QTest::newRow("sum with its label") << "合计：193.50" << QString();
+}
+
+// The workbook of the preview holds the page's amounts and sums as numbers, shown with the
+// decimals the page prints, and everything else as the text printed.
+void TestPreview::workbookNumbers() {
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    Fixture f;
+    PreparedReport doc;
+    ReportPage page;
+    page.ops << textOp(10, 10, 60, QStringLiteral("金额")) << textOp(10, 17, 60, text);
+    doc.pages << page;
+    ReportPreview w;
+    w.setDocument(doc);
+    Env::setOpenUrlHook([](const QUrl&) { return true; });
+    const QString book = f.dir() + QStringLiteral("page.xlsx");
+    f.msgs.answers = {book + QStringLiteral("|Excel 工作簿 (*.xlsx)")};
+    click(&w, "btnExport");
+    Env::setOpenUrlHook({});
+    const QByteArray sheet = zipEntry(book, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (sheet.isNull()) QSKIP("no unzip to read the workbook with");
+
+    // The cell A2: its type, value and style.
+    QString type, value, style;
+    for (QXmlStreamReader x(sheet); !x.atEnd();) {
+        if (x.readNext() != QXmlStreamReader::StartElement) continue;
+        if (x.name() == QLatin1String("c") &&
+            x.attributes().value(QLatin1String("r")) == QLatin1String("A2")) {
+            type = x.attributes().value(QLatin1String("t")).toString();
+            style = x.attributes().value(QLatin1String("s")).toString();
+            while (!(x.readNext() == QXmlStreamReader::StartElement &&
+                     x.name() == QLatin1String("v")) &&
+                   !x.atEnd()) {
+            }
+            value = x.readElementText();
+            break;
+        }
+    }
+    if (format.isEmpty()) {
+        QCOMPARE(type, QStringLiteral("s"));  // a shared string
+        return;
+    }
+    QCOMPARE(type, QString());  // a number
+    QCOMPARE(value.toDouble(), text.toDouble());
+    // The style's number format: a built-in one by its id, or one the workbook lists.
+    QMap<int, QString> codes{{1, QStringLiteral("0")}, {2, QStringLiteral("0.00")}};
+    QList<int> xfFormats;
+    bool cellXfs = false;
+    for (QXmlStreamReader x(zipEntry(book, QStringLiteral("xl/styles.xml"))); !x.atEnd();) {
+        const auto token = x.readNext();
+        if (token == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs"))
+            cellXfs = false;
+        if (token != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes a = x.attributes();
+        if (x.name() == QLatin1String("numFmt"))
+            codes[a.value(QLatin1String("numFmtId")).toInt()] =
+                a.value(QLatin1String("formatCode")).toString();
+        if (x.name() == QLatin1String("cellXfs")) cellXfs = true;
+        if (cellXfs && x.name() == QLatin1String("xf"))
+            xfFormats << a.value(QLatin1String("numFmtId")).toInt();
+    }
+    QCOMPARE(codes.value(xfFormats.value(style.toInt(), -1)), format);
 }
 
 QTEST_MAIN(TestPreview)

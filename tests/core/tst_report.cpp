@@ -58,6 +58,8 @@ class TestReport : public QObject {
     void layoutPages_data();
     void layoutPages();
     void fieldsAndPageNumbers();
+    void textsKeepEveryCharacter_data();
+    void textsKeepEveryCharacter();
     void paintsToPdf();
     void oneFaceForEveryCharacter();
     void missingTemplateIsEmpty();
@@ -69,7 +71,7 @@ void TestReport::parse_data() {
     QTest::newRow("full") << QString::fromUtf8(kGroupTemplate) << QString();
     QTest::newRow("comments, quotes, options")
         << QStringLiteral(
-               "# sheet\npage a5 landscape margin 8\nfont 9\nband title 20\n"
+               "# sheet\npage a5 landscape margin 8\nfont 9\nband title 20 fixed\n"
                "text 1 2 3 4 size 12 bold right box \"a \\\"b\\\" # c\"  # note\n"
                "line 0 10 100 10 width 0.5\nbox 0 0 100 20\n")
         << QString();
@@ -101,15 +103,19 @@ void TestReport::parse() {
     QFETCH(QString, text);
     QFETCH(QString, error);
     QString got;
+    ReportTemplate read;
     try {
-        ReportTemplate::parse(text);
+        read = ReportTemplate::parse(text);
     } catch (const ReportError& e) {
         got = e.text();
     }
-    if (error.isEmpty())
-        QCOMPARE(got, QString());
-    else
+    if (!error.isEmpty()) {
         QCOMPARE(got, QStringLiteral("报表模板") + error);
+        return;
+    }
+    QCOMPARE(got, QString());
+    // Written back as the designer saves it, it reads the same.
+    QVERIFY(ReportTemplate::parse(read.toText()) == read);
 }
 
 void TestReport::layoutPages_data() {
@@ -164,6 +170,74 @@ void TestReport::fieldsAndPageNumbers() {
     ReportData d;
     d.set(QStringLiteral("x"), table({QStringLiteral("DJH")}, {{QStringLiteral("PC001")}}));
     QCOMPARE(layoutReport(t, d).at(0).ops.at(0).text, QStringLiteral("PC001/[dhj]/[y.djh]/PC001"));
+}
+
+// A text longer than its box wraps, and its box grows with the band, its neighbours in the row
+// stretching and what is below moving down; in a fixed band it first takes a smaller face; a
+// band taller than a page goes on over the next. Every text has room for its lines inside its
+// frame, and every character of the long text is printed once.
+void TestReport::textsKeepEveryCharacter_data() {
+    QTest::addColumn<QString>("band");  // the band holding the long text; "[t]" is the text
+    QTest::addColumn<int>("length");    // of the text
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<double>("boxHeight");  // of the long text's box; 0: grown
+    QTest::addColumn<double>("fontSize");   // its face; 0: the template's
+    const QString row = QStringLiteral(
+        "text 0 0 20 7 box \"[n]\"\ntext 20 0 60 7 box \"[t]\"\ntext 80 0 30 7 box right "
+        "\"9.50\"\n");
+    QTest::newRow("a detail row grows")
+        << QStringLiteral("band detail 7\n") + row << 155 << 1 << 0.0 << 0.0;
+    QTest::newRow("a fixed band shrinks the face first")
+        << QStringLiteral("band detail 7 fixed\n") + row << 20 << 1 << 7.0 << -1.0;
+    QTest::newRow("a fixed band grows at the smallest face")
+        << QStringLiteral("band detail 7 fixed\n") + row << 155 << 1 << 0.0 << kPrintMinPt;
+    QTest::newRow("a band taller than a page goes on over the next")
+        << QStringLiteral("band detail 7\n") + row << 1200 << 2 << 0.0 << 0.0;
+}
+
+void TestReport::textsKeepEveryCharacter() {
+    QFETCH(QString, band);
+    QFETCH(int, length);
+    QFETCH(int, pages);
+    QFETCH(double, boxHeight);
+    QFETCH(double, fontSize);
+    const ReportTemplate t = ReportTemplate::parse(
+        QStringLiteral("page A5 portrait margin 10\nfont 10\ndetail d\nband header 8\n"
+                       "text 0 0 110 8 box \"Page [page]\"\n") +
+        band);
+    const QString text = QStringLiteral("长途运输加油记录备注说明，2024-05-08 14:05:09。")
+                             .repeated(length / 30 + 1)
+                             .left(length);
+    ReportData data;
+    data.set(QStringLiteral("d"),
+             table({QStringLiteral("n"), QStringLiteral("t")},
+                   {{1, QStringLiteral("短")}, {2, text}, {3, QStringLiteral("末")}}));
+    const QList<ReportPage> laid = layoutReport(t, data);
+    QCOMPARE(laid.size(), pages);
+
+    QString printed;  // the long text's parts, in order
+    for (const ReportPage& page : laid) {
+        QList<QRectF> row;  // the cells of the long text's row
+        for (const ReportOp& op : page.ops) {
+            QVERIFY(op.rect.bottom() <= 210 - 10 + 1e-6);
+            QVERIFY2(printNeededHeight(op) <= op.rect.height() + 1e-6, qPrintable(op.text));
+            if (op.rect.left() > 29 && op.rect.left() < 31) {
+                if (op.text == QStringLiteral("短") || op.text == QStringLiteral("末")) continue;
+                printed += QString(op.text).remove(u'\n');
+                if (boxHeight > 0) QCOMPARE(op.rect.height(), boxHeight);
+                if (fontSize > 0) QCOMPARE(op.fontSize, fontSize);
+                if (fontSize < 0) QVERIFY(op.fontSize < 10 && op.fontSize >= kPrintMinPt);
+                row << op.rect;
+            }
+        }
+        // The row's cells stretch to the long text's height, the next row starts below it.
+        for (const ReportOp& op : page.ops)
+            for (const QRectF& r : row) {
+                if (op.rect.top() > r.top() - 1e-6 && op.rect.top() < r.bottom() - 1e-6)
+                    QCOMPARE(op.rect.bottom(), r.bottom());
+            }
+    }
+    QCOMPARE(printed, text);
 }
 
 void TestReport::paintsToPdf() {

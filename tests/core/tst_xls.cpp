@@ -44,13 +44,15 @@ QList<Record> records(const QByteArray& bytes) {
     return out;
 }
 
-// Cell records as "row,col kind value"; labels with bytes above 0x7F show them in hex.
+// Cell records as "row,col kind value"; labels with bytes above 0x7F show them in hex. A cell
+// whose XF is not the one of its format says "xf!".
 QStringList cells(const QByteArray& bytes) {
     QStringList out;
     for (const Record& r : records(bytes)) {
         if (r.type < 2 || r.type > 4) continue;
         QString s = QStringLiteral("%1,%2 ").arg(word(r.body, 0)).arg(word(r.body, 2));
         if (r.body.mid(4, 3) != QByteArray(3, '\0')) s += QLatin1String("attr! ");
+        if ((quint8(r.body[4]) & 0x3F) != (quint8(r.body[5]) & 0x3F)) s += QLatin1String("xf! ");
         if (r.type == 2) {
             if (r.body.size() != 9) s += QLatin1String("size! ");
             s += QStringLiteral("I %1").arg(word(r.body, 7));
@@ -92,7 +94,8 @@ class XlsTest : public QObject {
     Q_OBJECT
   private slots:
     // One visible text column titled "A" and one record "B", byte for byte; the code page
-    // record follows BOF so that readers take the labels for GBK.
+    // record follows BOF so that readers take the labels for GBK, and an XF record for each
+    // format precedes the cells.
     void bytesOfOneCell() {
         Fixture f;
         DataSet ds(QStringLiteral("q"));
@@ -134,6 +137,8 @@ class XlsTest : public QObject {
             expected +=
                 QByteArray::fromHex("1e 00") + char(t.size() + 1) + '\0' + char(t.size()) + t;
         }
+        for (int i = 0; i < 22; ++i)  // XF i: font 0, format i
+            expected += QByteArray::fromHex("43 00 04 00 00 00") + char(i) + '\0';
         expected += QByteArray::fromHex("04 00 09 00 00 00 00 00 00 00 00 01 41");  // A
         expected += QByteArray::fromHex("04 00 09 00 01 00 00 00 00 00 00 01 42");  // B
         expected += QByteArray::fromHex("0a 00 00 00");                             // EOF
@@ -142,7 +147,7 @@ class XlsTest : public QObject {
         while (at < std::min(got.size(), expected.size()) && got[at] == expected[at]) ++at;
         QCOMPARE(got.mid(at, 24).toHex(' '), expected.mid(at, 24).toHex(' '));
         QCOMPARE(got.size(), expected.size());
-        QCOMPARE(expected.size(), 435 + 6);
+        QCOMPARE(expected.size(), 435 + 6 + 22 * 8);
         QVERIFY(f.msgs.saw(QStringLiteral("数据导出完毕！")));
     }
 
@@ -197,6 +202,42 @@ class XlsTest : public QObject {
         f.msgs.answers = {path};
         ExportDBGridToXls(&ds, &grid.view);
         QCOMPARE(cells(readAll(path)), expected);
+    }
+
+    // A label holds 255 bytes: up to there a text is written whole, beyond it the head of whole
+    // characters that fits, and the writer says that it was shortened.
+    void labelLimit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("written");  // bytes of the label
+        QTest::addColumn<bool>("whole");
+        const QChar car(0x8F66);  // two bytes in GBK
+        QTest::newRow("empty") << QString() << 0 << true;
+        QTest::newRow("255 Latin letters") << QString(255, u'a') << 255 << true;
+        QTest::newRow("256 Latin letters") << QString(256, u'a') << 255 << false;
+        QTest::newRow("255 bytes of GBK") << u'a' + QString(127, car) << 255 << true;
+        QTest::newRow("256 bytes of GBK") << QString(128, car) << 254 << false;
+        QTest::newRow("a 300-byte remark") << QString(150, car) << 254 << false;
+        QTest::newRow("the last character would cross the limit")
+            << QStringLiteral("ab") + QString(127, car) << 254 << false;
+        QTest::newRow("characters GBK lacks, the long way")
+            << QStringLiteral("😀").repeated(256) << 255 << false;
+    }
+    void labelLimit() {
+        QFETCH(QString, text);
+        QFETCH(int, written);
+        QFETCH(bool, whole);
+        QBuffer target;
+        target.open(QIODevice::WriteOnly);
+        bool got = false;
+        {
+            XlsBuffer out(&target);
+            got = XlsWriteLabel(&out, 1, 0, text);
+        }
+        const QList<Record> r = records(target.data());
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(int(quint8(r[0].body[7])), written);
+        QCOMPARE(r[0].body.size(), 8 + written);
+        QCOMPARE(got, whole);
     }
 
     // Columns follow the grid's order and name their fields; the row word ends at 65535.
@@ -439,7 +480,8 @@ class XlsTest : public QObject {
                                           QString::fromLatin1(expected[i].toHex()))));
     }
 
-    // The attribute bytes land in cell records in their order, and a new file resets them.
+    // The attribute bytes land in cell records in their order, the format naming the XF of the
+    // same index beside the protection bits, and a new file resets them.
     void attributes() {
         Fixture f;
         XlsSetProtection(true, false);
@@ -448,7 +490,7 @@ class XlsTest : public QObject {
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         XlsWriteInteger(&buf, 1, 2, 3);
-        QCOMPARE(buf.data().toHex(' '), QByteArray("02 00 09 00 01 00 02 00 80 42 4b 03 00"));
+        QCOMPARE(buf.data().toHex(' '), QByteArray("02 00 09 00 01 00 02 00 82 42 4b 03 00"));
         XlsHandle h = XlsCreate(f.dir() + QStringLiteral("reset.xls"));
         QVERIFY(h);
         XlsWriteInteger(h.get(), 1, 2, 3);

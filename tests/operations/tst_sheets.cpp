@@ -119,6 +119,8 @@ class TestSheets : public QObject {
     void repairPrintFromForm_data();
     void repairPrintFromForm();
     void repairHeaderOnEveryPage();
+    void wholeRemarks_data();
+    void wholeRemarks();
     void repairExport_data();
     void repairExport();
     void designerSaves_data();
@@ -513,6 +515,66 @@ void TestSheets::repairHeaderOnEveryPage() {
     QCOMPARE(lines, 60);
 }
 
+// Long remarks on the printed sheets: the order's line and note grow their rows, the dispatch
+// form keeps its shape and sets the remark in a smaller face. Read from the laid-out pages:
+// the remark printed once and whole, every text with room for its lines inside its frame.
+void TestSheets::wholeRemarks_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("column");  // that holds the remark
+    QTest::addColumn<int>("length");
+    QTest::addColumn<double>("boxHeight");  // the remark's box as the template has it; 0: grown
+    QTest::newRow("repair order, a line's remark") << "sdgrk1w.rmf"
+                                                   << "tb_mxb.bzsm" << 155 << 0.0;
+    QTest::newRow("repair order, the order's note") << "sdgrk1w.rmf"
+                                                    << "tb_khb.bzsm" << 400 << 0.0;
+    QTest::newRow("dispatch sheet, the longest note") << "st.rmf"
+                                                      << "pcbzsm" << 252 << 20.0;
+    QTest::newRow("return sheet, a long return note") << "stjc.rmf"
+                                                      << "hcbzsm" << 200 << 15.0;
+}
+
+void TestSheets::wholeRemarks() {
+    QFETCH(QString, sheet);
+    QFETCH(QString, column);
+    QFETCH(int, length);
+    QFETCH(double, boxHeight);
+    Fixture f;
+    const QString remark =
+        QStringLiteral("更换前后刹车片，检查制动液，2024-05-08 14:05:09 试车正常；")
+            .repeated(length / 30 + 1)
+            .left(length);
+    QStringList tables{QStringLiteral("x_pcdjbdy")};
+    if (sheet == QLatin1String("sdgrk1w.rmf")) {
+        storeLines(3);
+        RepairOrderSheet order = kOrder;
+        if (column == QLatin1String("tb_khb.bzsm"))
+            order.note = remark;
+        else
+            Fixture::exec(QStringLiteral("update s_yprkmxb_ls set bzsm = ? where wxxm = 'Item 2'"),
+                          {remark});
+        fillRepairOrder(order);
+        tables = {QStringLiteral("tb_khb"), QStringLiteral("tb_mxb")};
+    } else {
+        fillDispatchSheet(storeDispatch({{column, remark}}), sheet == QLatin1String("stjc.rmf"));
+    }
+    const QList<ReportPage> pages = layoutShipped(f.dir(), sheet, tables);
+    QCOMPARE(pages.size(), 1);
+    const QSizeF paper =
+        ReportTemplate::load(f.dir() + QStringLiteral("report/") + sheet).pageSizeMm();
+    QString all;
+    for (const ReportOp& op : pages[0].ops) {
+        QVERIFY(op.rect.bottom() <= paper.height() + 1e-6);
+        QVERIFY2(printNeededHeight(op) <= op.rect.height() + 1e-6, qPrintable(op.text));
+        all += op.text + u'|';
+        if (!op.text.contains(remark)) continue;
+        if (boxHeight > 0) {
+            QCOMPARE(op.rect.height(), boxHeight);
+            QVERIFY(op.fontSize < 11 && op.fontSize >= kPrintMinPt);
+        }
+    }
+    QCOMPARE(all.count(remark), 1);
+}
+
 void TestSheets::repairExport_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("name");
@@ -571,13 +633,15 @@ void TestSheets::repairExport() {
     QCOMPARE(workbook.count("<sheet "), 2);
     const QByteArray strings = zipEntry(book, QStringLiteral("xl/sharedStrings.xml"));
     QVERIFY(strings.contains(QStringLiteral("单号：WX9").toUtf8()));
-    QVERIFY(strings.contains("<t>71.00</t>"));
     QVERIFY(strings.contains("<t>Item 30</t>"));
     for (const char* entry : {"xl/media/image1.png", "xl/media/image2.png"})
         QVERIFY2(zipEntry(book, QLatin1String(entry)).startsWith("\x89PNG"), entry);
     // The line's texts share a row: number, item and amount on one row of cells.
     const QByteArray sheet = zipEntry(book, QStringLiteral("xl/worksheets/sheet2.xml"));
     QVERIFY(sheet.contains("<row r="));
+    // Amounts are numbers, to be added up.
+    QVERIFY(!strings.contains("<t>71.00</t>"));
+    QVERIFY(sheet.contains("<v>71</v>"));
 }
 
 void TestSheets::designerSaves_data() {
