@@ -40,8 +40,11 @@ unsigned int usedRows(const void* handle, unsigned int rows, unsigned short cols
 // Whatever a workbook makes the library do, this process stays within bounds of its own; the
 // program also stops it when it takes too long.
 void limitSelf() {
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer's shadow memory alone takes far more address space than this.
     const rlimit memory{1UL << 30, 1UL << 30};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     const rlimit cpu{20, 20};
     setrlimit(RLIMIT_CPU, &cpu);
 }
