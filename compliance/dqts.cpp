@@ -15,17 +15,17 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "core/gridexport.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
-#include "core/main.h"
+#include "export/gridexport.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
+#include "system/main.h"
 #include "core/messages.h"
-#include "core/msnpopup.h"
-#include "core/myclass.h"
+#include "widgets/msnpopup.h"
+#include "export/myclass.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
 

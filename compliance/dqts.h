@@ -3,7 +3,7 @@
 #include <QVector>
 #include <QWidget>
 
-#include "core/grid.h"
+#include "widgets/grid.h"
 
 class QComboBox;
 class QLineEdit;

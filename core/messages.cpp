@@ -1,4 +1,4 @@
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/money.h"
 
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
 

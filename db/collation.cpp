@@ -1,4 +1,4 @@
-#include "core/collation.h"
+#include "db/collation.h"
 
 #include <sqlite3.h>
 #include <QCollator>

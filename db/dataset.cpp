@@ -1,4 +1,4 @@
-#include "core/dataset.h"
+#include "db/dataset.h"
 
 #include <sqlite3.h>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "core/dbware.h"
+#include "db/dbware.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -7,10 +7,10 @@
 #include <QSqlQuery>
 #include <QUrl>
 
-#include "core/collation.h"
+#include "db/collation.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/schema.h"
+#include "db/schema.h"
 
 namespace tarvo {
 

@@ -5,7 +5,7 @@
 
 class QSqlDatabase;
 
-#include "core/dataset.h"
+#include "db/dataset.h"
 
 namespace tarvo {
 

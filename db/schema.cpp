@@ -1,4 +1,4 @@
-#include "core/schema.h"
+#include "db/schema.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "core/gridexport.h"
+#include "export/gridexport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,13 +35,13 @@
 
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/grid.h"
+#include "widgets/grid.h"
 #include "core/messages.h"
-#include "core/preview.h"
-#include "core/report.h"
+#include "print/preview.h"
+#include "print/report.h"
 #include "core/textfmt.h"
-#include "core/xls.h"
-#include "core/xlsxsheet.h"
+#include "export/xls.h"
+#include "export/xlsxsheet.h"
 
 namespace tarvo {
 

@@ -2,7 +2,7 @@
 #include <QPageLayout>
 #include <QString>
 
-#include "core/report.h"
+#include "print/report.h"
 
 class QPagedPaintDevice;
 class QTableView;

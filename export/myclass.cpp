@@ -1,4 +1,4 @@
-#include "core/myclass.h"
+#include "export/myclass.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -11,13 +11,13 @@
 #include <QVector>
 #include <algorithm>
 
-#include "core/dataset.h"
+#include "db/dataset.h"
 #include "core/env.h"
-#include "core/grid.h"
-#include "core/gridexport.h"
+#include "widgets/grid.h"
+#include "export/gridexport.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
-#include "core/xls.h"
+#include "export/xls.h"
 
 namespace tarvo {
 

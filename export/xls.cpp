@@ -1,4 +1,4 @@
-#include "core/xls.h"
+#include "export/xls.h"
 
 #include <iconv.h>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "core/xlsxsheet.h"
+#include "export/xlsxsheet.h"
 
 #include <zlib.h>
 #include <QDateTime>

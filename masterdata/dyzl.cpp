@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/hzspell.h"

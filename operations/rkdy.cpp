@@ -2,11 +2,11 @@
 
 #include <QLineEdit>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/messages.h"
-#include "core/report.h"
+#include "print/report.h"
 #include "core/textfmt.h"
 #include "operations/xzrk.h"
 

@@ -1,4 +1,4 @@
-#include "core/designer.h"
+#include "print/designer.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -30,8 +30,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/messages.h"
 
 namespace tarvo {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/report.h"
+#include "print/report.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "core/preview.h"
+#include "print/preview.h"
 
 #include <xlsxwriter.h>
 #include <QBuffer>

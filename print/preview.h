@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/report.h"
+#include "print/report.h"
 
 class QComboBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "core/report.h"
+#include "print/report.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +10,9 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "core/dataset.h"
+#include "db/dataset.h"
 #include "core/messages.h"
-#include "core/preview.h"
+#include "print/preview.h"
 #include "core/textfmt.h"
 
 namespace tarvo {

@@ -157,7 +157,7 @@ void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm);
 void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
                    const QString& title);
 
-// Opens the template file in the report designer (core/designer.h), which saves back to the
+// Opens the template file in the report designer (print/designer.h), which saves back to the
 // file. The data names the print tables whose columns a template without data sets is offered.
 // A missing file opens as an empty template.
 void designReport(QWidget* owner, const QString& path, const ReportData& data);

@@ -1,4 +1,4 @@
-#include "core/app.h"
+#include "system/app.h"
 
 #include <QApplication>
 #include <QFile>
@@ -7,10 +7,10 @@
 #include <QScreen>
 #include <QTranslator>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
-#include "core/main.h"
+#include "system/main.h"
 
 namespace tarvo {
 

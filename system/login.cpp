@@ -1,4 +1,4 @@
-#include "core/login.h"
+#include "system/login.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -11,13 +11,13 @@
 #include <QSet>
 #include <QTimer>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "core/main.h"
+#include "system/main.h"
 #include "core/messages.h"
-#include "core/password.h"
+#include "widgets/password.h"
 #include "core/textfmt.h"
 
 namespace tarvo {

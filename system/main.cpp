@@ -1,4 +1,4 @@
-#include "core/main.h"
+#include "system/main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,16 +21,16 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/app.h"
-#include "core/dbware.h"
+#include "system/app.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "core/login.h"
+#include "system/login.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
-#include "core/xtbf.h"
+#include "system/xtbf.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "core/mmlr1.h"
+#include "system/mmlr1.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
-#include "core/dialogfm.h"
+#include "db/dbware.h"
+#include "widgets/dialogfm.h"
 #include "core/errors.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
-#include "core/password.h"
+#include "widgets/password.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "core/mmts.h"
+#include "system/mmts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/password.h"
+#include "widgets/password.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "core/qdlj.h"
+#include "system/qdlj.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +15,7 @@
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/xtbf.h"
+#include "system/xtbf.h"
 
 namespace tarvo {
 

@@ -1,9 +1,9 @@
-#include "core/qdlj2.h"
+#include "system/qdlj2.h"
 
 #include <QLineEdit>
 
 #include "core/global.h"
-#include "core/xtbf.h"
+#include "system/xtbf.h"
 
 namespace tarvo {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/qdlj.h"
+#include "system/qdlj.h"
 
 namespace tarvo {
 

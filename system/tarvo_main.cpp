@@ -2,7 +2,7 @@
 // the settings are written back when the loop ends.
 #include <QApplication>
 
-#include "core/app.h"
+#include "system/app.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "core/user.h"
+#include "system/user.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -10,17 +10,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
-#include "core/dialogfm.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
+#include "widgets/dialogfm.h"
 #include "core/errors.h"
-#include "core/grid.h"
-#include "core/helpers.h"
+#include "widgets/grid.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
-#include "core/mmlr1.h"
-#include "core/password.h"
+#include "system/mmlr1.h"
+#include "widgets/password.h"
 #include "core/screens.h"
-#include "core/xgyhm.h"
+#include "system/xgyhm.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "core/xgyhm.h"
+#include "system/xgyhm.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
-#include "core/helpers.h"
-#include "core/xtbf.h"
+#include "widgets/helpers.h"
+#include "system/xtbf.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,16 +20,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
 #include "core/messages.h"
-#include "core/qdlj.h"
-#include "core/qdlj2.h"
-#include "core/schema.h"
+#include "system/qdlj.h"
+#include "system/qdlj2.h"
+#include "db/schema.h"
 #include "core/screens.h"
-#include "core/tsfm.h"
+#include "widgets/tsfm.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "core/yhsqgl.h"
+#include "system/yhsqgl.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,8 +15,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/screens.h"

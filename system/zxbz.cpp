@@ -1,4 +1,4 @@
-#include "core/zxbz.h"
+#include "system/zxbz.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/mmts.h"
-#include "core/password.h"
+#include "system/mmts.h"
+#include "widgets/password.h"
 #include "core/screens.h"
 
 namespace tarvo {

@@ -1,4 +1,4 @@
-#include "core/dialogfm.h"
+#include "widgets/dialogfm.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/password.h"
+#include "widgets/password.h"
 
 namespace tarvo {
 

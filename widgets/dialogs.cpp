@@ -1,4 +1,4 @@
-#include "core/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,9 +13,9 @@
 #include <tuple>
 
 #include "core/errors.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
-#include "core/pickdate.h"
+#include "widgets/pickdate.h"
 #include "core/textfmt.h"
 
 namespace tarvo {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/pickdialog.h"
+#include "widgets/pickdialog.h"
 
 class QComboBox;
 class QGridLayout;

@@ -1,4 +1,4 @@
-#include "core/grid.h"
+#include "widgets/grid.h"
 
 #include <QApplication>
 #include <QHeaderView>

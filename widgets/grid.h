@@ -4,7 +4,7 @@
 #include <QTableView>
 #include <QVector>
 
-#include "core/dataset.h"
+#include "db/dataset.h"
 
 namespace tarvo {
 

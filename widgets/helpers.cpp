@@ -1,4 +1,4 @@
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 
 #include <QEvent>
 #include <QInputMethodEvent>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 

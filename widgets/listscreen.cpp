@@ -1,5 +1,5 @@
-#include "core/helpers.h"
-#include "core/listscreen.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/dbware.h"
-#include "core/dialogs.h"
+#include "db/dbware.h"
+#include "widgets/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/gridexport.h"
+#include "export/gridexport.h"
 #include "core/messages.h"
-#include "core/myclass.h"
+#include "export/myclass.h"
 #include "core/textfmt.h"
 
 namespace tarvo {

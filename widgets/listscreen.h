@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "core/grid.h"
+#include "widgets/grid.h"
 
 class QHBoxLayout;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "core/msnpopup.h"
+#include "widgets/msnpopup.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "core/env.h"
-#include "core/main.h"
+#include "system/main.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "core/password.h"
+#include "widgets/password.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

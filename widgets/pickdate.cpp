@@ -1,4 +1,4 @@
-#include "core/pickdate.h"
+#include "widgets/pickdate.h"
 
 #include <QCalendarWidget>
 #include <QGridLayout>

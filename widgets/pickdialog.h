@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "core/grid.h"
+#include "widgets/grid.h"
 
 class QLineEdit;
 class QPushButton;

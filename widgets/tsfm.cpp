@@ -1,4 +1,4 @@
-#include "core/tsfm.h"
+#include "widgets/tsfm.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -5,12 +5,12 @@
 #include <QTimer>
 
 #include "compliance/dqts.h"
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
-#include "core/login.h"
-#include "core/main.h"
-#include "core/msnpopup.h"
+#include "system/login.h"
+#include "system/main.h"
+#include "widgets/msnpopup.h"
 #include "core/screens.h"
 #include "support/fixture.h"
 #include "support/records.h"

@@ -4,8 +4,8 @@
 #include <QSqlRecord>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/schema.h"
+#include "db/dbware.h"
+#include "db/schema.h"
 #include "support/fixture.h"
 
 using namespace tarvo;

@@ -5,8 +5,8 @@
 #include <QThread>
 #include <thread>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 #include "masterdata/xzsscd.h"
 #include "support/fixture.h"

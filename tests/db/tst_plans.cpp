@@ -9,10 +9,10 @@
 #include <QTest>
 #include <memory>
 
-#include "core/dbware.h"
-#include "core/login.h"
-#include "core/main.h"
-#include "core/xtbf.h"
+#include "db/dbware.h"
+#include "system/login.h"
+#include "system/main.h"
+#include "system/xtbf.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -12,12 +12,12 @@
 #include <QTableView>
 #include <QTest>
 
-#include "core/dataset.h"
+#include "db/dataset.h"
 #include "core/env.h"
-#include "core/grid.h"
-#include "core/gridexport.h"
-#include "core/myclass.h"
-#include "core/preview.h"
+#include "widgets/grid.h"
+#include "export/gridexport.h"
+#include "export/myclass.h"
+#include "print/preview.h"
 #include "support/files.h"
 #include "support/fixture.h"
 

@@ -9,11 +9,11 @@
 #include <QTest>
 #include <cstring>
 
-#include "core/dataset.h"
+#include "db/dataset.h"
 #include "core/env.h"
-#include "core/grid.h"
-#include "core/myclass.h"
-#include "core/xls.h"
+#include "widgets/grid.h"
+#include "export/myclass.h"
+#include "export/xls.h"
 #include "support/files.h"
 #include "support/fixture.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-#include "core/xlsxsheet.h"
+#include "export/xlsxsheet.h"
 
 using namespace tarvo;
 

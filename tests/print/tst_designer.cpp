@@ -11,9 +11,9 @@
 #include <QUndoStack>
 #include <QtTest>
 
-#include "core/designer.h"
+#include "print/designer.h"
 #include "core/errors.h"
-#include "core/report.h"
+#include "print/report.h"
 #include "operations/pcdy.h"
 #include "operations/rkdy.h"
 #include "operations/xzrk.h"

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "core/env.h"
-#include "core/preview.h"
+#include "print/preview.h"
 #include "support/fixture.h"
 
 using namespace tarvo;

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/report.h"
+#include "print/report.h"
 #include "support/files.h"
 
 using namespace tarvo;

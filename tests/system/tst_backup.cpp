@@ -15,15 +15,15 @@
 #include <atomic>
 #include <thread>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/global.h"
-#include "core/main.h"
-#include "core/qdlj.h"
-#include "core/qdlj2.h"
-#include "core/schema.h"
+#include "system/main.h"
+#include "system/qdlj.h"
+#include "system/qdlj2.h"
+#include "db/schema.h"
 #include "core/screens.h"
-#include "core/tsfm.h"
-#include "core/xtbf.h"
+#include "widgets/tsfm.h"
+#include "system/xtbf.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -3,9 +3,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "core/csh.h"
-#include "core/dbware.h"
-#include "core/main.h"
+#include "system/csh.h"
+#include "db/dbware.h"
+#include "system/main.h"
 #include "core/screens.h"
 #include "support/fixture.h"
 #include "support/records.h"

@@ -14,9 +14,9 @@
 
 #include "compliance/xznj.h"
 #include "compliance/xzsg.h"
-#include "core/listscreen.h"
-#include "core/main.h"
-#include "core/msnpopup.h"
+#include "widgets/listscreen.h"
+#include "system/main.h"
+#include "widgets/msnpopup.h"
 #include "core/screens.h"
 #include "masterdata/xzcl.h"
 #include "masterdata/xzyg.h"

@@ -9,15 +9,15 @@
 #include <QTest>
 #include <memory>
 
-#include "core/dbware.h"
-#include "core/dialogfm.h"
+#include "db/dbware.h"
+#include "widgets/dialogfm.h"
 #include "core/env.h"
 #include "core/global.h"
-#include "core/login.h"
-#include "core/main.h"
-#include "core/mmlr1.h"
-#include "core/mmts.h"
-#include "core/password.h"
+#include "system/login.h"
+#include "system/main.h"
+#include "system/mmlr1.h"
+#include "system/mmts.h"
+#include "widgets/password.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

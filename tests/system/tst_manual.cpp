@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "core/env.h"
-#include "core/main.h"
+#include "system/main.h"
 #include "support/fixture.h"
 
 using namespace tarvo;

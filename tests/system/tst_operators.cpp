@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/dialogfm.h"
+#include "db/dbware.h"
+#include "widgets/dialogfm.h"
 #include "core/env.h"
-#include "core/grid.h"
-#include "core/login.h"
-#include "core/main.h"
-#include "core/mmlr1.h"
-#include "core/password.h"
+#include "widgets/grid.h"
+#include "system/login.h"
+#include "system/main.h"
+#include "system/mmlr1.h"
+#include "widgets/password.h"
 #include "core/screens.h"
-#include "core/user.h"
-#include "core/xgyhm.h"
+#include "system/user.h"
+#include "system/xgyhm.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/login.h"
-#include "core/main.h"
-#include "core/mmts.h"
+#include "db/dbware.h"
+#include "system/login.h"
+#include "system/main.h"
+#include "system/mmts.h"
 #include "core/screens.h"
-#include "core/yhsqgl.h"
-#include "core/zxbz.h"
+#include "system/yhsqgl.h"
+#include "system/zxbz.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

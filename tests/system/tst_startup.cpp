@@ -9,12 +9,12 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "core/login.h"
-#include "core/main.h"
+#include "system/login.h"
+#include "system/main.h"
 #include "core/screens.h"
 #include "support/fixture.h"
 

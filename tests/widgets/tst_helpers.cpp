@@ -6,9 +6,9 @@
 #include <QTest>
 #include <cmath>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "support/fixture.h"
 
 using namespace tarvo;

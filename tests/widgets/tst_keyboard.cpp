@@ -6,10 +6,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
-#include "core/dialogs.h"
-#include "core/pickdialog.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
+#include "widgets/dialogs.h"
+#include "widgets/pickdialog.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpjxx.h"
 #include "masterdata/dcpub.h"

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "core/dbware.h"
-#include "core/dialogs.h"
+#include "db/dbware.h"
+#include "widgets/dialogs.h"
 #include "core/env.h"
-#include "core/listscreen.h"
-#include "core/pickdialog.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
 #include "masterdata/wxxmgl.h"
 #include "support/fixture.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "core/env.h"
-#include "core/pickdate.h"
+#include "widgets/pickdate.h"
 #include "support/fixture.h"
 
 using namespace tarvo;
