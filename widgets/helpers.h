@@ -41,11 +41,6 @@ QString NextInspectionNo();
 QString NextRepaymentNo();
 QString NextDebtNo();
 
-// Rounds to `digits` decimals (none when digits <= 0), ties to even. The tie is judged on the
-// shortest decimal text of the value, so 2.675 as typed is a tie (-> 2.68) although its binary
-// double lies just below it.
-double RoundToDigits(int digits, double value);
-
 // The key filter of number fields: anything but '-', '.', '0'..'9', Backspace (8) and Esc (27)
 // becomes character 0, which the field ignores. Enter (13) is dropped as well; callers move
 // the focus on Enter first. Position and count of signs and points are not checked.
@@ -54,10 +49,6 @@ void FilterNumericKey(QChar& key);
 // True when a key press must not reach a number field: a typed character that the filter
 // drops, or Enter. Keys without typed text (arrows, Delete, Tab, Ctrl shortcuts) pass.
 bool dropsNumericKey(const QKeyEvent* event);
-
-// A widget that keeps its place in the layout while hidden, so that nothing around it moves as
-// it shows and hides (the ">>>" buttons beside fields).
-void keepPlaceWhenHidden(QWidget* w);
 
 // Makes `edit` a number field: typed characters go through FilterNumericKey, and input
 // methods are off. On Enter, `onEnter` runs (the dialog's move to the next field) and the key

@@ -8,6 +8,7 @@
 
 #include "db/dbware.h"
 #include "core/env.h"
+#include "core/textfmt.h"
 #include "widgets/helpers.h"
 #include "support/fixture.h"
 
