@@ -7,6 +7,8 @@
 #include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
+#include "print/designer.h"
+#include "print/preview.h"
 #include "print/report.h"
 #include "core/textfmt.h"
 

@@ -6,6 +6,8 @@
 #include "db/dbware.h"
 #include "core/env.h"
 #include "core/messages.h"
+#include "print/designer.h"
+#include "print/preview.h"
 #include "print/report.h"
 #include "core/textfmt.h"
 #include "operations/xzrk.h"

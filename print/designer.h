@@ -173,4 +173,9 @@ class ReportDesigner : public QDialog {
     QDoubleSpinBox* bandHeight_;
 };
 
+// Opens the template file in the report designer, which saves back to the file. The data names
+// the print tables whose columns a template without data sets is offered. A missing file opens
+// as an empty template.
+void designReport(QWidget* owner, const QString& path, const ReportData& data);
+
 }  // namespace tarvo

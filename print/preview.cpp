@@ -737,4 +737,19 @@ bool ReportPreview::exportWorkbook(const QString& name) {
     return true;
 }
 
+void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
+                   const QString& title) {
+    ReportPreview preview(owner);
+    preview.setWindowTitle(title);
+    preview.setDocument(prepared(tpl, layoutReport(tpl, data)));
+    // A new paper from the page setup lays the sheet out again on it.
+    preview.setRelayout([tpl, data](const QPageLayout& layout) {
+        ReportTemplate t = tpl;
+        if (layout.pageSize().id() != QPageSize::Custom) t.pageSize = layout.pageSize().id();
+        t.orientation = layout.orientation();
+        return prepared(t, layoutReport(t, data));
+    });
+    execModal(&preview);
+}
+
 }  // namespace tarvo

@@ -117,4 +117,8 @@ class ReportPreview : public QDialog {
     QLineEdit* findEdit_;
 };
 
+// The print preview, from which the operator prints, saves, finds and exports.
+void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
+                   const QString& title);
+
 }  // namespace tarvo

@@ -12,7 +12,6 @@
 
 #include "db/dataset.h"
 #include "core/messages.h"
-#include "print/preview.h"
 #include "core/textfmt.h"
 
 namespace tarvo {
@@ -334,6 +333,8 @@ class Layout {
     double top_ = 0, bottom_ = 0, y_ = 0, bodyTop_ = 0;
 };
 
+}  // namespace
+
 PreparedReport prepared(const ReportTemplate& tpl, const QList<ReportPage>& pages) {
     PreparedReport doc;
     doc.pageSize = QPageSize(tpl.pageSize);
@@ -341,8 +342,6 @@ PreparedReport prepared(const ReportTemplate& tpl, const QList<ReportPage>& page
     doc.pages = pages;
     return doc;
 }
-
-}  // namespace
 
 // ---- Template ---------------------------------------------------------------------------
 
@@ -604,21 +603,6 @@ bool paintPages(const PreparedReport& doc, QPagedPaintDevice* device) {
 void paintReport(const ReportTemplate& tpl, const QList<ReportPage>& pages,
                  QPagedPaintDevice* device) {
     paintPages(prepared(tpl, pages), device);
-}
-
-void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
-                   const QString& title) {
-    ReportPreview preview(owner);
-    preview.setWindowTitle(title);
-    preview.setDocument(prepared(tpl, layoutReport(tpl, data)));
-    // A new paper from the page setup lays the sheet out again on it.
-    preview.setRelayout([tpl, data](const QPageLayout& layout) {
-        ReportTemplate t = tpl;
-        if (layout.pageSize().id() != QPageSize::Custom) t.pageSize = layout.pageSize().id();
-        t.orientation = layout.orientation();
-        return prepared(t, layoutReport(t, data));
-    });
-    execModal(&preview);
 }
 
 }  // namespace tarvo

@@ -139,6 +139,8 @@ struct PreparedReport {
 };
 
 QList<ReportPage> layoutReport(const ReportTemplate& tpl, const ReportData& data);
+// Laid-out pages with the template's paper.
+PreparedReport prepared(const ReportTemplate& tpl, const QList<ReportPage>& pages);
 
 // The one face of every printed sheet and list, for every character of a text (Latin letters
 // and digits included), so that a line never mixes faces and its PDF text reads as printed.
@@ -152,14 +154,5 @@ bool paintPages(const PreparedReport& doc, QPagedPaintDevice* device);  // false
 // Paints one page onto any painter whose origin is the paper's top left corner, at the given
 // device pixels per millimetre.
 void paintPage(QPainter& painter, const ReportPage& page, double pxPerMm);
-
-// The print preview, from which the operator prints, saves, finds and exports.
-void previewReport(QWidget* owner, const ReportTemplate& tpl, const ReportData& data,
-                   const QString& title);
-
-// Opens the template file in the report designer (print/designer.h), which saves back to the
-// file. The data names the print tables whose columns a template without data sets is offered.
-// A missing file opens as an empty template.
-void designReport(QWidget* owner, const QString& path, const ReportData& data);
 
 }  // namespace tarvo
