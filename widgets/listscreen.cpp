@@ -18,9 +18,7 @@
 #include "widgets/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "export/gridexport.h"
 #include "core/messages.h"
-#include "export/myclass.h"
 #include "core/textfmt.h"
 
 namespace tarvo {
@@ -259,6 +257,7 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
 ListScreen::~ListScreen() = default;
 
 std::function<void(DBGridEh*, bool)> ListScreen::exportHook;
+void (*ListScreen::exportList)(ListSpec::Exporter, DataSet*, DBGridEh*) = nullptr;
 
 QLineEdit* ListScreen::edit(int n) const {
     return n >= 1 && n <= edits_.size() ? edits_[n - 1] : nullptr;
@@ -523,21 +522,7 @@ void ListScreen::exportGrid() {
         exportHook(dbgrid1, spec_.exporter == ListSpec::Exporter::Excel);
         return;
     }
-    using E = ListSpec::Exporter;
-    switch (spec_.exporter) {
-        case E::File:
-            ExportGridToFile(dbgrid1);
-            break;
-        case E::Excel:
-            ExportGridToExcel(dbgrid1);
-            break;
-        case E::DataSetXls:
-            ExportDBGridToXls(query_, dbgrid1);
-            break;
-        case E::GridXls:
-            ExportGridEhToXls(query_, dbgrid1);
-            break;
-    }
+    if (exportList) exportList(spec_.exporter, query_, dbgrid1);
 }
 
 void ListScreen::closeEvent(QCloseEvent* e) {

@@ -130,6 +130,8 @@ class ListScreen : public QWidget {
 
     // Tests may take the export over; empty runs the real one.
     static std::function<void(DBGridEh*, bool)> exportHook;
+    // The real one: the exporters (export/) sit above the list pattern and hand it in.
+    static void (*exportList)(ListSpec::Exporter exporter, DataSet* query, DBGridEh* grid);
 
     DBGridEh* dbgrid1;
     QPushButton* spSkinButton1 = nullptr;  // 查询
