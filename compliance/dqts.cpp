@@ -21,8 +21,8 @@
 #include "core/global.h"
 #include "export/gridexport.h"
 #include "widgets/helpers.h"
+#include "widgets/desk.h"
 #include "widgets/listscreen.h"
-#include "system/main.h"
 #include "core/messages.h"
 #include "widgets/msnpopup.h"
 #include "export/myclass.h"
@@ -379,7 +379,7 @@ namespace {
 
 const char* const kReminderForm = "TFormdqts";
 
-void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp) {
+void MSNPopUpClick(Desk* main, TMSNPopUp* popUp) {
     // Whichever notice was clicked, the component holds the title of the last one shown.
     const QString title = popUp->Title;
     popUp->ClosePopUps();
@@ -403,7 +403,7 @@ void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp) {
     }
 }
 
-TMSNPopUp* popUpOf(TFormmain* main) {
+TMSNPopUp* popUpOf(Desk* main) {
     auto* p = main->findChild<TMSNPopUp*>(QStringLiteral("MSNPopUp"));
     if (p) return p;
     p = new TMSNPopUp(main);
@@ -423,7 +423,7 @@ struct DueCheck {
 
 }  // namespace
 
-void showDuePopups(TFormmain* main) {
+void showDuePopups(Desk* main) {
     // A notice leads into the reminder window, so it is only for those who may open that.
     QAction* item = main->menuItem(QLatin1String("s_dqtx"));
     if (!item || !item->isEnabled()) return;
@@ -469,10 +469,10 @@ void showDuePopups(TFormmain* main) {
     }
 }
 
-// Hooked once the application object exists: the main window's own unit initialises the hook
+// Hooked once the application object exists: the desk's own unit initialises the hook
 // (empty) at a point of static initialisation that may come after ours.
 static void hookDueReminders() {
-    TFormmain::dueReminders = &showDuePopups;
+    Desk::dueReminders = &showDuePopups;
 }
 Q_COREAPP_STARTUP_FUNCTION(hookDueReminders)
 

@@ -35,7 +35,6 @@
 namespace tarvo {
 
 QPointer<TFormmain> Formmain;
-std::function<void(TFormmain*)> TFormmain::dueReminders;
 
 namespace {
 
@@ -191,7 +190,7 @@ const char* const kManual = "Tarvo车辆管理系统操作说明.doc";
 
 }  // namespace
 
-TFormmain::TFormmain(QWidget* parent) : QMainWindow(parent) {
+TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
     setObjectName(QStringLiteral("Formmain"));
     setWindowTitle(Env::kAppTitle);
     Formmain = this;

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "widgets/desk.h"
+
 class QMdiArea;
 class QMenu;
 class QPushButton;
@@ -13,7 +15,7 @@ namespace tarvo {
 // The main window: the menu tree, the button bar on the left, the child-window area and the
 // status bar. It opens the database when first shown, starts the login and copies the
 // database into the backup folder when it closes.
-class TFormmain : public QMainWindow {
+class TFormmain : public Desk {
     Q_OBJECT
   public:
     explicit TFormmain(QWidget* parent = nullptr);
@@ -21,7 +23,7 @@ class TFormmain : public QMainWindow {
 
     QMdiArea* mdiArea() const { return mdi_; }
     // A menu item (top-level menus by their menu action) by its Name; null when unknown.
-    QAction* menuItem(const QString& name) const;
+    QAction* menuItem(const QString& name) const override;
     // Top-level menu actions in display order, the help menu last.
     QList<QAction*> topLevelItems() const;
     void setPanelText(int panel, const QString& text);
@@ -30,7 +32,7 @@ class TFormmain : public QMainWindow {
     // Opens a screen as the menu does: closes the other windows (unless told not to), then
     // creates the screen while its form variable is empty. Returns the new child screen, or
     // null (none made, or a modal one already gone).
-    QWidget* openScreen(const QString& formClass, bool closeOthers = true);
+    QWidget* openScreen(const QString& formClass, bool closeOthers = true) override;
     // The button bar's gate: refuses while the named menu item is disabled.
     void gate(const QString& itemName, const QString& formClass);
 
@@ -46,9 +48,6 @@ class TFormmain : public QMainWindow {
 
     QTimer* Timer1;
     QTimer* tgb;
-
-    // Due-date pop-ups after login; set by the reminder module once it exists.
-    static std::function<void(TFormmain*)> dueReminders;
 
   protected:
     void showEvent(QShowEvent* e) override;

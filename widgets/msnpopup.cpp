@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "core/env.h"
-#include "system/main.h"
+#include "widgets/desk.h"
 
 namespace tarvo {
 
@@ -143,8 +143,9 @@ void TMSNPopUp::ShowPopUp() {
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     // The main window's status bar (its date among it) stays in sight below the notices.
-    if (Formmain && Formmain->isVisible() && Formmain->statusBar()->isVisible()) {
-        const int barTop = Formmain->statusBar()->mapToGlobal(QPoint(0, 0)).y();
+    Desk* desk = Desk::current();
+    if (desk && desk->isVisible() && desk->statusBar()->isVisible()) {
+        const int barTop = desk->statusBar()->mapToGlobal(QPoint(0, 0)).y();
         if (barTop > area.top() && barTop <= area.bottom()) area.setBottom(barTop - 1);
     }
     const int perColumn = std::max(1, area.height() / (Height + kMargin));

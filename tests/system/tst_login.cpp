@@ -340,7 +340,7 @@ class LoginTest : public QObject {
         Fixture f(false);
         fixClock();
         int reminders = 0;
-        TFormmain::dueReminders = [&reminders](TFormmain*) { ++reminders; };
+        TFormmain::dueReminders = [&reminders](Desk*) { ++reminders; };
         bool shown = false;
         onModal<Tloginfm>([&](Tloginfm* d) {
             shown = true;

@@ -1,0 +1,25 @@
+#include "widgets/desk.h"
+
+#include <QPointer>
+
+namespace tarvo {
+
+namespace {
+QPointer<Desk> g_current;
+}  // namespace
+
+std::function<void(Desk*)> Desk::dueReminders;
+
+Desk::Desk(QWidget* parent) : QMainWindow(parent) {
+    g_current = this;
+}
+
+Desk::~Desk() {
+    if (g_current == this) g_current = nullptr;
+}
+
+Desk* Desk::current() {
+    return g_current;
+}
+
+}  // namespace tarvo
