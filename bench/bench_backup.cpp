@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/xtbf.h"
+#include "system/xtbf.h"
 
 using namespace tarvo;
 

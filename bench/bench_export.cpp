@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/collation.h"
-#include "core/dataset.h"
+#include "db/collation.h"
+#include "db/dataset.h"
 #include "core/env.h"
-#include "core/grid.h"
-#include "core/gridexport.h"
+#include "widgets/grid.h"
+#include "export/gridexport.h"
 #include "core/messages.h"
-#include "core/myclass.h"
+#include "export/myclass.h"
 
 using namespace tarvo;
 

@@ -23,14 +23,14 @@
 #include <memory>
 #include <string>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
-#include "core/grid.h"
-#include "core/gridexport.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
+#include "widgets/grid.h"
+#include "export/gridexport.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/screens.h"
 

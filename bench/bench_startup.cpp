@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/app.h"
+#include "system/app.h"
 #include "core/env.h"
-#include "core/main.h"
+#include "system/main.h"
 
 namespace {
 

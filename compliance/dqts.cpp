@@ -15,17 +15,17 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "core/gridexport.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
-#include "core/main.h"
+#include "export/gridexport.h"
+#include "widgets/helpers.h"
+#include "widgets/desk.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
-#include "core/msnpopup.h"
-#include "core/myclass.h"
+#include "widgets/msnpopup.h"
+#include "export/myclass.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
 
@@ -381,7 +381,7 @@ const char* const kReminderForm = "TFormdqts";
 
 // The clicked notice's own title decides the page: each notice leads to its own kind, also
 // when notices of later kinds were shown after it.
-void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp, const QString& title) {
+void MSNPopUpClick(Desk* main, TMSNPopUp* popUp, const QString& title) {
     popUp->ClosePopUps();
     int page = -1;
     bool closeOthers = true;
@@ -403,7 +403,7 @@ void MSNPopUpClick(TFormmain* main, TMSNPopUp* popUp, const QString& title) {
     }
 }
 
-TMSNPopUp* popUpOf(TFormmain* main) {
+TMSNPopUp* popUpOf(Desk* main) {
     auto* p = main->findChild<TMSNPopUp*>(QStringLiteral("MSNPopUp"));
     if (p) return p;
     p = new TMSNPopUp(main);
@@ -424,7 +424,7 @@ struct DueCheck {
 
 }  // namespace
 
-void showDuePopups(TFormmain* main) {
+void showDuePopups(Desk* main) {
     // A notice leads into the reminder window, so it is only for those who may open that.
     QAction* item = main->menuItem(QLatin1String("s_dqtx"));
     if (!item || !item->isEnabled()) return;
@@ -470,10 +470,10 @@ void showDuePopups(TFormmain* main) {
     }
 }
 
-// Hooked once the application object exists: the main window's own unit initialises the hook
+// Hooked once the application object exists: the desk's own unit initialises the hook
 // (empty) at a point of static initialisation that may come after ours.
 static void hookDueReminders() {
-    TFormmain::dueReminders = &showDuePopups;
+    Desk::dueReminders = &showDuePopups;
 }
 Q_COREAPP_STARTUP_FUNCTION(hookDueReminders)
 

@@ -3,7 +3,7 @@
 #include <QVector>
 #include <QWidget>
 
-#include "core/grid.h"
+#include "widgets/grid.h"
 
 class QComboBox;
 class QLineEdit;
@@ -12,7 +12,7 @@ class QTabWidget;
 
 namespace tarvo {
 
-class TFormmain;
+class Desk;
 
 // Draws the rows of a due-row grid: handled rows (sfcl "是") in red.
 class HandledRowDelegate : public QStyledItemDelegate {
@@ -73,6 +73,6 @@ class TFormdqts : public QWidget {
 };
 
 // The due-date notices of the main window, run once after the login.
-void showDuePopups(TFormmain* main);
+void showDuePopups(Desk* main);
 
 }  // namespace tarvo

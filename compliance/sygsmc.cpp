@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"

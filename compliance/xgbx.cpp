@@ -1,7 +1,7 @@
 #include "compliance/xgbx.h"
 
-#include "core/dbware.h"
-#include "core/listscreen.h"
+#include "db/dbware.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 
 namespace tarvo {

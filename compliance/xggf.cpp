@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 
-#include "core/dbware.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
+#include "db/dbware.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "fuel/costledger.h"
 

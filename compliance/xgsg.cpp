@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QLineEdit>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "masterdata/vehiclephoto.h"
 

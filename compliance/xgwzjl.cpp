@@ -1,7 +1,7 @@
 #include "compliance/xgwzjl.h"
 
-#include "core/dbware.h"
-#include "core/listscreen.h"
+#include "db/dbware.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "fuel/costledger.h"
 

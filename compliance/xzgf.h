@@ -1,7 +1,7 @@
 #pragma once
 #include <QDateTime>
 
-#include "core/dialogs.h"
+#include "widgets/dialogs.h"
 
 class QComboBox;
 

@@ -2,7 +2,7 @@
 #include <QDateTime>
 #include <optional>
 
-#include "core/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace tarvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QImage>
 
-#include "core/dialogs.h"
+#include "widgets/dialogs.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,3 @@
-#include "core/helpers.h"
 #include "core/messages.h"
 
 #include <QApplication>
@@ -190,6 +189,12 @@ void installButtonRules() {
     if (filter || !qApp) return;
     filter = new ButtonEnter(qApp);
     qApp->installEventFilter(filter);
+}
+
+void keepPlaceWhenHidden(QWidget* w) {
+    QSizePolicy keep = w->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(keep);
 }
 
 int execModal(QDialog* dialog) {

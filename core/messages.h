@@ -61,6 +61,10 @@ bool hooked();
 // - A ">>>" button keeps its place while hidden, so nothing moves as it shows and hides.
 void installButtonRules();
 
+// A widget that keeps its place in the layout while hidden, so that nothing around it moves as
+// it shows and hides (the ">>>" buttons beside fields).
+void keepPlaceWhenHidden(QWidget* w);
+
 // Shows a dialog modally and returns its modal result (1 OK, 2 cancel, 6 yes, 7 no as the
 // screens use them). Tests queue handlers that drive the dialog instead of blocking.
 int execModal(QDialog* dialog);

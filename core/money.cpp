@@ -1,6 +1,5 @@
 #include "core/money.h"
 
-#include "core/helpers.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
 

@@ -1,7 +1,9 @@
 #include "core/textfmt.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "core/errors.h"
 
@@ -223,3 +225,48 @@ bool isInt(const QString& text) {
 }
 
 }  // namespace tarvo::Fmt
+
+namespace tarvo {
+
+double RoundToDigits(int digits, double value) {
+    if (!std::isfinite(value) || value == 0) return value == 0 ? 0.0 : value;
+    if (digits < 0) digits = 0;
+
+    // The shortest text that reads back as this double: the decimal an operator typed or a
+    // sum printed. Rounding that text avoids judging ties on binary noise.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (res.ec != std::errc()) return value;
+    std::string text(buf, res.ptr);
+    const bool negative = text.front() == '-';
+    if (negative) text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    const std::string whole = point == std::string::npos ? text : text.substr(0, point);
+    const std::string frac = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (frac.size() <= static_cast<std::size_t>(digits)) return value;
+
+    std::string kept = whole + frac.substr(0, digits);
+    const std::string dropped = frac.substr(digits);
+    bool up = dropped[0] > '5';
+    if (dropped[0] == '5') {
+        const bool beyondHalf = dropped.find_first_not_of('0', 1) != std::string::npos;
+        up = beyondHalf || (kept.back() - '0') % 2 == 1;
+    }
+    if (up) {
+        int i = static_cast<int>(kept.size()) - 1;
+        for (; i >= 0 && kept[i] == '9'; --i) kept[i] = '0';
+        if (i >= 0)
+            ++kept[i];
+        else
+            kept.insert(kept.begin(), '1');
+    }
+    if (digits > 0) kept.insert(kept.size() - digits, ".");
+
+    double result = 0;
+    std::from_chars(kept.data(), kept.data() + kept.size(), result);
+    // A value rounded to nothing is plain zero, never "-0".
+    if (result == 0) return 0.0;
+    return negative ? -result : result;
+}
+
+}  // namespace tarvo

@@ -45,4 +45,10 @@ bool isFloat(const QString& text);
 bool isInt(const QString& text);
 
 }  // namespace Fmt
+
+// Rounds to `digits` decimals (none when digits <= 0), ties to even. The tie is judged on the
+// shortest decimal text of the value, so 2.675 as typed is a tie (-> 2.68) although its binary
+// double lies just below it.
+double RoundToDigits(int digits, double value);
+
 }  // namespace tarvo

@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/grid.h"
-#include "core/listscreen.h"
+#include "widgets/grid.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 
 namespace tarvo {

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/myclass.h"
+#include "export/myclass.h"
 #include "core/screens.h"
 #include "masterdata/dcclxx.h"
 

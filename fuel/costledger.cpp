@@ -1,6 +1,6 @@
 #include "fuel/costledger.h"
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 
 namespace tarvo::CostLedger {
 

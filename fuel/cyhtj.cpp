@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/gridexport.h"
+#include "export/gridexport.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"

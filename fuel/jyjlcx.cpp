@@ -13,12 +13,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
-#include "core/pickdialog.h"
+#include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
 #include "fuel/attachments.h"

@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/pickdialog.h"
+#include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "fuel/dcykxx.h"
 

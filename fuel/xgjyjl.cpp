@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "core/pickdialog.h"
+#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "core/dbware.h"
-#include "core/listscreen.h"
+#include "db/dbware.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "fuel/ykxx.h"
 

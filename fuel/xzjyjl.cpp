@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "core/pickdialog.h"
+#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"

@@ -3,7 +3,7 @@
 #include <QVariant>
 #include <optional>
 
-#include "core/dialogs.h"
+#include "widgets/dialogs.h"
 
 class QComboBox;
 

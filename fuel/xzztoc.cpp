@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/money.h"

@@ -2,7 +2,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 
 class QAction;
 

@@ -9,7 +9,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/screens.h"

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "masterdata/xzcl.h"

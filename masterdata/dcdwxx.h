@@ -1,5 +1,5 @@
 #pragma once
-#include "core/pickdialog.h"
+#include "widgets/pickdialog.h"
 
 class QComboBox;
 

@@ -1,6 +1,6 @@
 #include "masterdata/dcpjxx.h"
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/messages.h"
 
 namespace tarvo {

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/messages.h"
 
 namespace tarvo {

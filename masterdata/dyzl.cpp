@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/hzspell.h"
-#include "core/main.h"
+#include "widgets/desk.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "masterdata/xzkh.h"

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/messages.h"
-#include "core/myclass.h"
+#include "export/myclass.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
 #include "masterdata/xgspxx.h"

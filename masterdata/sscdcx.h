@@ -1,5 +1,5 @@
 #pragma once
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

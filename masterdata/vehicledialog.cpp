@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/pickdialog.h"
+#include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
 #include "masterdata/dcbm.h"

@@ -2,7 +2,7 @@
 #include <QDateTime>
 #include <QImage>
 
-#include "core/dialogs.h"
+#include "widgets/dialogs.h"
 
 class QCheckBox;
 class QComboBox;

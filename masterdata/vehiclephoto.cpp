@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 
 // jpeglib.h needs FILE and size_t declared before it.

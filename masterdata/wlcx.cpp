@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "masterdata/xgwldw.h"

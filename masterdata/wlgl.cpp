@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/grid.h"
+#include "widgets/grid.h"
 #include "core/messages.h"
 
 namespace tarvo {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"

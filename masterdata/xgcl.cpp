@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "masterdata/vehiclephoto.h"
 

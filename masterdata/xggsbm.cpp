@@ -1,6 +1,6 @@
 #include "masterdata/xggsbm.h"
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/messages.h"
 #include "masterdata/xzgsbm.h"
 

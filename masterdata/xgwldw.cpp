@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 
 namespace tarvo {

@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "masterdata/vehiclephoto.h"
 

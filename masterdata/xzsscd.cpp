@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
-#include "core/listscreen.h"
+#include "db/dbware.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

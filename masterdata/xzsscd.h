@@ -1,5 +1,5 @@
 #pragma once
-#include "core/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace tarvo {
 

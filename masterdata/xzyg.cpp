@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/hzspell.h"
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
-#include "core/pickdialog.h"
+#include "widgets/pickdialog.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/dcpub.h"
 

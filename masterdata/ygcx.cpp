@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/myclass.h"
+#include "export/myclass.h"
 #include "core/screens.h"
 #include "masterdata/xgyg.h"
 #include "masterdata/xzyg.h"

@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 
 namespace tarvo {

@@ -7,7 +7,7 @@
 #include <QTimeEdit>
 #include <memory>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/messages.h"
 #include "core/screens.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <QStyledItemDelegate>
 
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 
 class QComboBox;
 

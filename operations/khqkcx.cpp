@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/gridexport.h"
-#include "core/helpers.h"
+#include "export/gridexport.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"

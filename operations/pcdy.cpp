@@ -3,11 +3,13 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/report.h"
+#include "print/designer.h"
+#include "print/preview.h"
+#include "print/report.h"
 #include "core/textfmt.h"
 
 namespace tarvo {

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"

@@ -7,9 +7,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
 

@@ -2,11 +2,13 @@
 
 #include <QLineEdit>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/messages.h"
-#include "core/report.h"
+#include "print/designer.h"
+#include "print/preview.h"
+#include "print/report.h"
 #include "core/textfmt.h"
 #include "operations/xzrk.h"
 

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "core/myclass.h"
+#include "export/myclass.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
 #include "operations/xzrk.h"

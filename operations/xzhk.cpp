@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/errors.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"

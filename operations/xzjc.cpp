@@ -12,13 +12,13 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
-#include "core/dialogs.h"
+#include "db/dbware.h"
+#include "widgets/dialogs.h"
 #include "core/errors.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "core/pickdate.h"
+#include "widgets/pickdate.h"
 #include "core/textfmt.h"
 #include "operations/pcdy.h"
 #include "operations/xzpc.h"

@@ -10,15 +10,15 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "core/dbware.h"
-#include "core/dialogs.h"
+#include "db/dbware.h"
+#include "widgets/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/helpers.h"
-#include "core/listscreen.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 #include "core/messages.h"
-#include "core/pickdate.h"
-#include "core/pickdialog.h"
+#include "widgets/pickdate.h"
+#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"

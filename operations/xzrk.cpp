@@ -14,11 +14,11 @@
 #include <QValidator>
 #include <cmath>
 
-#include "core/dbware.h"
-#include "core/dialogs.h"
+#include "db/dbware.h"
+#include "widgets/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/helpers.h"
+#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"

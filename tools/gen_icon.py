@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, a small bus-like vehicle on a blue disc, as core/tarvo.png.
+"""Draws the program's icon, a small bus-like vehicle on a blue disc, as system/tarvo.png.
 
 Plain Python (zlib only): shapes are sampled 4x4 per pixel for smooth edges. Run once; the
 PNG is committed.
@@ -70,7 +70,7 @@ def png(width, height, rows):
 
 
 if __name__ == "__main__":
-    out = sys.argv[1] if len(sys.argv) > 1 else "core/tarvo.png"
+    out = sys.argv[1] if len(sys.argv) > 1 else "system/tarvo.png"
     rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
     with open(out, "wb") as f:
         f.write(png(SIZE, SIZE, rows))

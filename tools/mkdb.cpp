@@ -7,8 +7,8 @@
 #include <QSqlQuery>
 #include <cstdio>
 
-#include "core/password.h"
-#include "core/schema.h"
+#include "widgets/password.h"
+#include "db/schema.h"
 
 namespace {
 

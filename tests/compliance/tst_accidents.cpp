@@ -10,7 +10,7 @@
 #include "compliance/sgcx.h"
 #include "compliance/xgsg.h"
 #include "compliance/xzsg.h"
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "masterdata/vehiclephoto.h"
 #include "support/files.h"

@@ -5,10 +5,10 @@
 #include <QTest>
 
 #include "compliance/sygsmc.h"
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
-#include "core/main.h"
+#include "system/main.h"
 #include "core/screens.h"
 #include "support/fixture.h"
 

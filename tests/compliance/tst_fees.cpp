@@ -9,7 +9,7 @@
 #include "compliance/gfglcx.h"
 #include "compliance/xggf.h"
 #include "compliance/xzgf.h"
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "support/fixture.h"
 #include "support/records.h"

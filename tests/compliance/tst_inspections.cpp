@@ -5,7 +5,7 @@
 #include "compliance/njcx.h"
 #include "compliance/xgnj.h"
 #include "compliance/xznj.h"
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/textfmt.h"
 #include "support/fixture.h"

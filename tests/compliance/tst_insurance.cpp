@@ -6,7 +6,7 @@
 #include "compliance/bxcx.h"
 #include "compliance/xgbx.h"
 #include "compliance/xzbx.h"
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/textfmt.h"
 #include "support/fixture.h"

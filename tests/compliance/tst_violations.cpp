@@ -8,7 +8,7 @@
 #include "compliance/wzjlcx.h"
 #include "compliance/xgwzjl.h"
 #include "compliance/xzwzjl.h"
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "support/fixture.h"
 #include "support/records.h"

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QUrl>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/grid.h"
+#include "widgets/grid.h"
 #include "fuel/attachments.h"
 #include "fuel/jyjlcx.h"
 #include "fuel/ykczcx.h"

@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "core/dataset.h"
-#include "core/dbware.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "support/fixture.h"
 

@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/listscreen.h"
+#include "widgets/listscreen.h"
 #include "core/screens.h"
 #include "fuel/dcykxx.h"
 #include "fuel/jyjlcx.h"

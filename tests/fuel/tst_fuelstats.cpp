@@ -8,9 +8,9 @@
 #include <QSqlDatabase>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/preview.h"
+#include "print/preview.h"
 #include "fuel/cljytj.h"
 #include "fuel/cyhtj.h"
 #include "fuel/dcykxx.h"

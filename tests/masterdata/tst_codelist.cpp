@@ -2,8 +2,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/pickdialog.h"
+#include "db/dbware.h"
+#include "widgets/pickdialog.h"
 #include "masterdata/bmmc.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/xgbm.h"

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/main.h"
+#include "db/dbware.h"
+#include "system/main.h"
 #include "core/screens.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/gsbmcx.h"

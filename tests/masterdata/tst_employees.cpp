@@ -8,10 +8,10 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/pickdate.h"
-#include "core/pickdialog.h"
+#include "widgets/pickdate.h"
+#include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "masterdata/dcycr.h"
 #include "masterdata/xgyg.h"

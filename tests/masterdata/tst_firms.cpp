@@ -8,8 +8,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/main.h"
+#include "db/dbware.h"
+#include "system/main.h"
 #include "core/screens.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/wlcx.h"

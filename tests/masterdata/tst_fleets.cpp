@@ -2,8 +2,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/main.h"
+#include "db/dbware.h"
+#include "system/main.h"
 #include "core/screens.h"
 #include "masterdata/sscdcx.h"
 #include "masterdata/xzsscd.h"

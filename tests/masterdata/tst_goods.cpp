@@ -5,9 +5,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/main.h"
-#include "core/myclass.h"
+#include "db/dbware.h"
+#include "system/main.h"
+#include "export/myclass.h"
 #include "core/screens.h"
 #include "masterdata/dcpjxx.h"
 #include "masterdata/spxxcx.h"

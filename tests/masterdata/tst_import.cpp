@@ -10,12 +10,12 @@
 #include <QUrl>
 #include <QtEndian>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/main.h"
+#include "system/main.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
-#include "core/xls.h"
+#include "export/xls.h"
 #include "masterdata/dyzl.h"
 #include "support/files.h"
 #include "support/fixture.h"

@@ -4,8 +4,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "core/dbware.h"
-#include "core/main.h"
+#include "db/dbware.h"
+#include "system/main.h"
 #include "core/screens.h"
 #include "masterdata/dcwxxm.h"
 #include "masterdata/wxxmgl.h"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/xzcl.h"
 #include "support/fixture.h"

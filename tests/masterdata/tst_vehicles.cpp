@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/pickdate.h"
+#include "widgets/pickdate.h"
 #include "masterdata/cldacx.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/dcycr.h"

@@ -6,10 +6,11 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/helpers.h"
-#include "core/main.h"
+#include "core/textfmt.h"
+#include "widgets/helpers.h"
+#include "system/main.h"
 #include "masterdata/dcdwxx.h"
 #include "operations/dczyxx.h"
 #include "operations/khqkcx.h"

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/main.h"
+#include "system/main.h"
 #include "operations/qktj.h"
 #include "support/fixture.h"
 #include "support/records.h"

@@ -4,9 +4,9 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/preview.h"
+#include "print/preview.h"
 #include "core/textfmt.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"

@@ -6,10 +6,10 @@
 #include <QTest>
 #include <memory>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/helpers.h"
-#include "core/preview.h"
+#include "widgets/helpers.h"
+#include "print/preview.h"
 #include "operations/qkdj.h"
 #include "operations/xzhk.h"
 #include "operations/xzpc.h"

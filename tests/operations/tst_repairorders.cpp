@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QValidator>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/textfmt.h"
 #include "masterdata/dcclxx.h"

@@ -5,9 +5,9 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
-#include "core/preview.h"
+#include "print/preview.h"
 #include "core/textfmt.h"
 #include "operations/jcgl.h"
 #include "operations/xzjc.h"

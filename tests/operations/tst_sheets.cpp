@@ -11,11 +11,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "core/preview.h"
-#include "core/report.h"
+#include "print/preview.h"
+#include "print/report.h"
 #include "operations/pcdy.h"
 #include "operations/rkdy.h"
 #include "operations/xzrk.h"

@@ -6,7 +6,7 @@
 #include <QSqlError>
 #include <QTest>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
 

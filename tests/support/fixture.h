@@ -12,7 +12,7 @@
 #include <deque>
 #include <functional>
 
-#include "core/grid.h"
+#include "widgets/grid.h"
 #include "core/messages.h"
 
 namespace tarvo::test {

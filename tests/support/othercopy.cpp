@@ -3,7 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "core/dbware.h"
+#include "db/dbware.h"
 
 namespace tarvo::test {
 

@@ -1,6 +1,6 @@
 #include "support/records.h"
 
-#include "core/password.h"
+#include "widgets/password.h"
 #include "core/screens.h"
 #include "support/fixture.h"
 

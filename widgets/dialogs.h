@@ -1,0 +1,122 @@
+#pragma once
+#include <QDateTime>
+#include <QDialog>
+#include <QMap>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+#include "widgets/pickdialog.h"
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvo {
+
+// The common body of every add and edit dialog: fields Edit1…EditN with their labels, an
+// optional ">>>" button beside a field that shows only while the field (or the button) has
+// the focus, Enter to the next field, number fields that take only digits and signs, and the
+// buttons "保存" (spSkinButton2, clicks the hidden BitBtn1 that holds the save) and "返回"
+// (spSkinButton1).
+class RecordDialog : public QDialog {
+    Q_OBJECT
+  public:
+    enum FieldKind { Text, Number, Date, Combo };
+
+    explicit RecordDialog(QWidget* owner, const QString& caption);
+
+    // Adds EditN (N counts from 1 in the order of adding) with its label. Returns the field.
+    QLineEdit* addField(const QString& label, FieldKind kind = Text);
+    // Adds a field on the same row as the previous one (two columns of fields).
+    QLineEdit* addFieldBeside(const QString& label, FieldKind kind = Text);
+    // Adds a ">>>" button beside field n; its click runs fn (a pick dialog).
+    QPushButton* addPickButton(int n, const QString& buttonName, std::function<void()> fn);
+    // Adds a ">>>" button whose pick dialog (loaded with its own preload) copies `column` of
+    // the chosen row into field n.
+    template <typename Dialog>
+    QPushButton* addPickInto(int n, const QString& buttonName, const QString& column) {
+        return addPickButton(n, buttonName, [this, n, column] {
+            pick<Dialog>(this, Dialog::preload(),
+                         [this, n, column](DataSet& q) { setText(n, q.asString(column)); });
+        });
+    }
+    // Adds a ">>>" button that puts a picked date into field n, then moves to field `next`
+    // (0: stays).
+    QPushButton* addDateButton(int n, const QString& buttonName, int next = 0);
+    // Enter in field n moves to field `to`; to = 0 runs the save instead. Without such a
+    // rule Enter moves to the next field on screen. A read-only, disabled or hidden field is
+    // passed over: the focus goes on to the next one that takes typing.
+    void setEnterTo(int n, int to);
+    // Enter in field n does nothing.
+    void noEnter(int n) { enterTo_[n] = -1; }
+    // A drop-down list that takes the next field number: text(n)/setText(n) and Enter work
+    // on it as on a line edit.
+    QComboBox* addComboField(const QString& label, const QString& name, bool beside = false);
+    // The hidden button that holds the save, where a screen names it otherwise.
+    void setSaveButtonName(const QString& name);
+    // Runs fn when field n loses the focus (its exit handler).
+    void onExit(int n, std::function<void()> fn);
+    // Dialogs whose buttons only answer (no save of their own): "保存" ends with `saveResult`,
+    // "返回" with `returnResult`.
+    void answerOnly(const QString& saveCaption, int saveResult, int returnResult);
+
+    QLineEdit* field(int n) const;
+    QString text(int n) const;
+    void setText(int n, const QString& t);
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    // Empties fields 1..count (all when count is 0).
+    void clearFields(int count = 0);
+
+    // Checks used by saves, in the order the save runs them. Each shows its message and
+    // returns false (or nothing) when the check fails.
+    bool required(int n, const QString& message, bool focus = true);
+    // A non-empty date field read as a date and time; an empty one gives an invalid value.
+    std::optional<QDateTime> dateOf(int n, const QString& message, bool focus = false);
+    // A number field; empty reads 0 (and is set to "0"); other text throws the conversion error.
+    double numberOf(int n);
+
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* returnButton() const { return back_; }
+    QPushButton* BitBtn1 = nullptr;
+
+    // Lays the fields and buttons out; called once the subclass added its fields.
+    void finishLayout();
+
+  protected:
+    // The save itself; subclasses implement it. Runs under the error guard.
+    virtual void BitBtn1Click() {
+        if (saveResult_) done(saveResult_);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override;
+    QGridLayout* form() const { return grid_; }
+
+  private:
+    // The first field at or after field n in on-screen order that takes typing; none: 0.
+    int editableFrom(int n, bool includeSelf) const;
+    QLineEdit* makeField(const QString& label, FieldKind kind, int row, int column);
+    void registerField(QLineEdit* e, FieldKind kind);
+
+    QGridLayout* grid_;
+    QVector<QLineEdit*> fields_;
+    QVector<FieldKind> kinds_;
+    QMap<QLineEdit*, QPushButton*> buttons_;
+    QMap<int, int> enterTo_;
+    QMap<int, std::function<void()>> onExit_;
+    int saveResult_ = 0;
+    QPushButton* save_;
+    QPushButton* back_;
+    int nextRow_ = 0;
+};
+
+// Esc leaves the dialog open, so that one key never throws away what was typed; the frame's
+// close button and the dialog's own buttons still close it.
+void keepOnEscape(QDialog* dialog);
+
+// Shows the date picker for a field: on OK the field gets the picked date ("yyyy-MM-dd").
+// Returns true when a date was taken.
+bool pickDateInto(QWidget* owner, QLineEdit* field);
+
+}  // namespace tarvo

@@ -1,0 +1,88 @@
+#pragma once
+#include <QChar>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+class QWidget;
+
+namespace tarvo {
+
+// A kind of document number: prefix + today as YYMMDD + CurrentUserId + serial. The serial is
+// zero-padded to `width` and grows wider once a day's numbers outrun it.
+struct DocumentKind {
+    const char* prefix;
+    const char* table;
+    const char* column;
+    int width;
+};
+
+inline constexpr DocumentKind kDispatchNo{"PC", "x_pcdjb", "djh", 4};
+inline constexpr DocumentKind kTopUpNo{"CZ", "cl_ykczb", "djh", 4};
+inline constexpr DocumentKind kFuelNo{"JY", "cl_jyjlb", "djh", 4};
+inline constexpr DocumentKind kRepairOrderNo{"WB", "s_yprkhzb", "djh", 4};
+inline constexpr DocumentKind kInspectionNo{"NJ", "cl_yjjlb", "njh", 5};
+inline constexpr DocumentKind kRepaymentNo{"HK", "x_hkb", "zddh", 5};
+inline constexpr DocumentKind kDebtNo{"QK", "x_khqkmxb", "zddh", 5};
+
+// Proposes the next number of a kind for today and the logged-in operator: one more than the
+// numerically highest serial stored with the same prefix, day and operator. Stored numbers
+// whose tail is not all digits (typed by hand) are skipped. Reads only, on dbhouse->qlsh; the
+// caller stores the number with its record. Throws DbError.
+QString NextDocumentNo(const DocumentKind& kind);
+
+// Where a save stores its document. Settled inside the save's open write transaction
+// (Transaction), so that no other copy of the program can store the same number before the
+// commit: one login is often used on several desks at once, and each dialog proposed its
+// number when it opened.
+struct DocumentSlot {
+    QString number;           // the number to store the document under
+    bool renumbered = false;  // the number shown was taken by another document meanwhile
+    bool ownStored = false;   // the row the dialog saved or opened is still there: update it
+};
+
+// `shown`: the number the dialog shows; `ownIid`: the key of the row the dialog saved or
+// opened itself (0 for a new document). The document keeps its number unless a row other than
+// its own holds it; then it takes the next free number of the kind. Throws DbError.
+DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qint64 ownIid);
+
+// Whether a stored row of the kind other than row `ownIid` (0: none) holds `number`.
+bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 ownIid = 0);
+
+// What the operator is told when a document went under another number: `label` is what the
+// dialog calls its number field.
+QString DocumentNoTakenText(const QString& label, const QString& number);
+
+QString NextDispatchNo();
+QString NextTopUpNo();
+QString NextFuelNo();
+QString NextRepairOrderNo();
+QString NextInspectionNo();
+QString NextRepaymentNo();
+QString NextDebtNo();
+
+// The key filter of number fields: anything but '-', '.', '0'..'9', Backspace (8) and Esc (27)
+// becomes character 0, which the field ignores. Enter (13) is dropped as well; callers move
+// the focus on Enter first. Position and count of signs and points are not checked.
+void FilterNumericKey(QChar& key);
+
+// True when a key press must not reach a number field: a typed character that the filter
+// drops, or Enter. Keys without typed text (arrows, Delete, Tab, Ctrl shortcuts) pass.
+bool dropsNumericKey(const QKeyEvent* event);
+
+// Makes `edit` a number field: typed characters go through FilterNumericKey, and input
+// methods are off. On Enter, `onEnter` runs (the dialog's move to the next field) and the key
+// is then swallowed, so it never reaches the field or the dialog's default button.
+void installNumericFilter(QLineEdit* edit, std::function<void()> onEnter = {});
+
+}  // namespace tarvo
+
+namespace tarvo {
+
+// The fleet of a plate as the vehicle file holds it, also kept in CurrentFleet: the record
+// screens stamp their rows with it just before a save. Empty for an unknown plate.
+QString fleetOf(const QString& plate);
+
+}  // namespace tarvo
