@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "widgets/helpers.h"
 #include "core/messages.h"
+#include "widgets/dialogs.h"
 #include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
@@ -80,16 +81,6 @@ QLabel* label(const QString& text, const char* name) {
     return l;
 }
 
-// A field's ">>>" shows when the field is entered and hides when the field or the button is
-// left for anything but the other of the two.
-void followFocus(QPushButton* b, QLineEdit* e) {
-    QObject::connect(qApp, &QApplication::focusChanged, b, [b, e](QWidget* old, QWidget* now) {
-        if (now == e || now == b)
-            b->setVisible(true);
-        else if (old == e || old == b)
-            b->setVisible(false);
-    });
-}
 }  // namespace
 
 TFormjyjlcx::TFormjyjlcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
@@ -140,9 +131,9 @@ TFormjyjlcx::TFormjyjlcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     addFilterControl(nullptr, rb1);
     addFilterControl(nullptr, rb2);
     personButton->setVisible(false);
-    followFocus(plateButton, edit(1));
-    followFocus(cardButton, Edit4);
-    followFocus(personButton, Edit5);
+    showWhileFocused(plateButton, edit(1));
+    showWhileFocused(cardButton, Edit4);
+    showWhileFocused(personButton, Edit5);
 
     auto* hint = new QLabel(QStringLiteral("提示：只有admin操作员具有删除权限！"), this);
     hint->setObjectName(QStringLiteral("Label9"));

@@ -27,10 +27,7 @@ TFormxgcl::TFormxgcl(QWidget* owner)
     photoButtons()->insertWidget(1, spSkinButton4);
     // The path's ">>>" shows only while the path field (or the button itself) has the focus.
     picButton->setVisible(false);
-    connect(qApp, &QApplication::focusChanged, picButton,
-            [b = picButton, e = Edit23](QWidget*, QWidget* now) {
-                b->setVisible(now == e || now == b);
-            });
+    showWhileFocused(picButton, Edit23);
     connect(spSkinButton4, &QPushButton::clicked, this, guard([this] { spSkinButton4Click(); }));
     connect(spSkinButton3, &QPushButton::clicked, this, guard([this] { spSkinButton3Click(); }));
     finishLayout();

@@ -213,15 +213,7 @@ TFormxzjc::TFormxzjc(QWidget* owner) : QDialog(owner) {
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The lambda holds the two widgets, never the dialog: focus moves while the dialog is torn
-    // down, and this must not reach a half-destroyed dialog.
-    connect(qApp, &QApplication::focusChanged, BitBtn11,
-            [b = BitBtn11, e = Edit15](QWidget* old, QWidget* now) {
-                if (now == e)
-                    b->setVisible(true);
-                else if (old == e && now != b)
-                    b->setVisible(false);
-            });
+    showWhileFocused(BitBtn11, Edit15, false);
     connect(BitBtn11, &QPushButton::clicked, this, guard([this] {
                 struct Hide {
                     QPushButton* b;

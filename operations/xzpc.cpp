@@ -49,15 +49,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name) {
     return e;
 }
 
-// A ">>>" button that is shown while its field or itself has the focus.
-void showWhileFocused(QPushButton* b, QLineEdit* field) {
-    QObject::connect(qApp, &QApplication::focusChanged, b, [b, field](QWidget* old, QWidget* now) {
-        if (now == field)
-            b->setVisible(true);
-        else if (old == field && now != b)
-            b->setVisible(false);
-    });
-}
 
 }  // namespace
 
@@ -105,7 +96,7 @@ TFormxzpc::TFormxzpc(QWidget* owner) : QDialog(owner) {
     BitBtn11 = button(this, "BitBtn11", more);
     for (QPushButton* b : {BitBtn6, BitBtn7, BitBtn8, BitBtn9, BitBtn10, BitBtn11})
         b->setFixedWidth(36);
-    showWhileFocused(BitBtn11, Edit13);
+    showWhileFocused(BitBtn11, Edit13, false);
 
     auto* grid = new QGridLayout;
     int row = 0, col = 0;

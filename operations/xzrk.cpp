@@ -78,17 +78,6 @@ void refuseMoney(double amount, const char* caption) {
     if (c != MoneyCheck::Ok) throw AmountRefused(moneyRefusal(c, QString::fromUtf8(caption)));
 }
 
-// A field's ">>>" shows when the field is entered and hides when the field or the button is
-// left for anything but the other of the two.
-void followFocus(QPushButton* b, QLineEdit* e) {
-    b->setVisible(false);
-    QObject::connect(qApp, &QApplication::focusChanged, b, [b, e](QWidget* old, QWidget* now) {
-        if (now == e || now == b)
-            b->setVisible(true);
-        else if (old == e || old == b)
-            b->setVisible(false);
-    });
-}
 }  // namespace
 
 RepairLinesGrid::RepairLinesGrid(QWidget* parent) : QTableWidget(parent) {
@@ -218,8 +207,9 @@ TFormxzrk::TFormxzrk(QWidget* owner) : QDialog(owner) {
     body->addLayout(side);
     setLayout(body);
 
-    followFocus(BitBtn10, Edit21);
-    followFocus(BitBtn3, Edit3);
+    for (QPushButton* b : {BitBtn10, BitBtn3}) b->setVisible(false);
+    showWhileFocused(BitBtn10, Edit21);
+    showWhileFocused(BitBtn3, Edit3);
     Edit21->installEventFilter(this);
     Edit3->installEventFilter(this);
 

@@ -1,5 +1,6 @@
 #include "widgets/dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,10 +14,10 @@
 #include <tuple>
 
 #include "core/errors.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
-#include "widgets/pickdate.h"
 #include "core/textfmt.h"
+#include "widgets/helpers.h"
+#include "widgets/pickdate.h"
 
 namespace tarvo {
 
@@ -308,6 +309,16 @@ class EscapeKeeper : public QObject {
 
 void keepOnEscape(QDialog* dialog) {
     dialog->installEventFilter(new EscapeKeeper(dialog));
+}
+
+void showWhileFocused(QPushButton* b, QWidget* field, bool buttonExitHides) {
+    QObject::connect(qApp, &QApplication::focusChanged, b,
+                     [b, field, buttonExitHides](QWidget* old, QWidget* now) {
+                         if (now == field || (buttonExitHides && now == b))
+                             b->setVisible(true);
+                         else if (old == field || (buttonExitHides && old == b))
+                             b->setVisible(now == b);
+                     });
 }
 
 bool pickDateInto(QWidget* owner, QLineEdit* field) {

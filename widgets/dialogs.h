@@ -115,6 +115,12 @@ class RecordDialog : public QDialog {
 // close button and the dialog's own buttons still close it.
 void keepOnEscape(QDialog* dialog);
 
+// A field's ">>>": shown while the field has the focus and hidden when the focus leaves it for
+// anything but the button. With `buttonExitHides` the button also shows while it has the
+// focus itself and hides when it loses it. The connection holds only the two widgets and ends
+// with the button, so that it never reaches a dialog that is being destroyed.
+void showWhileFocused(QPushButton* button, QWidget* field, bool buttonExitHides = true);
+
 // Shows the date picker for a field: on OK the field gets the picked date ("yyyy-MM-dd").
 // Returns true when a date was taken.
 bool pickDateInto(QWidget* owner, QLineEdit* field);

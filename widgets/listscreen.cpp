@@ -184,8 +184,7 @@ ListScreen::ListScreen(QWidget* parent, ListSpec spec)
                         if (pickDateInto(this, edits_[idx - 1]) && idx == firstDate)
                             edits_[idx]->setFocus();
                     }));
-            connect(qApp, &QApplication::focusChanged, b,
-                    [b, e](QWidget*, QWidget* now) { b->setVisible(now == e || now == b); });
+            showWhileFocused(b, e);
         }
     }
     fields->addStretch();
