@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/textfmt.h"
@@ -27,7 +28,11 @@ void DataSet::close() {
     pages_.clear();
     fields_.clear();
     known_ = 0;
-    orderBy_.clear();
+    titleOrder_.clear();
+    named_.clear();
+    order_.clear();
+    keyed_ = -1;
+    keyColumn_ = -1;
     open_ = false;
     atEnd_ = true;
     current_ = 0;
@@ -70,6 +75,44 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+// Binds a value as the Qt driver would: numbers as numbers, text as text, null as NULL.
+void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(stmt, i);
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            sqlite3_bind_int64(stmt, i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            sqlite3_bind_double(stmt, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob(stmt, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString t = v.toString();
+            sqlite3_bind_text16(stmt, i, t.utf16(), static_cast<int>(t.size() * 2),
+                                SQLITE_TRANSIENT);
+        }
+    }
+}
+
+[[noreturn]] void failOn(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    throw DbError(code == SQLITE_BUSY || code == SQLITE_LOCKED ? QString::fromUtf8(kDatabaseBusy)
+                                                               : text);
+}
+
 // One statement stepped to its end or until dropped; finalized on every way out, so that it
 // never holds the database past the call that made it.
 class Stepper {
@@ -104,42 +147,8 @@ class Stepper {
     sqlite3_stmt* statement() const { return stmt_; }
 
   private:
-    void bind(int i, const QVariant& v) {
-        if (v.isNull() || !v.isValid()) {
-            sqlite3_bind_null(stmt_, i);
-            return;
-        }
-        switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                sqlite3_bind_int64(stmt_, i, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                sqlite3_bind_double(stmt_, i, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                sqlite3_bind_blob(stmt_, i, b.constData(), static_cast<int>(b.size()),
-                                  SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString t = v.toString();
-                sqlite3_bind_text16(stmt_, i, t.utf16(), static_cast<int>(t.size() * 2),
-                                    SQLITE_TRANSIENT);
-            }
-        }
-    }
-    [[noreturn]] void fail() const {
-        const int code = sqlite3_errcode(db_);
-        const QString text = QString::fromUtf8(sqlite3_errmsg(db_));
-        throw DbError(
-            code == SQLITE_BUSY || code == SQLITE_LOCKED ? QString::fromUtf8(kDatabaseBusy) : text);
-    }
+    void bind(int i, const QVariant& v) { bindValue(stmt_, i, v); }
+    [[noreturn]] void fail() const { failOn(db_); }
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     int columns_ = 0;
@@ -158,6 +167,122 @@ bool isAsciiText(const QVariant& v) {
     for (QChar c : s)
         if (c.unicode() >= 0x80) return false;
     return true;
+}
+
+// A word, a quoted name, a literal or a single mark of a statement's text, with the depth of
+// brackets it stands in.
+struct SqlToken {
+    QString text;
+    bool quoted = false;   // a name in quotes: never a keyword
+    bool literal = false;  // a string literal
+    int depth = 0;
+};
+
+QVector<SqlToken> tokenize(const QString& sql) {
+    QVector<SqlToken> out;
+    int depth = 0;
+    const qsizetype n = sql.size();
+    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? u']' : c;
+            QString text;
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                if (sql[j] == close) {
+                    if (close != u']' && j + 1 < n && sql[j + 1] == close) {
+                        text += close;
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                text += sql[j];
+            }
+            out.push_back({text, c != u'\'', c == u'\'', depth});
+            i = j + 1;
+        } else if (isWord(c)) {
+            qsizetype j = i;
+            while (j < n && isWord(sql[j])) ++j;
+            out.push_back({sql.mid(i, j - i), false, false, depth});
+            i = j;
+        } else {
+            if (c == u')') --depth;
+            out.push_back({QString(c), false, false, depth});
+            if (c == u'(') ++depth;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isKeyword(const SqlToken& t, const char* word) {
+    return !t.quoted && !t.literal && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// A column the statement's closing "order by" names: by name or by its place (1 on).
+struct NamedTerm {
+    QString name;
+    int place = 0;
+    QString collation;
+    bool desc = false;
+};
+
+// The statement's own order: the terms of its closing "order by" when each is a column with at
+// most a collation and a direction. False when it has none, or one of another kind, or when its
+// rows are groups or a union of selects (whose rows no single row of a table stands behind).
+bool ownOrder(const QString& sql, QVector<NamedTerm>& terms) {
+    terms.clear();
+    const QVector<SqlToken> t = tokenize(sql);
+    int orderAt = -1;
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].depth != 0) continue;
+        if ((isKeyword(t[i], "group") && isKeyword(t[i + 1], "by")) || isKeyword(t[i], "union") ||
+            isKeyword(t[i], "intersect") || isKeyword(t[i], "except"))
+            return false;
+        if (isKeyword(t[i], "order") && isKeyword(t[i + 1], "by")) orderAt = i;
+    }
+    if (orderAt < 0) return false;
+    for (int i = orderAt + 2; i < t.size();) {
+        NamedTerm term;
+        const SqlToken& name = t[i];
+        if (name.literal || name.depth != 0) return false;
+        bool digits = !name.quoted && !name.text.isEmpty();
+        for (QChar c : name.text) digits = digits && c.isDigit() && c.unicode() < 0x80;
+        if (digits)
+            term.place = name.text.toInt();
+        else if (name.quoted || name.text.front().isLetter() || name.text.front() == u'_')
+            term.name = name.text;
+        else
+            return false;
+        ++i;
+        if (i + 1 < t.size() && isKeyword(t[i], "collate")) {
+            if (t[i + 1].literal) return false;
+            term.collation = t[i + 1].text;
+            i += 2;
+        }
+        if (i < t.size() && (isKeyword(t[i], "asc") || isKeyword(t[i], "desc"))) {
+            term.desc = isKeyword(t[i], "desc");
+            ++i;
+        }
+        terms.push_back(term);
+        if (i == t.size()) return true;
+        if (t[i].text != QLatin1String(",") || t[i].quoted || t[i].literal) return false;
+        ++i;
+    }
+    return false;  // a comma with nothing after it
+}
+
+QString quotedName(const QString& name) {
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
 }  // namespace
@@ -184,16 +309,223 @@ void DataSet::raise(const QSqlQuery& q) const {
     throw DbError(dbErrorText(q.lastError()));
 }
 
+QString DataSet::orderText(const QVector<SortTerm>& terms, bool reversed) const {
+    QStringList out;
+    for (const SortTerm& t : terms) {
+        QString term = QString::number(t.column + 1);
+        if (!t.collation.isEmpty()) term += QStringLiteral(" collate ") + t.collation;
+        if (t.desc != reversed) term += QStringLiteral(" desc");
+        out << term;
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 QString DataSet::runSql() const {
     if (!wrapped_) return bareSql(sql_);
     QString s = QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_));
-    if (!orderBy_.isEmpty()) s += QStringLiteral(" order by ") + orderBy_;
+    if (!named_.isEmpty()) s += QStringLiteral(" order by ") + orderText(named_, false);
     return s;
 }
 
 QString DataSet::pageSql(int first, int count) const {
     if (!wrapped_) return bareSql(sql_);
     return runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(first);
+}
+
+bool DataSet::resolveOrder() const {
+    named_.clear();
+    order_.clear();
+    keyed_ = -1;
+    keyColumn_ = fieldIndex(QStringLiteral("iid"));
+    QVector<SortTerm> terms = titleOrder_;
+    const bool own = terms.isEmpty();
+    if (own) {
+        QVector<NamedTerm> named;
+        if (!ownOrder(bareSql(sql_), named)) return false;
+        for (const NamedTerm& t : named) {
+            const int column = t.name.isEmpty() ? t.place - 1 : fieldIndex(t.name);
+            if (column < 0 || column >= fields_.size()) return false;
+            QString collation = t.collation;
+            for (QChar c : collation)
+                if (!c.isLetterOrNumber() && c != u'_') {
+                    collation = quotedName(collation);
+                    break;
+                }
+            terms.push_back({column, collation, t.desc});
+        }
+    }
+    // Rows that tie on every term come in the order of their key, so that the order is one a
+    // page can be continued from.
+    int key = -1;
+    for (int i = 0; i < terms.size() && key < 0; ++i)
+        if (terms[i].column == keyColumn_) key = i;
+    bool added = false;
+    if (keyColumn_ >= 0 && key < 0) {
+        terms.push_back({keyColumn_, QString(), !terms.isEmpty() && terms.last().desc});
+        key = static_cast<int>(terms.size()) - 1;
+        added = true;
+    }
+    if (keyColumn_ >= 0) order_ = terms.mid(0, key + 1);
+    // A title click names its order; the statement's own is named only when the key was added.
+    if (!own || added) named_ = terms;
+    return !named_.isEmpty();
+}
+
+bool DataSet::keyed() const {
+    if (keyed_ < 0) keyed_ = checkKey() ? 1 : 0;
+    return keyed_ == 1;
+}
+
+bool DataSet::checkKey() const {
+    if (!wrapped_ || order_.isEmpty() || keyColumn_ < 0) return false;
+    // Each column is named once, so that a condition can name it.
+    for (int i = 0; i < fields_.size(); ++i)
+        for (int j = i + 1; j < fields_.size(); ++j)
+            if (fields_[i].compare(fields_[j], Qt::CaseInsensitive) == 0) return false;
+    try {
+        // The key is the row id of the table it comes from...
+        QString table, database;
+        {
+            Stepper st(QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_)), params_);
+            const char* t = sqlite3_column_table_name(st.statement(), keyColumn_);
+            const char* d = sqlite3_column_database_name(st.statement(), keyColumn_);
+            const char* o = sqlite3_column_origin_name(st.statement(), keyColumn_);
+            if (!t || !d || !o) return false;
+            table = QString::fromUtf8(t);
+            database = QString::fromUtf8(d);
+            const QString origin = QString::fromUtf8(o);
+            Stepper info(QStringLiteral("pragma %1.table_info(%2)")
+                             .arg(quotedName(database), quotedName(table)),
+                         {});
+            int keys = 0;
+            bool rowId = false;
+            while (info.next()) {
+                if (sqlite3_column_int(info.statement(), 5) == 0) continue;
+                ++keys;
+                rowId = QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(info.statement(), 1)))
+                                .compare(origin, Qt::CaseInsensitive) == 0 &&
+                        QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(info.statement(), 2)))
+                                .compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
+            }
+            if (keys != 1 || !rowId) return false;
+        }
+        // ...and the statement reads that one table once, so that each row of the result is
+        // a row of its own.
+        Stepper plan(QStringLiteral("explain query plan ") + bareSql(sql_), params_);
+        int reads = 0;
+        while (plan.next()) {
+            const QString step = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(plan.statement(), 3)));
+            if (step.startsWith(QLatin1String("SCAN ")) ||
+                step.startsWith(QLatin1String("SEARCH ")))
+                ++reads;
+            for (const char* other : {"SUBQUERY", "CO-ROUTINE", "MATERIALIZE", "COMPOUND", "UNION"})
+                if (step.contains(QLatin1String(other))) return false;
+        }
+        return reads == 1;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+QStringList DataSet::keySegments(const QVector<QVariant>& row, bool backward,
+                                 QHash<QString, QVariant>& binds) const {
+    const int n = static_cast<int>(order_.size());
+    QStringList name, value, compared;
+    QVector<bool> isNull, desc;
+    for (int i = 0; i < n; ++i) {
+        const SortTerm& t = order_[i];
+        const QVariant v = row.value(t.column);
+        name << quotedName(fields_[t.column]);
+        compared << (t.collation.isEmpty()
+                         ? name.last()
+                         : name.last() + QStringLiteral(" collate ") + t.collation);
+        value << QStringLiteral(":tarvo_key%1").arg(i);
+        isNull << (v.isNull() || !v.isValid());
+        desc << (t.desc != backward);
+        if (!isNull.last()) binds.insert(value.last().mid(1), v);
+    }
+    if (isNull.last()) return {};  // a key without a value: nothing to continue from
+    // The rows after the row on term i and the terms after it, the row's own values on the
+    // terms before. NULL comes first in an ascending order and last in a descending one.
+    std::function<QString(int)> after = [&](int i) -> QString {
+        const QString& c = compared[i];
+        const QString& v = value[i];
+        if (i == n - 1) return c + (desc[i] ? QStringLiteral(" < ") : QStringLiteral(" > ")) + v;
+        const QString rest = after(i + 1);
+        if (isNull[i])
+            return desc[i] ? QStringLiteral("(%1 is null and %2)").arg(name[i], rest)
+                           : QStringLiteral("(%1 is not null or (%1 is null and %2))")
+                                 .arg(name[i], rest);
+        return desc[i] ? QStringLiteral("(%1 < %2 or %3 is null or (%1 = %2 and %4))")
+                             .arg(c, v, name[i], rest)
+                       : QStringLiteral("(%1 > %2 or (%1 = %2 and %3))").arg(c, v, rest);
+    };
+    if (n == 1) return {after(0)};
+    // The first term is kept to conditions an index on it can serve, its NULL rows read apart.
+    const QString rest = after(1);
+    const QString& c = compared[0];
+    const QString& v = value[0];
+    if (isNull[0]) {
+        const QString nulls = QStringLiteral("%1 is null and %2").arg(name[0], rest);
+        if (desc[0]) return {nulls};
+        return {nulls, name[0] + QStringLiteral(" is not null")};
+    }
+    const QString values =
+        QStringLiteral("%1 %2 %3 or (%1 = %3 and %4)")
+            .arg(c, desc[0] ? QStringLiteral("<") : QStringLiteral(">"), v, rest);
+    if (desc[0]) return {values, name[0] + QStringLiteral(" is null")};
+    return {values};
+}
+
+void DataSet::walk(int from, int count, const RowFn& fn) const {
+    auto learnFields = [this](const Stepper& st) {
+        fields_.clear();
+        for (int i = 0; i < st.columns(); ++i)
+            fields_ << QString::fromUtf8(sqlite3_column_name(st.statement(), i));
+    };
+    if (!wrapped_) {
+        // Read from the start; rows before `from` are skipped here.
+        Stepper st(bareSql(sql_), params_);
+        if (fields_.isEmpty()) learnFields(st);
+        const RawRow row(st.statement());
+        for (int r = 0; (count < 0 || r < from + count) && st.next(); ++r)
+            if (r >= from && !fn(r, row)) return;
+        return;
+    }
+    if (count == 0) return;
+    const QVector<QVariant>* before = from > 0 ? heldRow(from - 1) : nullptr;
+    if (before && keyed()) {
+        QHash<QString, QVariant> binds = params_;
+        const QStringList segments = keySegments(*before, false, binds);
+        if (!segments.isEmpty()) {
+            const QString base = QStringLiteral("select * from (\n%1\n) where ").arg(bareSql(sql_));
+            const QString order = QStringLiteral(" order by ") + orderText(order_, false);
+            int r = from;
+            for (const QString& segment : segments) {
+                const int left = count < 0 ? -1 : from + count - r;
+                if (left == 0) break;
+                Stepper st(base + segment + order + QStringLiteral(" limit %1").arg(left), binds);
+                const RawRow row(st.statement());
+                while (st.next())
+                    if (!fn(r++, row)) return;
+            }
+            return;
+        }
+    }
+    std::optional<Stepper> st;
+    st.emplace(runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(from), params_);
+    if (fields_.isEmpty()) {
+        learnFields(*st);
+        if (resolveOrder())
+            st.emplace(runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(from),
+                       params_);
+    }
+    const RawRow row(st->statement());
+    for (int r = from; st->next(); ++r)
+        if (!fn(r, row)) return;
 }
 
 void DataSet::hold(Page page) const {
@@ -214,21 +546,16 @@ void DataSet::hold(Page page) const {
 }
 
 int DataSet::readRows(int first, int count) const {
-    Stepper st(pageSql(first, count), params_);
-    const int width = st.columns();
-    if (fields_.isEmpty() && width > 0) {
-        auto& names = const_cast<QStringList&>(fields_);
-        for (int i = 0; i < width; ++i)
-            names << QString::fromUtf8(sqlite3_column_name(st.statement(), i));
-    }
-    int index = 0;  // rows stepped; an unwrapped statement skips to `first` itself
+    if (wrapped_ && count == kPageRows && first > 0 && !heldRow(first - 1) &&
+        heldRow(first + kPageRows) && keyed())
+        return readPageBefore(first);
     int got = 0;
     Page page;
     page.index = first / kPageRows;
-    while ((count < 0 || got < count) && st.next()) {
-        if (!wrapped_ && index++ < first) continue;
+    walk(first, count, [&](int, const RawRow& raw) {
+        const int width = raw.columns();
         QVector<QVariant> row(width);
-        for (int i = 0; i < width; ++i) row[i] = st.value(i);
+        for (int i = 0; i < width; ++i) row[i] = raw.value(i);
         page.rows.push_back(std::move(row));
         ++got;
         if (page.rows.size() == kPageRows) {
@@ -237,9 +564,45 @@ int DataSet::readRows(int first, int count) const {
             page = Page();
             page.index = nextIndex;
         }
-    }
+        return true;
+    });
     if (!page.rows.isEmpty() || got == 0) hold(std::move(page));
     return got;
+}
+
+int DataSet::readPageBefore(int first) const {
+    QHash<QString, QVariant> binds = params_;
+    const QStringList segments = keySegments(*heldRow(first + kPageRows), true, binds);
+    const QString base = QStringLiteral("select * from (\n%1\n) where ").arg(bareSql(sql_));
+    const QString order = QStringLiteral(" order by ") + orderText(order_, true);
+    Page page;
+    page.index = first / kPageRows;
+    for (const QString& segment : segments) {
+        const int left = kPageRows - static_cast<int>(page.rows.size());
+        if (left == 0) break;
+        Stepper st(base + segment + order + QStringLiteral(" limit %1").arg(left), binds);
+        const RawRow raw(st.statement());
+        while (st.next()) {
+            QVector<QVariant> row(raw.columns());
+            for (int i = 0; i < row.size(); ++i) row[i] = raw.value(i);
+            page.rows.push_back(std::move(row));
+        }
+    }
+    std::reverse(page.rows.begin(), page.rows.end());
+    const int got = static_cast<int>(page.rows.size());
+    hold(std::move(page));
+    return got;
+}
+
+const QVector<QVariant>* DataSet::heldRow(int row) const {
+    if (row < 0) return nullptr;
+    const int index = row / kPageRows;
+    for (const Page& p : pages_)
+        if (p.index == index) {
+            const int k = row % kPageRows;
+            return k < p.rows.size() ? &p.rows[k] : nullptr;
+        }
+    return nullptr;
 }
 
 const QVector<QVariant>* DataSet::rowAt(int row) const {
@@ -281,7 +644,11 @@ void DataSet::learn(int rows) {
 
 void DataSet::open() {
     close();
-    orderBy_.clear();
+    titleOrder_.clear();
+    named_.clear();
+    order_.clear();
+    keyed_ = -1;
+    keyColumn_ = -1;
     wrapped_ = true;
     int got = 0;
     try {
@@ -291,6 +658,8 @@ void DataSet::open() {
         // fails here with its own message.
         pages_.clear();
         fields_.clear();
+        named_.clear();
+        order_.clear();
         wrapped_ = false;
         got = readRows(0, -1);
     }
@@ -307,6 +676,34 @@ void DataSet::exec() {
     if (!q.exec()) raise(q);
     rowsAffected_ = q.numRowsAffected();
     lastInsertId_ = q.lastInsertId().toLongLong();
+}
+
+void DataSet::execEach(const QStringList& names, const QVector<QVariantList>& rows) {
+    close();
+    rowsAffected_ = 0;
+    sqlite3* db = handleOf(QSqlDatabase::database());
+    if (!db) throw DbError(QStringLiteral("Driver not loaded"));
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql_.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
+        SQLITE_OK)
+        failOn(db);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(stmt, sqlite3_finalize);
+    QVector<int> places;
+    for (const QString& name : names)
+        places << sqlite3_bind_parameter_index(stmt, (':' + name).toUtf8().constData());
+    for (const QVariantList& values : rows) {
+        for (int i = 0; i < places.size() && i < values.size(); ++i) {
+            if (places[i] <= 0) continue;
+            setParam(names[i], values[i]);  // the same conversions as a single statement's
+            bindValue(stmt, places[i], params_.value(names[i]));
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) failOn(db);
+        rowsAffected_ += sqlite3_changes(db);
+        sqlite3_reset(stmt);
+    }
+    lastInsertId_ = sqlite3_last_insert_rowid(db);
 }
 
 void DataSet::fetchMore(int count) {
@@ -370,28 +767,17 @@ bool DataSet::hasRow(int row) {
 
 void DataSet::scan(int from, const std::function<bool(int, const QVector<QVariant>&)>& fn) const {
     if (!open_) return;
-    from = std::max(0, from);
-    Stepper st(wrapped_ ? runSql() + QStringLiteral(" limit -1 offset %1").arg(from) : runSql(),
-               params_);
-    const int width = st.columns();
-    QVector<QVariant> row(width);
-    for (int r = wrapped_ ? from : 0; st.next(); ++r) {
-        if (r < from) continue;
-        for (int i = 0; i < width; ++i) row[i] = st.value(i);
-        if (!fn(r, row)) return;
-    }
+    QVector<QVariant> row;
+    walk(std::max(0, from), -1, [&](int r, const RawRow& raw) {
+        row.resize(raw.columns());
+        for (int i = 0; i < row.size(); ++i) row[i] = raw.value(i);
+        return fn(r, row);
+    });
 }
 
 void DataSet::scanRaw(int from, const std::function<bool(int, const RawRow&)>& fn) const {
     if (!open_) return;
-    from = std::max(0, from);
-    Stepper st(wrapped_ ? runSql() + QStringLiteral(" limit -1 offset %1").arg(from) : runSql(),
-               params_);
-    const RawRow row(st.statement());
-    for (int r = wrapped_ ? from : 0; st.next(); ++r) {
-        if (r < from) continue;
-        if (!fn(r, row)) return;
-    }
+    walk(std::max(0, from), -1, fn);
 }
 
 int RawRow::columns() const {
@@ -545,7 +931,7 @@ QByteArray DataSet::asBytes(const QString& field) const {
 
 void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
     if (!open_) return;
-    QStringList terms;
+    QVector<SortTerm> terms;
     for (const auto& [col, asc] : columnsAscending) {
         if (col < 0 || col >= fields_.size()) continue;
         // Chinese text sorts in pinyin order; a column of numbers, dates or codes keeps the
@@ -559,20 +945,18 @@ void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
                 }
             if (chinese) break;
         }
-        QString term = QString::number(col + 1);
-        if (chinese) term += QStringLiteral(" collate PINYIN");
-        if (!asc) term += QStringLiteral(" desc");
-        terms << term;
+        terms.push_back({col, chinese ? QStringLiteral("PINYIN") : QString(), !asc});
     }
     if (!wrapped_) return;  // a statement that cannot be wrapped keeps its order
-    const QString previous = orderBy_;
-    orderBy_ = terms.join(QStringLiteral(", "));
+    const QVector<SortTerm> previous = titleOrder_;
+    titleOrder_ = terms;
+    resolveOrder();
     pages_.clear();
     int got = 0;
     try {
         got = readRows(0, kPageRows);
     } catch (...) {
-        orderBy_ = previous;
+        titleOrder_ = previous;
         close();
         throw;
     }

@@ -37,6 +37,11 @@ class RawRow {
 // (another copy of the program can then write) and memory holds only a few pages however long
 // the list. Row numbers stay those of the whole result; a page no longer held is read again
 // when a row of it is asked for. An empty result reads as empty text and zero.
+//
+// A page next to a held one is read from the row beside it (the rows after, or before, that
+// row's sort values and `iid`), so that every page costs the same however far down the list;
+// this needs rows of one table with its `iid` and an order of result columns. Other statements,
+// and a page far from every held one, are read by offset.
 class DataSet : public QObject {
     Q_OBJECT
   public:
@@ -61,6 +66,10 @@ class DataSet : public QObject {
 
     void open();  // runs a select (its first page); throws DbError
     void exec();  // runs any other statement; throws DbError
+    // Runs the statement once for each row of values, bound to `names` (without the colon) in
+    // turn, preparing it only once; the values go as setParam would bind them. rowsAffected()
+    // gives the rows changed by all of them. Throws DbError at the first that fails.
+    void execEach(const QStringList& names, const QVector<QVariantList>& rows);
     bool isOpen() const { return open_; }
     int rowsAffected() const { return rowsAffected_; }
     qint64 lastInsertId() const { return lastInsertId_; }
@@ -133,22 +142,50 @@ class DataSet : public QObject {
         quint64 used = 0;
         QVector<QVector<QVariant>> rows;
     };
+    // One column of an order: its index among the fields, its collation, its direction.
+    struct SortTerm {
+        int column = 0;
+        QString collation;
+        bool desc = false;
+    };
+    using RowFn = std::function<bool(int, const RawRow&)>;
     void prepare(QSqlQuery& q, const QString& text) const;
     [[noreturn]] void raise(const QSqlQuery& q) const;
     // Reads `count` rows from `first` (a page start; -1 count: to the end) into held pages;
     // returns how many rows came.
     int readRows(int first, int count) const;
+    // Reads the page that ends where the held page after it begins.
+    int readPageBefore(int first) const;
+    // Steps `count` rows from `from` (-1: to the end), handing each to `fn` until it returns
+    // false.
+    void walk(int from, int count, const RowFn& fn) const;
     void hold(Page page) const;
     const QVector<QVariant>* rowAt(int row) const;
-    void learn(int rows);  // rows now known to exist; announces them
+    const QVector<QVariant>* heldRow(int row) const;  // without reading
+    void learn(int rows);                             // rows now known to exist; announces them
     QString pageSql(int first, int count) const;
+    // Settles the order of the rows once the fields are known; true when the statement must
+    // now name it itself.
+    bool resolveOrder() const;
+    bool keyed() const;  // pages may be read from a neighbouring row
+    bool checkKey() const;
+    QString orderText(const QVector<SortTerm>& terms, bool reversed) const;
+    // The statements that give the rows after `row` in order (before it, in reverse order),
+    // each with the values it binds added to `binds`.
+    QStringList keySegments(const QVector<QVariant>& row, bool backward,
+                            QHash<QString, QVariant>& binds) const;
 
     QString name_;
     QString sql_;
     QHash<QString, QVariant> params_;
-    QString orderBy_;
     bool wrapped_ = true;  // paged through a wrapping select; false for statements that refuse it
-    QStringList fields_;
+    QVector<SortTerm> titleOrder_;  // the title clicks' order; empty for the statement's own
+    // The order the wrapping select names (empty: the statement's own), and the full order of
+    // the rows up to the key when it is known.
+    mutable QVector<SortTerm> named_, order_;
+    mutable int keyColumn_ = -1;  // the field `iid`
+    mutable int keyed_ = -1;      // -1 not yet checked
+    mutable QStringList fields_;
     mutable QVector<Page> pages_;
     mutable quint64 tick_ = 0;
     int known_ = 0;
