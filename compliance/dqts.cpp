@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "core/dbware.h"
 #include "core/env.h"
@@ -130,6 +131,40 @@ void fillFleets(QComboBox* box) {
     q->close();
     box->setCurrentIndex(-1);
     box->setEditText(typed);
+}
+
+// A stored due date read as the screens read it: the stored form by its digits, anything else
+// through the lenient reader. An invalid date when it is none.
+void readDue(QByteArrayView text, QDate& date, QTime& time) {
+    auto digits = [&text](int at, int n) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if (text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' &&
+        text[13] == ':' && text[16] == ':') {
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+        const int h = digits(11, 2), mi = digits(14, 2), s = digits(17, 2);
+        if (y > 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && s >= 0) {
+            date = QDate(y, mo, d);
+            time = QTime(h, mi, s);
+            if (date.isValid() && time.isValid()) return;
+        }
+    }
+    const QDateTime t = Fmt::fromDb(QString::fromUtf8(text));
+    date = t.date();
+    time = t.time();
+}
+
+// "yyyy-MM-dd HH:mm:ss", as Fmt::dbDateTime writes it.
+QString storedDateTime(const QDate& d, const QTime& t) {
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                  t.hour(), t.minute(), t.second());
+    return QString::fromLatin1(buf, 19);
 }
 
 QComboBox* makeList(const QString& name, QWidget* parent) {
@@ -285,41 +320,63 @@ void TFormdqts::search(int page) {
     if (page == Licences) t.fleet->setEditText(QString());
 
     // Every unhandled row of the kind gets its reminder date from the days field, whatever the
-    // list shows. The rows are read first and written together.
+    // list shows. The rows are read once, in one pass, and written together by one statement
+    // prepared once.
     DataSet* q = dbhouse->qcx;
     q->close();
     q->setSql(QStringLiteral("select * from %1 where sfcl= :sfcl ").arg(k.table));
     q->setParam(QStringLiteral("sfcl"), kUnhandled);
     q->open();
-    q->fetchAll();
-    QVector<QPair<QVariant, QDateTime>> rows;
-    for (int r = 0; r < q->fetchedCount(); ++r)
-        rows.append(
-            {q->valueAt(r, QStringLiteral("iid")), Fmt::fromDb(q->valueAt(r, k.due).toString())});
+    struct Due {
+        qint64 iid = 0;
+        QDate date;  // invalid: no due date
+        QTime time;
+    };
+    QVector<Due> rows;
+    {
+        const int iidAt = q->fieldIndex(QStringLiteral("iid"));
+        const int dueAt = q->fieldIndex(k.due);
+        // The first page is held already; the rest comes in one statement.
+        const int held = q->fetchedCount();
+        for (int r = 0; r < held; ++r) {
+            Due d;
+            d.iid = q->valueAt(r, iidAt).toLongLong();
+            readDue(q->valueAt(r, dueAt).toString().toUtf8(), d.date, d.time);
+            rows.append(d);
+        }
+        if (q->canFetchMore())
+            q->scanRaw(held, [&](int, const RawRow& row) {
+                Due d;
+                d.iid = row.integer(iidAt);
+                readDue(row.utf8(dueAt), d.date, d.time);
+                rows.append(d);
+                return true;
+            });
+    }
     q->close();
     if (t.days->text().isEmpty()) t.days->setText(QStringLiteral("0"));
     if (!rows.isEmpty()) {
         const int days = Fmt::parseInt(t.days->text());
         // Every reminder date is computed and checked first: days that carry one past the
         // years a date can hold write none of them.
-        QVector<QVariant> remind;
-        for (const auto& row : rows) {
-            // A row without a due date gets no reminder date.
-            remind.append(row.second.isValid()
-                              ? QVariant(Fmt::checkRange(row.second.addDays(-days)))
-                              : QVariant());
+        QVector<QVariantList> values;
+        values.reserve(rows.size());
+        for (const Due& row : rows) {
+            QVariant remind;  // a row without a due date gets no reminder date
+            if (row.date.isValid()) {
+                const QDate date = row.date.addDays(-days);
+                if (!Fmt::inRange(date)) Fmt::checkRange(QDateTime(date, row.time));
+                remind = storedDateTime(date, row.time);
+            }
+            values.append({remind, row.iid});
         }
         const QString param = k.remind.toLower();
         Transaction tr;
         DataSet* up = dbhouse->qup;
-        for (int i = 0; i < rows.size(); ++i) {
-            up->close();
-            up->setSql(QStringLiteral("update %1 set %2= :%3 where iid= :iid ")
-                           .arg(k.table, k.remind, param));
-            up->setParam(param, remind[i]);
-            up->setParam(QStringLiteral("iid"), rows[i].first);
-            up->exec();
-        }
+        up->close();
+        up->setSql(
+            QStringLiteral("update %1 set %2= :%3 where iid= :iid ").arg(k.table, k.remind, param));
+        up->execEach({param, QStringLiteral("iid")}, values);
         tr.commit();
     }
 
