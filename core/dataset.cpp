@@ -75,44 +75,6 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-// Binds a value as the Qt driver would: numbers as numbers, text as text, null as NULL.
-void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v) {
-    if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(stmt, i);
-        return;
-    }
-    switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            sqlite3_bind_int64(stmt, i, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            sqlite3_bind_double(stmt, i, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            sqlite3_bind_blob(stmt, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QString t = v.toString();
-            sqlite3_bind_text16(stmt, i, t.utf16(), static_cast<int>(t.size() * 2),
-                                SQLITE_TRANSIENT);
-        }
-    }
-}
-
-[[noreturn]] void failOn(sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db) & 0xFF;
-    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
-    throw DbError(code == SQLITE_BUSY || code == SQLITE_LOCKED ? QString::fromUtf8(kDatabaseBusy)
-                                                               : text);
-}
-
 // One statement stepped to its end or until dropped; finalized on every way out, so that it
 // never holds the database past the call that made it.
 class Stepper {
@@ -147,8 +109,42 @@ class Stepper {
     sqlite3_stmt* statement() const { return stmt_; }
 
   private:
-    void bind(int i, const QVariant& v) { bindValue(stmt_, i, v); }
-    [[noreturn]] void fail() const { failOn(db_); }
+    void bind(int i, const QVariant& v) {
+        if (v.isNull() || !v.isValid()) {
+            sqlite3_bind_null(stmt_, i);
+            return;
+        }
+        switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                sqlite3_bind_int64(stmt_, i, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                sqlite3_bind_double(stmt_, i, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                sqlite3_bind_blob(stmt_, i, b.constData(), static_cast<int>(b.size()),
+                                  SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                sqlite3_bind_text16(stmt_, i, t.utf16(), static_cast<int>(t.size() * 2),
+                                    SQLITE_TRANSIENT);
+            }
+        }
+    }
+    [[noreturn]] void fail() const {
+        const int code = sqlite3_errcode(db_);
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db_));
+        throw DbError(
+            code == SQLITE_BUSY || code == SQLITE_LOCKED ? QString::fromUtf8(kDatabaseBusy) : text);
+    }
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     int columns_ = 0;
@@ -676,34 +672,6 @@ void DataSet::exec() {
     if (!q.exec()) raise(q);
     rowsAffected_ = q.numRowsAffected();
     lastInsertId_ = q.lastInsertId().toLongLong();
-}
-
-void DataSet::execEach(const QStringList& names, const QVector<QVariantList>& rows) {
-    close();
-    rowsAffected_ = 0;
-    sqlite3* db = handleOf(QSqlDatabase::database());
-    if (!db) throw DbError(QStringLiteral("Driver not loaded"));
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql_.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
-        SQLITE_OK)
-        failOn(db);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(stmt, sqlite3_finalize);
-    QVector<int> places;
-    for (const QString& name : names)
-        places << sqlite3_bind_parameter_index(stmt, (':' + name).toUtf8().constData());
-    for (const QVariantList& values : rows) {
-        for (int i = 0; i < places.size() && i < values.size(); ++i) {
-            if (places[i] <= 0) continue;
-            setParam(names[i], values[i]);  // the same conversions as a single statement's
-            bindValue(stmt, places[i], params_.value(names[i]));
-        }
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) failOn(db);
-        rowsAffected_ += sqlite3_changes(db);
-        sqlite3_reset(stmt);
-    }
-    lastInsertId_ = sqlite3_last_insert_rowid(db);
 }
 
 void DataSet::fetchMore(int count) {

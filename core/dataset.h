@@ -66,10 +66,6 @@ class DataSet : public QObject {
 
     void open();  // runs a select (its first page); throws DbError
     void exec();  // runs any other statement; throws DbError
-    // Runs the statement once for each row of values, bound to `names` (without the colon) in
-    // turn, preparing it only once; the values go as setParam would bind them. rowsAffected()
-    // gives the rows changed by all of them. Throws DbError at the first that fails.
-    void execEach(const QStringList& names, const QVector<QVariantList>& rows);
     bool isOpen() const { return open_; }
     int rowsAffected() const { return rowsAffected_; }
     qint64 lastInsertId() const { return lastInsertId_; }
