@@ -1,5 +1,7 @@
 #include "compliance/dqts.h"
 
+#include <sqlite3.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,9 +14,10 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "core/dbware.h"
 #include "core/env.h"
@@ -159,12 +162,64 @@ void readDue(QByteArrayView text, QDate& date, QTime& time) {
     time = t.time();
 }
 
-// "yyyy-MM-dd HH:mm:ss", as Fmt::dbDateTime writes it.
-QString storedDateTime(const QDate& d, const QTime& t) {
-    char buf[20];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
-                  t.hour(), t.minute(), t.second());
-    return QString::fromLatin1(buf, 19);
+// Why the last call of reminder_date failed; empty when none did.
+QString g_refusal;
+
+// The database's function reminder_date(due, days): the due date less that many days, its time
+// of day kept, as a stored date-time; NULL without a readable due date. A date out of the years
+// 1 to 9999 fails the statement, its conversion message kept in g_refusal.
+void reminderDate(sqlite3_context* ctx, int, sqlite3_value** args) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    QDate date;
+    QTime time;
+    if (text) readDue(QByteArrayView(text, sqlite3_value_bytes(args[0])), date, time);
+    if (!date.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    date = date.addDays(-sqlite3_value_int64(args[1]));
+    if (!Fmt::inRange(date)) {
+        try {
+            Fmt::checkRange(QDateTime(date, time));
+        } catch (const ConvertError& e) {
+            g_refusal = e.text();
+        }
+        const QByteArray message = g_refusal.toUtf8();
+        sqlite3_result_error(ctx, message.constData(), static_cast<int>(message.size()));
+        return;
+    }
+    // "yyyy-MM-dd HH:mm:ss", as Fmt::dbDateTime writes it.
+    int y = 0, mo = 0, d = 0;
+    date.getDate(&y, &mo, &d);
+    char buf[19];
+    auto put = [&buf](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10) buf[i] = char('0' + value % 10);
+    };
+    put(0, y, 4);
+    buf[4] = '-';
+    put(5, mo, 2);
+    buf[7] = '-';
+    put(8, d, 2);
+    buf[10] = ' ';
+    put(11, time.hour(), 2);
+    buf[13] = ':';
+    put(14, time.minute(), 2);
+    buf[16] = ':';
+    put(17, time.second(), 2);
+    sqlite3_result_text(ctx, buf, 19, SQLITE_TRANSIENT);
+}
+
+// Makes reminder_date known to the program's connection, once.
+void defineReminderDate() {
+    const QVariant h = QSqlDatabase::database().driver()->handle();
+    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3_stmt* probe = nullptr;
+    const bool known =
+        sqlite3_prepare_v2(db, "select reminder_date(null, 0)", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!known)
+        sqlite3_create_function_v2(db, "reminder_date", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, reminderDate, nullptr, nullptr, nullptr);
 }
 
 QComboBox* makeList(const QString& name, QWidget* parent) {
@@ -320,65 +375,38 @@ void TFormdqts::search(int page) {
     if (page == Licences) t.fleet->setEditText(QString());
 
     // Every unhandled row of the kind gets its reminder date from the days field, whatever the
-    // list shows. The rows are read once, in one pass, and written together by one statement
-    // prepared once.
+    // list shows: one statement over the table, in one unit with the look for such rows, so that
+    // a row another copy of the program handles meanwhile keeps its date. A row that holds its
+    // reminder date already is left as it is.
+    Transaction tr;
     DataSet* q = dbhouse->qcx;
     q->close();
     q->setSql(QStringLiteral("select * from %1 where sfcl= :sfcl ").arg(k.table));
     q->setParam(QStringLiteral("sfcl"), kUnhandled);
     q->open();
-    struct Due {
-        qint64 iid = 0;
-        QDate date;  // invalid: no due date
-        QTime time;
-    };
-    QVector<Due> rows;
-    {
-        const int iidAt = q->fieldIndex(QStringLiteral("iid"));
-        const int dueAt = q->fieldIndex(k.due);
-        // The first page is held already; the rest comes in one statement.
-        const int held = q->fetchedCount();
-        for (int r = 0; r < held; ++r) {
-            Due d;
-            d.iid = q->valueAt(r, iidAt).toLongLong();
-            readDue(q->valueAt(r, dueAt).toString().toUtf8(), d.date, d.time);
-            rows.append(d);
-        }
-        if (q->canFetchMore())
-            q->scanRaw(held, [&](int, const RawRow& row) {
-                Due d;
-                d.iid = row.integer(iidAt);
-                readDue(row.utf8(dueAt), d.date, d.time);
-                rows.append(d);
-                return true;
-            });
-    }
+    const bool unhandled = !q->isEmpty();
     q->close();
     if (t.days->text().isEmpty()) t.days->setText(QStringLiteral("0"));
-    if (!rows.isEmpty()) {
+    if (unhandled) {
         const int days = Fmt::parseInt(t.days->text());
-        // Every reminder date is computed and checked first: days that carry one past the
-        // years a date can hold write none of them.
-        QVector<QVariantList> values;
-        values.reserve(rows.size());
-        for (const Due& row : rows) {
-            QVariant remind;  // a row without a due date gets no reminder date
-            if (row.date.isValid()) {
-                const QDate date = row.date.addDays(-days);
-                if (!Fmt::inRange(date)) Fmt::checkRange(QDateTime(date, row.time));
-                remind = storedDateTime(date, row.time);
-            }
-            values.append({remind, row.iid});
-        }
-        const QString param = k.remind.toLower();
-        Transaction tr;
         DataSet* up = dbhouse->qup;
         up->close();
-        up->setSql(
-            QStringLiteral("update %1 set %2= :%3 where iid= :iid ").arg(k.table, k.remind, param));
-        up->execEach({param, QStringLiteral("iid")}, values);
-        tr.commit();
+        up->setSql(QStringLiteral("update %1 set %2= reminder_date(%3, :days) where sfcl= :sfcl "
+                                  "and %2 is not reminder_date(%3, :days)")
+                       .arg(k.table, k.remind, k.due));
+        up->setParam(QStringLiteral("days"), days);
+        up->setParam(QStringLiteral("sfcl"), kUnhandled);
+        defineReminderDate();
+        g_refusal.clear();
+        try {
+            up->exec();
+        } catch (const DbError&) {
+            // Days that carry a date past the years a date can hold write none of them.
+            if (!g_refusal.isEmpty()) throw ConvertError(g_refusal);
+            throw;
+        }
     }
+    tr.commit();
 
     DataSet* list = query(page);
     list->close();
