@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "core/errors.h"
@@ -155,14 +156,6 @@ QString bareSql(const QString& sql) {
     QString s = sql.trimmed();
     while (s.endsWith(QLatin1Char(';'))) s = s.chopped(1).trimmed();
     return s;
-}
-
-bool isAsciiText(const QVariant& v) {
-    if (v.typeId() != QMetaType::QString) return true;
-    const QString s = v.toString();
-    for (QChar c : s)
-        if (c.unicode() >= 0x80) return false;
-    return true;
 }
 
 // A word, a quoted name, a literal or a single mark of a statement's text, with the depth of
@@ -426,14 +419,16 @@ bool DataSet::checkKey() const {
     }
 }
 
-QStringList DataSet::keySegments(const QVector<QVariant>& row, bool backward,
-                                 QHash<QString, QVariant>& binds) const {
+QStringList DataSet::keySegments(int row, bool backward, QHash<QString, QVariant>& binds) const {
+    int at = 0;
+    const Page* page = heldPage(row, at);
+    if (!page) return {};
     const int n = static_cast<int>(order_.size());
     QStringList name, value, compared;
     QVector<bool> isNull, desc;
     for (int i = 0; i < n; ++i) {
         const SortTerm& t = order_[i];
-        const QVariant v = row.value(t.column);
+        const QVariant v = page->value(at, t.column);
         name << quotedName(fields_[t.column]);
         compared << (t.collation.isEmpty()
                          ? name.last()
@@ -492,10 +487,9 @@ void DataSet::walk(int from, int count, const RowFn& fn) const {
         return;
     }
     if (count == 0) return;
-    const QVector<QVariant>* before = from > 0 ? heldRow(from - 1) : nullptr;
-    if (before && keyed()) {
+    if (from > 0 && isHeld(from - 1) && keyed()) {
         QHash<QString, QVariant> binds = params_;
-        const QStringList segments = keySegments(*before, false, binds);
+        const QStringList segments = keySegments(from - 1, false, binds);
         if (!segments.isEmpty()) {
             const QString base = QStringLiteral("select * from (\n%1\n) where ").arg(bareSql(sql_));
             const QString order = QStringLiteral(" order by ") + orderText(order_, false);
@@ -542,19 +536,16 @@ void DataSet::hold(Page page) const {
 }
 
 int DataSet::readRows(int first, int count) const {
-    if (wrapped_ && count == kPageRows && first > 0 && !heldRow(first - 1) &&
-        heldRow(first + kPageRows) && keyed())
+    if (wrapped_ && count == kPageRows && first > 0 && !isHeld(first - 1) &&
+        isHeld(first + kPageRows) && keyed())
         return readPageBefore(first);
     int got = 0;
     Page page;
     page.index = first / kPageRows;
     walk(first, count, [&](int, const RawRow& raw) {
-        const int width = raw.columns();
-        QVector<QVariant> row(width);
-        for (int i = 0; i < width; ++i) row[i] = raw.value(i);
-        page.rows.push_back(std::move(row));
+        page.append(raw);
         ++got;
-        if (page.rows.size() == kPageRows) {
+        if (page.rows == kPageRows) {
             const int nextIndex = page.index + 1;
             hold(std::move(page));
             page = Page();
@@ -562,54 +553,54 @@ int DataSet::readRows(int first, int count) const {
         }
         return true;
     });
-    if (!page.rows.isEmpty() || got == 0) hold(std::move(page));
+    if (page.rows > 0 || got == 0) hold(std::move(page));
     return got;
 }
 
 int DataSet::readPageBefore(int first) const {
     QHash<QString, QVariant> binds = params_;
-    const QStringList segments = keySegments(*heldRow(first + kPageRows), true, binds);
+    const QStringList segments = keySegments(first + kPageRows, true, binds);
     const QString base = QStringLiteral("select * from (\n%1\n) where ").arg(bareSql(sql_));
     const QString order = QStringLiteral(" order by ") + orderText(order_, true);
-    Page page;
-    page.index = first / kPageRows;
+    Page backwards;
     for (const QString& segment : segments) {
-        const int left = kPageRows - static_cast<int>(page.rows.size());
+        const int left = kPageRows - backwards.rows;
         if (left == 0) break;
         Stepper st(base + segment + order + QStringLiteral(" limit %1").arg(left), binds);
         const RawRow raw(st.statement());
-        while (st.next()) {
-            QVector<QVariant> row(raw.columns());
-            for (int i = 0; i < row.size(); ++i) row[i] = raw.value(i);
-            page.rows.push_back(std::move(row));
-        }
+        while (st.next()) backwards.append(raw);
     }
-    std::reverse(page.rows.begin(), page.rows.end());
-    const int got = static_cast<int>(page.rows.size());
+    // The rows came last first.
+    Page page = backwards;
+    page.index = first / kPageRows;
+    for (int r = 0; r < backwards.rows; ++r)
+        std::copy_n(backwards.cells.constData() + r * backwards.width, backwards.width,
+                    page.cells.data() + (backwards.rows - 1 - r) * backwards.width);
+    const int got = page.rows;
     hold(std::move(page));
     return got;
 }
 
-const QVector<QVariant>* DataSet::heldRow(int row) const {
+const DataSet::Page* DataSet::heldPage(int row, int& at) const {
     if (row < 0) return nullptr;
     const int index = row / kPageRows;
     for (const Page& p : pages_)
         if (p.index == index) {
-            const int k = row % kPageRows;
-            return k < p.rows.size() ? &p.rows[k] : nullptr;
+            at = row % kPageRows;
+            return at < p.rows ? &p : nullptr;
         }
     return nullptr;
 }
 
-const QVector<QVariant>* DataSet::rowAt(int row) const {
+const DataSet::Page* DataSet::pageOf(int row, int& at) const {
     if (row < 0 || !open_) return nullptr;
     const int index = row / kPageRows;
-    auto find = [&]() -> const QVector<QVariant>* {
+    auto find = [&]() -> const Page* {
         for (Page& p : pages_)
             if (p.index == index) {
                 p.used = ++tick_;
-                const int k = row % kPageRows;
-                return k < p.rows.size() ? &p.rows[k] : nullptr;
+                at = row % kPageRows;
+                return at < p.rows ? &p : nullptr;
             }
         return nullptr;
     };
@@ -627,7 +618,7 @@ const QVector<QVariant>* DataSet::rowAt(int row) const {
 
 int DataSet::heldRows() const {
     int n = 0;
-    for (const Page& p : pages_) n += static_cast<int>(p.rows.size());
+    for (const Page& p : pages_) n += p.rows;
     return n;
 }
 
@@ -692,10 +683,15 @@ int DataSet::recordCount() {
     return static_cast<int>(countRows());
 }
 
-qint64 DataSet::countRows() const {
+qint64 DataSet::countRows(qint64 atMost) const {
     if (!open_) return 0;
-    if (atEnd_) return known_;
-    Stepper st(QStringLiteral("select count(*) from (\n%1\n)").arg(bareSql(sql_)), params_);
+    if (atEnd_) return atMost < 0 ? known_ : std::min<qint64>(known_, atMost);
+    if (atMost >= 0 && known_ >= atMost) return atMost;
+    Stepper st(atMost < 0 ? QStringLiteral("select count(*) from (\n%1\n)").arg(bareSql(sql_))
+                          : QStringLiteral("select count(*) from (select 1 from (\n%1\n) limit %2)")
+                                .arg(bareSql(sql_))
+                                .arg(atMost),
+               params_);
     if (!st.next()) return 0;
     return sqlite3_column_int64(st.statement(), 0);
 }
@@ -716,7 +712,7 @@ bool DataSet::hasRow(int row) {
             for (const Page& p : pages_)
                 if (p.index == index) page = &p;
         }
-        const int n = page ? static_cast<int>(page->rows.size()) : 0;
+        const int n = page ? page->rows : 0;
         if (n == 0) {
             // The rows end before that page; where exactly, the database counts.
             if (index * kPageRows > known_) {
@@ -781,6 +777,78 @@ QByteArrayView RawRow::utf8(int i) const {
     return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
 }
 
+QByteArrayView RawRow::utf16(int i) const {
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    const auto* p = static_cast<const char*>(sqlite3_column_text16(s, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes16(s, i) : 0);
+}
+
+QByteArrayView RawRow::blob(int i) const {
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
+}
+
+namespace {
+
+// Whether SQLite's own reading of these bytes as UTF-16 and Qt's reading of them as UTF-8 agree:
+// well-formed UTF-8 without the two characters SQLite replaces (U+FFFE, U+FFFF) and without a
+// byte-order mark in front, which Qt drops.
+bool cleanUtf8(QByteArrayView s) {
+    const auto* p = reinterpret_cast<const quint8*>(s.data());
+    const qsizetype n = s.size();
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
+    for (qsizetype i = 0; i < n;) {
+        const quint8 b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= n) return false;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        if ((more == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)) ||
+            (more == 3 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+QString textOf(QByteArrayView utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QString textOf16(QByteArrayView utf16) {
+    QString s(utf16.size() / 2, Qt::Uninitialized);
+    std::memcpy(s.data(), utf16.data(), static_cast<size_t>(s.size()) * 2);
+    return s;
+}
+
+constexpr quint8 kUtf16 = 100;
+
+}  // namespace
+
+bool RawRow::plainText(int i) const {
+    return cleanUtf8(utf8(i));
+}
+
 QVariant RawRow::value(int i) const {
     auto* s = static_cast<sqlite3_stmt*>(stmt_);
     switch (kind(i)) {
@@ -790,14 +858,88 @@ QVariant RawRow::value(int i) const {
             return QVariant(sqlite3_column_double(s, i));
         case Null:
             return QVariant(QMetaType::fromType<QString>());
-        case Blob:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)),
-                                       sqlite3_column_bytes(s, i)));
+        case Blob: {
+            const QByteArrayView b = blob(i);
+            return QVariant(QByteArray(b.data(), b.size()));
+        }
         default: {
-            const auto* p = static_cast<const QChar*>(sqlite3_column_text16(s, i));
-            return QVariant(QString(p, sqlite3_column_bytes16(s, i) / 2));
+            const QByteArrayView t = utf8(i);
+            return QVariant(cleanUtf8(t) ? textOf(t) : textOf16(utf16(i)));
         }
     }
+}
+
+void DataSet::Page::append(const RawRow& row) {
+    if (rows == 0) width = row.columns();
+    const qsizetype at = cells.size();
+    cells.resize(at + width);
+    Cell* cell = cells.data() + at;
+    auto keep = [this](Cell& c, QByteArrayView b) {
+        c.offset = bytes.size();
+        c.size = static_cast<quint32>(b.size());
+        bytes.append(b.data(), b.size());
+    };
+    for (int i = 0; i < width; ++i, ++cell) {
+        const RawRow::Kind kind = row.kind(i);
+        cell->kind = static_cast<quint8>(kind);
+        switch (kind) {
+            case RawRow::Integer:
+                cell->integer = row.integer(i);
+                break;
+            case RawRow::Real:
+                cell->real = row.real(i);
+                break;
+            case RawRow::Null:
+                break;
+            case RawRow::Blob:
+                keep(*cell, row.blob(i));
+                break;
+            case RawRow::Text: {
+                const QByteArrayView t = row.utf8(i);
+                if (cleanUtf8(t)) {
+                    keep(*cell, t);
+                } else {
+                    cell->kind = kUtf16;
+                    keep(*cell, row.utf16(i));
+                }
+                break;
+            }
+        }
+    }
+    ++rows;
+}
+
+QVariant DataSet::Page::value(int row, int column) const {
+    if (row < 0 || row >= rows || column < 0 || column >= width) return {};
+    const Cell& c = cells[row * width + column];
+    const QByteArrayView b(bytes.constData() + (c.kind >= RawRow::Text ? c.offset : 0),
+                           c.kind >= RawRow::Text ? c.size : 0);
+    switch (c.kind) {
+        case RawRow::Integer:
+            return QVariant(static_cast<qlonglong>(c.integer));
+        case RawRow::Real:
+            return QVariant(c.real);
+        case RawRow::Null:
+            return QVariant(QMetaType::fromType<QString>());
+        case RawRow::Blob:
+            return QVariant(QByteArray(b.data(), b.size()));
+        case RawRow::Text:
+            return QVariant(textOf(b));
+        default:
+            return QVariant(textOf16(b));
+    }
+}
+
+bool DataSet::Page::isAscii(int row, int column) const {
+    if (row < 0 || row >= rows || column < 0 || column >= width) return true;
+    const Cell& c = cells[row * width + column];
+    if (c.kind == RawRow::Text) {
+        for (quint32 i = 0; i < c.size; ++i)
+            if (static_cast<quint8>(bytes[c.offset + i]) >= 0x80) return false;
+    } else if (c.kind == kUtf16) {
+        return false;  // only text beyond plain UTF-8 is kept so
+    }
+    return true;
 }
 
 void DataSet::setCurrent(int row) {
@@ -830,12 +972,12 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
         for (const Page& p : pages_)
             if (p.index == index) page = &p;
         if (!page) break;
-        for (int k = 0; k < page->rows.size(); ++k)
-            if (same(page->rows[k][col])) {
+        for (int k = 0; k < page->rows; ++k)
+            if (same(page->value(k, col))) {
                 setCurrent(index * kPageRows + k);
                 return true;
             }
-        if (page->rows.size() < kPageRows) return false;
+        if (page->rows < kPageRows) return false;
     }
     // Otherwise one pass over the statement reading that field only.
     Stepper st(runSql(), params_);
@@ -856,8 +998,9 @@ QVariant DataSet::value(const QString& field) const {
 
 QVariant DataSet::valueAt(int row, int column) const {
     if (column < 0 || column >= fields_.size()) return {};
-    const QVector<QVariant>* r = rowAt(row);
-    return r && column < r->size() ? r->at(column) : QVariant();
+    int at = 0;
+    const Page* page = pageOf(row, at);
+    return page ? page->value(at, column) : QVariant();
 }
 
 QVariant DataSet::valueAt(int row, const QString& field) const {
@@ -905,14 +1048,8 @@ void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
         // Chinese text sorts in pinyin order; a column of numbers, dates or codes keeps the
         // plain order, which the collation would only slow down.
         bool chinese = false;
-        for (const Page& p : pages_) {
-            for (const auto& row : p.rows)
-                if (!isAsciiText(row[col])) {
-                    chinese = true;
-                    break;
-                }
-            if (chinese) break;
-        }
+        for (const Page& p : pages_)
+            for (int r = 0; r < p.rows && !chinese; ++r) chinese = !p.isAscii(r, col);
         terms.push_back({col, chinese ? QStringLiteral("PINYIN") : QString(), !asc});
     }
     if (!wrapped_) return;  // a statement that cannot be wrapped keeps its order

@@ -24,8 +24,12 @@ class RawRow {
     Kind kind(int i) const;
     qint64 integer(int i) const;
     double real(int i) const;
-    QByteArrayView utf8(int i) const;  // valid until the next row
-    QVariant value(int i) const;       // as DataSet::valueAt gives it
+    QByteArrayView utf8(int i) const;   // valid until the next row
+    QByteArrayView utf16(int i) const;  // the text as UTF-16, valid until the next row
+    QByteArrayView blob(int i) const;   // valid until the next row
+    QVariant value(int i) const;        // as DataSet::valueAt gives it
+    // Whether value() of this text is its UTF-8 bytes read as UTF-8 (else its UTF-16).
+    bool plainText(int i) const;
 
   private:
     void* stmt_;
@@ -79,8 +83,9 @@ class DataSet : public QObject {
     void fetchAll();
     // The number of rows: known when the end was reached, otherwise counted by the database.
     int recordCount();
-    // Counts the rows of the open statement in the database, without fetching them.
-    qint64 countRows() const;
+    // Counts the rows of the open statement in the database, without fetching them; with
+    // `atMost`, no further than that.
+    qint64 countRows(qint64 atMost = -1) const;
     bool isEmpty();
     bool hasRow(int row);  // reads the page of that row when needed
     int heldRows() const;  // rows held in memory now
@@ -133,10 +138,27 @@ class DataSet : public QObject {
     void currentChanged(int row);
 
   private:
+    // A page holds its rows as the database gave them, values made only when asked for: one
+    // cell a value, texts and blobs side by side in one buffer.
+    struct Cell {
+        union {
+            qint64 integer = 0;
+            double real;
+            qint64 offset;  // of a text or blob in the page's bytes
+        };
+        quint32 size = 0;  // in bytes
+        quint8 kind = 0;   // RawRow::Kind, or kUtf16 for a text kept as UTF-16
+    };
     struct Page {
         int index = 0;
         quint64 used = 0;
-        QVector<QVector<QVariant>> rows;
+        int rows = 0;
+        int width = 0;
+        QVector<Cell> cells;  // row after row
+        QByteArray bytes;
+        void append(const RawRow& row);
+        QVariant value(int row, int column) const;
+        bool isAscii(int row, int column) const;  // text of only ASCII characters, or no text
     };
     // One column of an order: its index among the fields, its collation, its direction.
     struct SortTerm {
@@ -156,9 +178,14 @@ class DataSet : public QObject {
     // false.
     void walk(int from, int count, const RowFn& fn) const;
     void hold(Page page) const;
-    const QVector<QVariant>* rowAt(int row) const;
-    const QVector<QVariant>* heldRow(int row) const;  // without reading
-    void learn(int rows);                             // rows now known to exist; announces them
+    // The page of a row and the row's place in it (reading it when needed); null when none.
+    const Page* pageOf(int row, int& at) const;
+    const Page* heldPage(int row, int& at) const;  // without reading
+    bool isHeld(int row) const {
+        int at = 0;
+        return heldPage(row, at) != nullptr;
+    }
+    void learn(int rows);  // rows now known to exist; announces them
     QString pageSql(int first, int count) const;
     // Settles the order of the rows once the fields are known; true when the statement must
     // now name it itself.
@@ -168,8 +195,7 @@ class DataSet : public QObject {
     QString orderText(const QVector<SortTerm>& terms, bool reversed) const;
     // The statements that give the rows after `row` in order (before it, in reverse order),
     // each with the values it binds added to `binds`.
-    QStringList keySegments(const QVector<QVariant>& row, bool backward,
-                            QHash<QString, QVariant>& binds) const;
+    QStringList keySegments(int row, bool backward, QHash<QString, QVariant>& binds) const;
 
     QString name_;
     QString sql_;

@@ -4,6 +4,7 @@
 #include <QSemaphore>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 #include <thread>
@@ -336,18 +337,32 @@ class DataSetTest : public QObject {
         QVERIFY(!q.isOpen());
     }
 
-    // Values read page by page are those the driver gives: nulls, numbers, text.
+    // Values read page by page, or walked through, are those the driver gives: nulls, numbers,
+    // text (also text that is not clean UTF-8), blobs.
     void valuesKeepTheirKinds() {
         Fixture f;
+        const QString values = QStringLiteral(
+            "null, 7, 2.5, '粤A', x'0102', '', cast(x'EFBBBF41' as text), "
+            "cast(x'EFBFBF41' as text), cast(x'C0AF' as text), cast(x'E08080' as text), "
+            "cast(x'EDA080' as text), cast(x'F09F9880' as text), cast(x'FF41E4B8' as text), "
+            "cast(x'F4908080' as text), cast(x'41004200' as text), -0.0, 9223372036854775807");
         DataSet q(QStringLiteral("probe"));
-        q.setSql(QStringLiteral("select null as a, 7 as b, 2.5 as c, '粤A' as d, x'0102' as e"));
+        q.setSql(QStringLiteral("select ") + values);
         q.open();
-        QSqlQuery ref(QStringLiteral("select null, 7, 2.5, '粤A', x'0102'"));
+        QSqlQuery ref(QStringLiteral("select ") + values);
         QVERIFY(ref.next());
-        for (int i = 0; i < 5; ++i) {
-            QCOMPARE(q.valueAt(0, i).typeId(), ref.value(i).typeId());
-            QCOMPARE(q.valueAt(0, i).isNull(), ref.value(i).isNull());
-            QCOMPARE(q.valueAt(0, i), ref.value(i));
+        QVector<QVariant> walked;
+        q.scan(0, [&](int, const QVector<QVariant>& row) {
+            walked = row;
+            return false;
+        });
+        QCOMPARE(q.fieldNames().size(), ref.record().count());
+        for (int i = 0; i < ref.record().count(); ++i) {
+            for (const QVariant& v : {q.valueAt(0, i), walked.value(i)}) {
+                QCOMPARE(v.typeId(), ref.value(i).typeId());
+                QCOMPARE(v.isNull(), ref.value(i).isNull());
+                QCOMPARE(v, ref.value(i));
+            }
         }
     }
 
