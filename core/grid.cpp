@@ -221,8 +221,11 @@ void DBGridEh::setColumns(const QVector<GridColumn>& columns) {
     if (!widenConn_) {
         widenConn_ =
             connect(model_, &QAbstractItemModel::modelReset, this, [this] { widenForValues(); });
-        widenRowsConn_ =
-            connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { widenForValues(); });
+        // Only the first rows decide; rows coming later further down change nothing.
+        widenRowsConn_ = connect(model_, &QAbstractItemModel::rowsInserted, this,
+                                 [this](const QModelIndex&, int first) {
+                                     if (first < 64) widenForValues();
+                                 });
     }
     widenForValues();
 }
