@@ -1,12 +1,14 @@
 // How fast the grid exports write, beside how fast the same rows come out of SQLite. Each
 // export reports `vs_read`: its rows per second over the reference read's (targets: csv, txt,
-// xls, BIFF2, htm and rtf at least 0.60; xlsx at least 0.25).
+// xls, BIFF2, htm and rtf at least 0.60; xlsx at least 0.50).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -113,18 +115,37 @@ void measured(benchmark::State& state, const char* label, F body, bool reference
         state.counters["vs_read"] = rate / g_readRate;
 }
 
-// The reference: the same rows read through SQLite, every value, one statement to the end,
-// as the program reads them.
+// The reference: the same rows read through SQLite's C API, one statement to the end, every
+// value taken by its type (numbers as numbers, texts as their UTF-8 bytes).
 void readSqlite(benchmark::State& state) {
     g_saveAs.clear();
-    measured(state, "read", [] {
-        qint64 cells = 0;
-        g_data->set.scan(0, [&](int, const QVector<QVariant>& row) {
-            cells += row.size();
-            return true;
-        });
-        benchmark::DoNotOptimize(cells);
-    }, true);
+    sqlite3* db = *static_cast<sqlite3* const*>(QSqlDatabase::database().driver()->handle().data());
+    const QByteArray sql = kList.toUtf8();
+    measured(
+        state, "read",
+        [&] {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+            const int columns = sqlite3_column_count(stmt);
+            qint64 sink = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                for (int i = 0; i < columns; ++i) switch (sqlite3_column_type(stmt, i)) {
+                        case SQLITE_INTEGER:
+                            sink += sqlite3_column_int64(stmt, i);
+                            break;
+                        case SQLITE_FLOAT:
+                            sink += static_cast<qint64>(sqlite3_column_double(stmt, i));
+                            break;
+                        case SQLITE_TEXT:
+                            sink += sqlite3_column_bytes(stmt, i) + *sqlite3_column_text(stmt, i);
+                            break;
+                        default:
+                            break;
+                    }
+            sqlite3_finalize(stmt);
+            benchmark::DoNotOptimize(sink);
+        },
+        true);
 }
 BENCHMARK(readSqlite)->Unit(benchmark::kMillisecond);
 
