@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -604,8 +605,8 @@ class ExportSource {
   private:
     friend class ExportRow;
 
-    // The query's rows are read here and copied in batches; `fn` writes them out on a thread of
-    // its own meanwhile, so that reading the next rows and writing the last ones overlap. A
+    // The query's rows are read here and copied in batches; `fn` writes them out on another
+    // thread meanwhile, so that reading the next rows and writing the last ones overlap. A
     // failure on either side stops both and is thrown here.
     void forEachQueried(int limit, const std::function<void(const ExportRow&)>& fn) const {
         constexpr size_t kWaiting = 4;
@@ -627,7 +628,8 @@ class ExportSource {
         std::deque<std::unique_ptr<RowBatch>> full, spare;
         bool ended = false, stop = false;
         std::exception_ptr writeFailure, readFailure;
-        std::thread writer([&] {
+        bool written = false;
+        auto write = [&] {
             ExportRow row;
             row.source_ = this;
             for (;;) {
@@ -660,6 +662,19 @@ class ExportSource {
                 }
                 changed.notify_all();
             }
+        };
+        // One writing thread kept for every export: what the writers keep per thread (the GBK
+        // table of the xls files) is made once.
+        static QThreadPool writers;
+        if (writers.maxThreadCount() != 1) {
+            writers.setMaxThreadCount(1);
+            writers.setExpiryTimeout(-1);
+        }
+        writers.start([&] {
+            write();
+            std::lock_guard lock(mutex);
+            written = true;
+            changed.notify_all();
         });
         // Hands the batch over and takes an empty one; false once the writer has stopped.
         auto handOver = [&](std::unique_ptr<RowBatch>& batch) {
@@ -694,7 +709,10 @@ class ExportSource {
             if (readFailure) stop = true;
         }
         changed.notify_all();
-        writer.join();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return written; });
+        }
         if (readFailure) std::rethrow_exception(readFailure);
         if (writeFailure) std::rethrow_exception(writeFailure);
     }
