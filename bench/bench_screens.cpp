@@ -112,6 +112,9 @@ void openScreen(const QString& name, bool search = false) {
 }
 
 void recordReminders();
+QByteArray expandedSql(const DataSet* q);
+std::unique_ptr<ListScreen> wholeFuelList();
+extern QByteArray g_wholeList;
 
 bool setUp() {
     const QByteArray path = qgetenv("TARVO_BENCH_DB");
@@ -158,6 +161,7 @@ bool setUp() {
     }
     sqlite3_trace_v2(programHandle(), 0, nullptr, nullptr);
     recordReminders();
+    g_wholeList = expandedSql(wholeFuelList()->query());
     // To see what the references run.
     if (qEnvironmentVariableIsSet("TARVO_BENCH_SHOW_SQL"))
         for (auto i = g_statements.cbegin(); i != g_statements.cend(); ++i)
@@ -385,32 +389,34 @@ QByteArray expandedSql(const DataSet* q) {
 }
 
 // The whole fuel list read through the C API, every value by its type: the reference of the
-// scrolling, the find and the exports below, which report `vs_read`, the reference's median
-// time over theirs (the share of the read's rate).
-double g_readMs = 0;
-void readWholeList(benchmark::State& state) {
-    QByteArray sql;
-    {
-        auto w = wholeFuelList();
-        sql = expandedSql(w->query());
-    }
-    std::vector<double> ms;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        benchmark::DoNotOptimize(typedRead(sql));
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    g_readMs = ms[ms.size() / 2];
-    state.counters["median_ms"] = g_readMs;
+// scrolling, the find and the exports below. Each of them reads it before every iteration
+// (outside its clock), so that the two take turns, and reports `vs_read`: the reference's median
+// time over its own (the share of the read's rate).
+QByteArray g_wholeList;
+double timedRead() {
+    QElapsedTimer t;
+    t.start();
+    benchmark::DoNotOptimize(typedRead(g_wholeList));
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
-void compareWithRead(benchmark::State& state, std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void readWholeList(benchmark::State& state) {
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(timedRead());
+    state.counters["median_ms"] = medianOf(ms);
+}
+
+void compareWithRead(benchmark::State& state, const std::vector<double>& ms,
+                     const std::vector<double>& read) {
+    const double median = medianOf(ms), reference = medianOf(read);
     state.counters["median_ms"] = median;
-    if (g_readMs > 0 && median > 0) state.counters["vs_read"] = g_readMs / median;
+    state.counters["read_ms"] = reference;
+    if (median > 0) state.counters["vs_read"] = reference / median;
 }
 
 // The whole fuel list scrolled to its last row: page after page as the grid asks for them at the
@@ -418,11 +424,12 @@ void compareWithRead(benchmark::State& state, std::vector<double> ms) {
 // again, the grid painted after each page as on the screen (most of that time is Qt drawing the
 // texts of each screenful). Peak resident memory of the whole process while scrolling.
 void scrollToEnd(benchmark::State& state, bool paint) {
-    std::vector<double> ms;
+    std::vector<double> ms, read;
     double peak = 0;
     int pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        read.push_back(timedRead());
         auto w = wholeFuelList();
         QAbstractItemModel* model = w->grid()->model();
         QScrollBar* bar = w->grid()->verticalScrollBar();
@@ -446,7 +453,7 @@ void scrollToEnd(benchmark::State& state, bool paint) {
         peak = std::max(peak, residentMB("VmHWM:"));
         state.counters["rows"] = model->rowCount();
     }
-    compareWithRead(state, ms);
+    compareWithRead(state, ms, read);
     state.counters["peak_rss_MB"] = peak;
     state.counters["pages"] = pages;
 }
@@ -455,8 +462,9 @@ void scrollToEnd(benchmark::State& state, bool paint) {
 // of every row is looked at.
 void findNowhere(benchmark::State& state, const char* text) {
     auto w = wholeFuelList();
-    std::vector<double> ms;
+    std::vector<double> ms, read;
     for (auto _ : state) {
+        read.push_back(timedRead());
         w->grid()->setCurrentRow(0);
         QElapsedTimer t;
         t.start();
@@ -464,7 +472,7 @@ void findNowhere(benchmark::State& state, const char* text) {
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         if (found) state.SkipWithError("the text was found");
     }
-    compareWithRead(state, ms);
+    compareWithRead(state, ms, read);
 }
 
 // The whole fuel list exported in one format: `file` the name written, `filter` the line of the
@@ -476,9 +484,10 @@ void exportAll(benchmark::State& state, const char* file, const char* filter) {
     const QString path = dir.filePath(QLatin1String(file));
     g_saveAs = *filter ? path + '|' + QString::fromUtf8(filter) : path;
     resetPeak();
-    std::vector<double> ms;
+    std::vector<double> ms, read;
     for (auto _ : state) {
         QFile::remove(path);
+        read.push_back(timedRead());
         QElapsedTimer t;
         t.start();
         if (*filter)
@@ -488,10 +497,10 @@ void exportAll(benchmark::State& state, const char* file, const char* filter) {
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     g_saveAs.clear();
-    compareWithRead(state, ms);
-    // The workbook holds 65,535 of the 1,000,000 rows: its share counts those.
+    compareWithRead(state, ms, read);
+    // The workbook holds the first 65,535 rows: its share is set against reading as many.
     if (!*filter && state.counters.count("vs_read"))
-        state.counters["vs_read"] = state.counters["vs_read"] * 1000000.0 / 65535.0;
+        state.counters["vs_read"] = state.counters["vs_read"] * 65535.0 / 1000000.0;
     state.counters["peak_rss_MB"] = residentMB("VmHWM:");
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
