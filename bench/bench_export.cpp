@@ -1,12 +1,14 @@
 // How fast the grid exports write, beside how fast the same rows come out of SQLite. Each
-// export reports `vs_read`: its rows per second over the reference read's (targets: csv, txt,
-// xls, BIFF2, htm and rtf at least 0.60; xlsx at least 0.25).
+// export reports `vs_read`: its rows per second over the reference read's, the two measured in
+// turn (targets: csv, txt, xls, BIFF2, htm and rtf at least 0.60; xlsx at least 0.50).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -29,8 +31,6 @@ constexpr int kRows = 65535;
 
 // The answer the save dialogs get; every question is answered yes.
 QString g_saveAs;
-// Rows per second of the reference read, once it ran.
-double g_readRate = 0;
 
 struct Data {
     QTemporaryDir dir;
@@ -87,44 +87,78 @@ void makeData() {
     g_data->grid.setColumns(columns);
 }
 
-// Runs the body for every iteration and reports its rate beside the reference read's, both from
-// their median iteration: a single slow write-back of the file system does not decide the figure.
-// Each iteration writes a new file: the one before is removed outside the clock, since freeing a
-// replaced file is the file system's work, not the export's.
+// The reference: the rows read through SQLite's C API, one statement to the end, every value
+// taken by its type (numbers as numbers, texts as their UTF-8 bytes).
+void typedRead() {
+    sqlite3* db = *static_cast<sqlite3* const*>(QSqlDatabase::database().driver()->handle().data());
+    const QByteArray sql = kList.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    const int columns = sqlite3_column_count(stmt);
+    qint64 sink = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int i = 0; i < columns; ++i) switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER:
+                    sink += sqlite3_column_int64(stmt, i);
+                    break;
+                case SQLITE_FLOAT:
+                    sink += static_cast<qint64>(sqlite3_column_double(stmt, i));
+                    break;
+                case SQLITE_TEXT:
+                    sink += sqlite3_column_bytes(stmt, i) + *sqlite3_column_text(stmt, i);
+                    break;
+                default:
+                    break;
+            }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sink);
+}
+
+double median(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : double(v[v.size() / 2]);
+}
+
+// Runs the body for every iteration, each after one reference read outside the clock, and
+// reports its rate beside the reference's, both from their median: the two take turns, so that a
+// change in the machine's load falls on both, and a single slow write-back of the file system
+// does not decide the figure. Each iteration writes a new file: the one before is removed outside
+// the clock, since freeing a replaced file is the file system's work, not the export's.
 template <typename F>
-void measured(benchmark::State& state, const char* label, F body, bool reference = false) {
+void measured(benchmark::State& state, const char* label, F body) {
     QElapsedTimer clock;
-    std::vector<qint64> ns;
+    std::vector<qint64> ns, read;
     for (auto _ : state) {
+        state.PauseTiming();
         if (!g_saveAs.isEmpty()) QFile::remove(g_saveAs.section('|', 0, 0));
+        clock.start();
+        typedRead();
+        read.push_back(clock.nsecsElapsed());
+        state.ResumeTiming();
         clock.start();
         body();
         ns.push_back(clock.nsecsElapsed());
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.SetLabel(label);
-    std::sort(ns.begin(), ns.end());
-    const qint64 median = ns.empty() ? 0 : ns[ns.size() / 2];
-    const double rate = median > 0 ? kRows * 1e9 / double(median) : 0;
-    state.counters["median_ms"] = double(median) / 1e6;
-    if (reference)
-        g_readRate = rate;  // its last run, the one reported, is what the others are set against
-    else if (g_readRate > 0)
-        state.counters["vs_read"] = rate / g_readRate;
+    const double m = median(ns), r = median(read);
+    state.counters["median_ms"] = m / 1e6;
+    state.counters["read_ms"] = r / 1e6;
+    if (m > 0) state.counters["vs_read"] = r / m;
 }
 
-// The reference: the same rows read through SQLite, every value, one statement to the end,
-// as the program reads them.
+// The reference alone.
 void readSqlite(benchmark::State& state) {
     g_saveAs.clear();
-    measured(state, "read", [] {
-        qint64 cells = 0;
-        g_data->set.scan(0, [&](int, const QVector<QVariant>& row) {
-            cells += row.size();
-            return true;
-        });
-        benchmark::DoNotOptimize(cells);
-    }, true);
+    std::vector<qint64> ns;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        typedRead();
+        ns.push_back(clock.nsecsElapsed());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["median_ms"] = median(ns) / 1e6;
 }
 BENCHMARK(readSqlite)->Unit(benchmark::kMillisecond);
 

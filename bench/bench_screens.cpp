@@ -1,27 +1,34 @@
-// Opening the list, statistics and reminder screens on a large generated database, and the next
-// document number, each beside the same statements run through the sqlite3 C API.
+// Opening the list, statistics and reminder screens on a large generated database, scrolling,
+// finding in and exporting the whole fuel list, and the next document number, each beside the
+// same statements run through the sqlite3 C API.
 //
 // The database comes from tools/gen_bigdb.py; its path is taken from TARVO_BENCH_DB. Start-up is
 // measured in bench_startup.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/dataset.h"
 #include "db/dbware.h"
@@ -104,6 +111,11 @@ void openScreen(const QString& name, bool search = false) {
     paintOnce(w.get());  // up to the first rows painted
 }
 
+void recordReminders();
+QByteArray expandedSql(const DataSet* q);
+std::unique_ptr<ListScreen> wholeFuelList();
+extern QByteArray g_wholeList;
+
 bool setUp() {
     const QByteArray path = qgetenv("TARVO_BENCH_DB");
     if (path.isEmpty() || !QFile::exists(QString::fromLocal8Bit(path))) {
@@ -148,6 +160,8 @@ bool setUp() {
         g_statements.insert(QLatin1String(s) + QStringLiteral("/search"), log);
     }
     sqlite3_trace_v2(programHandle(), 0, nullptr, nullptr);
+    recordReminders();
+    g_wholeList = expandedSql(wholeFuelList()->query());
     // To see what the references run.
     if (qEnvironmentVariableIsSet("TARVO_BENCH_SHOW_SQL"))
         for (auto i = g_statements.cbegin(); i != g_statements.cend(); ++i)
@@ -164,6 +178,43 @@ void programSearches(benchmark::State& state, const char* screen) {
     for (auto _ : state) openScreen(QLatin1String(screen), true);
 }
 
+// Steps a prepared statement to its end, reading every value by its type, as a program that
+// uses the values would.
+qint64 stepTyped(sqlite3_stmt* stmt) {
+    qint64 sink = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER:
+                    sink += sqlite3_column_int64(stmt, i);
+                    break;
+                case SQLITE_FLOAT:
+                    sink += static_cast<qint64>(sqlite3_column_double(stmt, i));
+                    break;
+                case SQLITE_TEXT:
+                    sink += sqlite3_column_bytes(stmt, i) + *sqlite3_column_text(stmt, i);
+                    break;
+                case SQLITE_BLOB:
+                    sink += sqlite3_column_bytes(stmt, i);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return sink;
+}
+
+// The whole of a statement read through the C API by type; `sql` holds its values in place.
+qint64 typedRead(const QByteArray& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(g_raw, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) return -1;
+    const qint64 sink = stepTyped(stmt);
+    sqlite3_finalize(stmt);
+    return sink;
+}
+
 // Every statement the screen ran, prepared and stepped to its end.
 void sqliteRuns(benchmark::State& state, const QString& key) {
     QList<QByteArray> sql;
@@ -172,13 +223,10 @@ void sqliteRuns(benchmark::State& state, const QString& key) {
         for (const QByteArray& s : sql) {
             sqlite3_stmt* stmt = nullptr;
             if (sqlite3_prepare_v2(g_raw, s.constData(), -1, &stmt, nullptr) != SQLITE_OK) continue;
-            // The writes a screen makes when it opens (reminder dates) are undone at once.
-            if (!sqlite3_stmt_readonly(stmt)) {
-                sqlite3_finalize(stmt);
-                continue;
-            }
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                benchmark::DoNotOptimize(sqlite3_column_count(stmt));
+            // The writes a screen makes when it opens are not part of opening it.
+            if (sqlite3_stmt_readonly(stmt))
+                while (sqlite3_step(stmt) == SQLITE_ROW)
+                    benchmark::DoNotOptimize(sqlite3_column_count(stmt));
             sqlite3_finalize(stmt);
         }
     }
@@ -191,6 +239,94 @@ void sqliteOpens(benchmark::State& state, const char* screen) {
 
 void sqliteSearches(benchmark::State& state, const char* screen) {
     sqliteRuns(state, QLatin1String(screen) + QStringLiteral("/search"));
+}
+
+// The reminder window opened and its insurance page's "查询" clicked with `days` in the days
+// field, up to the list painted. Each query first writes the reminder date of every unhandled
+// row that does not hold it yet.
+void remind(const QString& days) {
+    std::unique_ptr<QWidget> w(Screens::create(QStringLiteral("TFormdqts"), nullptr));
+    w->resize(1280, 800);
+    w->show();
+    w->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(days);
+    w->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    paintOnce(w.get());
+}
+
+// The reads of the reminder query (recorded from the program, and the read of every unhandled row
+// that writing row by row needs), and the reminder date of every unhandled insurance row, due
+// date less 30 days, computed beforehand.
+QList<QByteArray> g_remindReads;
+QVector<QPair<qint64, QByteArray>> g_remindWrites;
+
+void recordReminders() {
+    remind(QStringLiteral("31"));  // so that the recorded query rewrites every row
+    QStringList log;
+    g_log = &log;
+    sqlite3_trace_v2(programHandle(), SQLITE_TRACE_STMT, traced, nullptr);
+    remind(QStringLiteral("30"));
+    sqlite3_trace_v2(programHandle(), 0, nullptr, nullptr);
+    g_log = nullptr;
+    for (const QString& s : log) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql = s.toUtf8();
+        if (sqlite3_prepare_v2(g_raw, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_stmt_readonly(stmt) && !sql.startsWith("begin") && !sql.startsWith("commit"))
+            g_remindReads << sql;
+        sqlite3_finalize(stmt);
+    }
+    // A program writing row by row reads every unhandled row first.
+    g_remindReads << "select * from cl_bxdqb where sfcl= '否'";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(g_raw, "select iid, Dqrq from cl_bxdqb where sfcl = '否'", -1, &stmt,
+                       nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString due =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+        const QDateTime t = QDateTime::fromString(due, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        g_remindWrites.append(
+            {sqlite3_column_int64(stmt, 0),
+             t.isValid() ? t.addDays(-30).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8()
+                         : QByteArray()});
+    }
+    sqlite3_finalize(stmt);
+}
+
+// `changed`: the days field alternates between 30 and 31, so that every row is written each
+// time; otherwise it stays at 30 and the rows hold their dates already after the first run.
+void programReminds(benchmark::State& state, bool changed) {
+    int i = 0;
+    for (auto _ : state) remind(changed && i++ % 2 ? QStringLiteral("31") : QStringLiteral("30"));
+}
+
+// The same reads stepped through, and the same per-row update of every unhandled row through one
+// statement prepared once, in one transaction.
+void sqliteReminds(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const QByteArray& s : g_remindReads) {
+            sqlite3_stmt* read = nullptr;
+            sqlite3_prepare_v2(g_raw, s.constData(), -1, &read, nullptr);
+            while (sqlite3_step(read) == SQLITE_ROW)
+                benchmark::DoNotOptimize(sqlite3_column_count(read));
+            sqlite3_finalize(read);
+        }
+        sqlite3_exec(g_raw, "begin immediate", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(g_raw, "update cl_bxdqb set cxdqrq= ? where iid= ?", -1, &stmt, nullptr);
+        for (const auto& [iid, text] : g_remindWrites) {
+            if (text.isEmpty())
+                sqlite3_bind_null(stmt, 1);
+            else
+                sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(stmt, 2, iid);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(g_raw, "commit", nullptr, nullptr, nullptr);
+    }
+    state.counters["statements"] = g_remindReads.size();
+    state.counters["writes"] = g_remindWrites.size();
 }
 
 // Resident memory of this process in MB: its peak since the last reset, or now.
@@ -235,22 +371,136 @@ void titleSort(benchmark::State& state) {
     state.SetLabel(w->grid()->model()->headerData(column, Qt::Horizontal).toString().toStdString());
 }
 
-// Every fuel record exported to csv from the list; peak resident memory of the whole process.
+// The statement a data set runs whole, with its values in place, for the C API to run.
+QByteArray expandedSql(const DataSet* q) {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = q->runSql().toUtf8();
+    if (sqlite3_prepare_v2(g_raw, text.constData(), -1, &stmt, nullptr) != SQLITE_OK) return {};
+    for (auto it = q->params().cbegin(); it != q->params().cend(); ++it) {
+        const int i = sqlite3_bind_parameter_index(stmt, (':' + it.key()).toUtf8().constData());
+        const QByteArray v = it.value().toString().toUtf8();
+        if (i > 0) sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    char* sql = sqlite3_expanded_sql(stmt);
+    const QByteArray out(sql);
+    sqlite3_free(sql);
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+// The whole fuel list read through the C API, every value by its type: the reference of the
+// scrolling, the find and the exports below. Each of them reads it before every iteration
+// (outside its clock), so that the two take turns, and reports `vs_read`: the reference's median
+// time over its own (the share of the read's rate).
+QByteArray g_wholeList;
+double timedRead() {
+    QElapsedTimer t;
+    t.start();
+    benchmark::DoNotOptimize(typedRead(g_wholeList));
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void readWholeList(benchmark::State& state) {
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(timedRead());
+    state.counters["median_ms"] = medianOf(ms);
+}
+
+void compareWithRead(benchmark::State& state, const std::vector<double>& ms,
+                     const std::vector<double>& read) {
+    const double median = medianOf(ms), reference = medianOf(read);
+    state.counters["median_ms"] = median;
+    state.counters["read_ms"] = reference;
+    if (median > 0) state.counters["vs_read"] = reference / median;
+}
+
+// The whole fuel list scrolled to its last row: page after page as the grid asks for them at the
+// end of its rows, and the last rows painted. `paint`: the scroll bar pulled to its end again and
+// again, the grid painted after each page as on the screen (most of that time is Qt drawing the
+// texts of each screenful). Peak resident memory of the whole process while scrolling.
+void scrollToEnd(benchmark::State& state, bool paint) {
+    std::vector<double> ms, read;
+    double peak = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        read.push_back(timedRead());
+        auto w = wholeFuelList();
+        QAbstractItemModel* model = w->grid()->model();
+        QScrollBar* bar = w->grid()->verticalScrollBar();
+        resetPeak();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        pages = 0;
+        while (model->canFetchMore({})) {
+            if (paint) {
+                bar->setValue(bar->maximum());
+                paintOnce(w->grid()->viewport());
+            } else {
+                model->fetchMore({});
+            }
+            ++pages;
+        }
+        w->grid()->scrollToBottom();
+        paintOnce(w->grid()->viewport());
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        peak = std::max(peak, residentMB("VmHWM:"));
+        state.counters["rows"] = model->rowCount();
+    }
+    compareWithRead(state, ms, read);
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["pages"] = pages;
+}
+
+// A text that no row holds searched for in the whole fuel list, from its first row: every cell
+// of every row is looked at.
+void findNowhere(benchmark::State& state, const char* text) {
+    auto w = wholeFuelList();
+    std::vector<double> ms, read;
+    for (auto _ : state) {
+        read.push_back(timedRead());
+        w->grid()->setCurrentRow(0);
+        QElapsedTimer t;
+        t.start();
+        const bool found = w->grid()->find(QString::fromUtf8(text));
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (found) state.SkipWithError("the text was found");
+    }
+    compareWithRead(state, ms, read);
+}
+
 // The whole fuel list exported in one format: `file` the name written, `filter` the line of the
-// save dialog (empty for the workbook, which has its own dialog).
+// save dialog (empty for the workbook, which has its own dialog). Peak resident memory of the
+// whole process.
 void exportAll(benchmark::State& state, const char* file, const char* filter) {
     auto w = wholeFuelList();
     QTemporaryDir dir;
     const QString path = dir.filePath(QLatin1String(file));
     g_saveAs = *filter ? path + '|' + QString::fromUtf8(filter) : path;
     resetPeak();
+    std::vector<double> ms, read;
     for (auto _ : state) {
+        QFile::remove(path);
+        read.push_back(timedRead());
+        QElapsedTimer t;
+        t.start();
         if (*filter)
             ExportGridToFile(w->grid());
         else
             ExportGridToExcel(w->grid());  // its first 65,535 rows, after the question
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     g_saveAs.clear();
+    compareWithRead(state, ms, read);
+    // The workbook holds the first 65,535 rows: its share is set against reading as many.
+    if (!*filter && state.counters.count("vs_read"))
+        state.counters["vs_read"] = state.counters["vs_read"] * 65535.0 / 1000000.0;
     state.counters["peak_rss_MB"] = residentMB("VmHWM:");
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
@@ -314,10 +564,31 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((name + "/sqlite").c_str(), sqliteSearches, s)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("remind/TFormdqts/program/same_days", programReminds, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("remind/TFormdqts/program/days_changed", programReminds, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("remind/TFormdqts/sqlite", sqliteReminds)
+        ->Unit(benchmark::kMillisecond);
     // By the plate (indexed) and by the amount (not indexed).
     benchmark::RegisterBenchmark("sort/TFormjyjlcx/all_rows", titleSort)
         ->Arg(0)
         ->Arg(10)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("read/TFormjyjlcx/all_rows/sqlite", readWholeList)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("scroll/TFormjyjlcx/all_rows/program", scrollToEnd, false)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("scroll/TFormjyjlcx/all_rows/painted_each_page", scrollToEnd, true)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("find/TFormjyjlcx/all_rows/chinese", findNowhere, "查无此项")
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("find/TFormjyjlcx/all_rows/digits", findNowhere, "9876543210")
+        ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
     const std::array<std::array<const char*, 3>, 5> exports = {{
         {"csv", "all.csv", "Comma separated values (*.csv)"},

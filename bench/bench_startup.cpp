@@ -1,6 +1,7 @@
-// Start-up to the main window painted, beside an empty Qt Widgets window: each iteration starts
-// a fresh process (this program in a child role) and stops the clock when the child reports its
-// first paint, so loading libraries, fonts and the rest of start-up all count.
+// Start-up to the main window painted, and to the login dialog painted (its timer set to nothing),
+// beside an empty Qt Widgets window: each iteration starts a fresh process (this program in a
+// child role) and stops the clock when the child reports its first paint, so loading libraries,
+// fonts and the rest of start-up all count.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "system/app.h"
 #include "core/env.h"
 #include "system/main.h"
+#include "system/login.h"
 
 namespace {
 
@@ -51,6 +53,14 @@ int child(int argc, char** argv, const QString& role) {
     }
     // The program's own entry, with the program folder prepared by the parent.
     tarvo::Env::setProgramDir(qEnvironmentVariable("TARVO_BENCH_FOLDER"));
+    if (role == QLatin1String("login")) {
+        // Up to the login dialog painted, its timer set to nothing.
+        tarvo::Env::setIntervalFactor(0);
+        FirstPaint login([](QWidget* w) { return qobject_cast<tarvo::Tloginfm*>(w) != nullptr; });
+        app.installEventFilter(&login);
+        tarvo::prepareApplication(app);
+        return tarvo::runProgram();
+    }
     FirstPaint filter([](QWidget* w) { return qobject_cast<tarvo::TFormmain*>(w) != nullptr; });
     app.installEventFilter(&filter);
     tarvo::prepareApplication(app);
@@ -97,11 +107,11 @@ double median(std::vector<double> v) {
 
 // The two in turn, an empty window then the program, so that a change in the machine's speed
 // while measuring falls on both: `ratio` is the median of each pair's quotient.
-void paired(benchmark::State& state) {
+void paired(benchmark::State& state, const char* role) {
     std::vector<double> empty, program, ratio;
     for (auto _ : state) {
         const double e = startChild("empty");
-        const double m = startChild("program");
+        const double m = startChild(role);
         if (e < 0 || m < 0) {
             state.SkipWithError("a child never painted");
             break;
@@ -134,7 +144,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("startup/main_window", run, "program")
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("startup/main_window_vs_empty_window", paired)
+    benchmark::RegisterBenchmark("startup/main_window_vs_empty_window", paired, "program")
+        ->UseManualTime()
+        ->Iterations(30)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/login_dialog", run, "login")
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/login_dialog_vs_empty_window", paired, "login")
         ->UseManualTime()
         ->Iterations(30)
         ->Unit(benchmark::kMillisecond);

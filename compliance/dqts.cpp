@@ -1,5 +1,7 @@
 #include "compliance/dqts.h"
 
+#include <sqlite3.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -130,6 +134,92 @@ void fillFleets(QComboBox* box) {
     q->close();
     box->setCurrentIndex(-1);
     box->setEditText(typed);
+}
+
+// A stored due date read as the screens read it: the stored form by its digits, anything else
+// through the lenient reader. An invalid date when it is none.
+void readDue(QByteArrayView text, QDate& date, QTime& time) {
+    auto digits = [&text](int at, int n) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    if (text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' &&
+        text[13] == ':' && text[16] == ':') {
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+        const int h = digits(11, 2), mi = digits(14, 2), s = digits(17, 2);
+        if (y > 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && s >= 0) {
+            date = QDate(y, mo, d);
+            time = QTime(h, mi, s);
+            if (date.isValid() && time.isValid()) return;
+        }
+    }
+    const QDateTime t = Fmt::fromDb(QString::fromUtf8(text));
+    date = t.date();
+    time = t.time();
+}
+
+// Why the last call of reminder_date failed; empty when none did.
+QString g_refusal;
+
+// The database's function reminder_date(due, days): the due date less that many days, its time
+// of day kept, as a stored date-time; NULL without a readable due date. A date out of the years
+// 1 to 9999 fails the statement, its conversion message kept in g_refusal.
+void reminderDate(sqlite3_context* ctx, int, sqlite3_value** args) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    QDate date;
+    QTime time;
+    if (text) readDue(QByteArrayView(text, sqlite3_value_bytes(args[0])), date, time);
+    if (!date.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    date = date.addDays(-sqlite3_value_int64(args[1]));
+    if (!Fmt::inRange(date)) {
+        try {
+            Fmt::checkRange(QDateTime(date, time));
+        } catch (const ConvertError& e) {
+            g_refusal = e.text();
+        }
+        const QByteArray message = g_refusal.toUtf8();
+        sqlite3_result_error(ctx, message.constData(), static_cast<int>(message.size()));
+        return;
+    }
+    // "yyyy-MM-dd HH:mm:ss", as Fmt::dbDateTime writes it.
+    int y = 0, mo = 0, d = 0;
+    date.getDate(&y, &mo, &d);
+    char buf[19];
+    auto put = [&buf](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10) buf[i] = char('0' + value % 10);
+    };
+    put(0, y, 4);
+    buf[4] = '-';
+    put(5, mo, 2);
+    buf[7] = '-';
+    put(8, d, 2);
+    buf[10] = ' ';
+    put(11, time.hour(), 2);
+    buf[13] = ':';
+    put(14, time.minute(), 2);
+    buf[16] = ':';
+    put(17, time.second(), 2);
+    sqlite3_result_text(ctx, buf, 19, SQLITE_TRANSIENT);
+}
+
+// Makes reminder_date known to the program's connection, once.
+void defineReminderDate() {
+    const QVariant h = QSqlDatabase::database().driver()->handle();
+    sqlite3* db = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3_stmt* probe = nullptr;
+    const bool known =
+        sqlite3_prepare_v2(db, "select reminder_date(null, 0)", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!known)
+        sqlite3_create_function_v2(db, "reminder_date", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, reminderDate, nullptr, nullptr, nullptr);
 }
 
 QComboBox* makeList(const QString& name, QWidget* parent) {
@@ -285,43 +375,38 @@ void TFormdqts::search(int page) {
     if (page == Licences) t.fleet->setEditText(QString());
 
     // Every unhandled row of the kind gets its reminder date from the days field, whatever the
-    // list shows. The rows are read first and written together.
+    // list shows: one statement over the table, in one unit with the look for such rows, so that
+    // a row another copy of the program handles meanwhile keeps its date. A row that holds its
+    // reminder date already is left as it is.
+    Transaction tr;
     DataSet* q = dbhouse->qcx;
     q->close();
     q->setSql(QStringLiteral("select * from %1 where sfcl= :sfcl ").arg(k.table));
     q->setParam(QStringLiteral("sfcl"), kUnhandled);
     q->open();
-    q->fetchAll();
-    QVector<QPair<QVariant, QDateTime>> rows;
-    for (int r = 0; r < q->fetchedCount(); ++r)
-        rows.append(
-            {q->valueAt(r, QStringLiteral("iid")), Fmt::fromDb(q->valueAt(r, k.due).toString())});
+    const bool unhandled = !q->isEmpty();
     q->close();
     if (t.days->text().isEmpty()) t.days->setText(QStringLiteral("0"));
-    if (!rows.isEmpty()) {
+    if (unhandled) {
         const int days = Fmt::parseInt(t.days->text());
-        // Every reminder date is computed and checked first: days that carry one past the
-        // years a date can hold write none of them.
-        QVector<QVariant> remind;
-        for (const auto& row : rows) {
-            // A row without a due date gets no reminder date.
-            remind.append(row.second.isValid()
-                              ? QVariant(Fmt::checkRange(row.second.addDays(-days)))
-                              : QVariant());
-        }
-        const QString param = k.remind.toLower();
-        Transaction tr;
         DataSet* up = dbhouse->qup;
-        for (int i = 0; i < rows.size(); ++i) {
-            up->close();
-            up->setSql(QStringLiteral("update %1 set %2= :%3 where iid= :iid ")
-                           .arg(k.table, k.remind, param));
-            up->setParam(param, remind[i]);
-            up->setParam(QStringLiteral("iid"), rows[i].first);
+        up->close();
+        up->setSql(QStringLiteral("update %1 set %2= reminder_date(%3, :days) where sfcl= :sfcl "
+                                  "and %2 is not reminder_date(%3, :days)")
+                       .arg(k.table, k.remind, k.due));
+        up->setParam(QStringLiteral("days"), days);
+        up->setParam(QStringLiteral("sfcl"), kUnhandled);
+        defineReminderDate();
+        g_refusal.clear();
+        try {
             up->exec();
+        } catch (const DbError&) {
+            // Days that carry a date past the years a date can hold write none of them.
+            if (!g_refusal.isEmpty()) throw ConvertError(g_refusal);
+            throw;
         }
-        tr.commit();
     }
+    tr.commit();
 
     DataSet* list = query(page);
     list->close();

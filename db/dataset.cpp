@@ -6,6 +6,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/textfmt.h"
@@ -27,7 +29,11 @@ void DataSet::close() {
     pages_.clear();
     fields_.clear();
     known_ = 0;
-    orderBy_.clear();
+    titleOrder_.clear();
+    named_.clear();
+    order_.clear();
+    keyed_ = -1;
+    keyColumn_ = -1;
     open_ = false;
     atEnd_ = true;
     current_ = 0;
@@ -152,12 +158,120 @@ QString bareSql(const QString& sql) {
     return s;
 }
 
-bool isAsciiText(const QVariant& v) {
-    if (v.typeId() != QMetaType::QString) return true;
-    const QString s = v.toString();
-    for (QChar c : s)
-        if (c.unicode() >= 0x80) return false;
-    return true;
+// A word, a quoted name, a literal or a single mark of a statement's text, with the depth of
+// brackets it stands in.
+struct SqlToken {
+    QString text;
+    bool quoted = false;   // a name in quotes: never a keyword
+    bool literal = false;  // a string literal
+    int depth = 0;
+};
+
+QVector<SqlToken> tokenize(const QString& sql) {
+    QVector<SqlToken> out;
+    int depth = 0;
+    const qsizetype n = sql.size();
+    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? u']' : c;
+            QString text;
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                if (sql[j] == close) {
+                    if (close != u']' && j + 1 < n && sql[j + 1] == close) {
+                        text += close;
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                text += sql[j];
+            }
+            out.push_back({text, c != u'\'', c == u'\'', depth});
+            i = j + 1;
+        } else if (isWord(c)) {
+            qsizetype j = i;
+            while (j < n && isWord(sql[j])) ++j;
+            out.push_back({sql.mid(i, j - i), false, false, depth});
+            i = j;
+        } else {
+            if (c == u')') --depth;
+            out.push_back({QString(c), false, false, depth});
+            if (c == u'(') ++depth;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isKeyword(const SqlToken& t, const char* word) {
+    return !t.quoted && !t.literal && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// A column the statement's closing "order by" names: by name or by its place (1 on).
+struct NamedTerm {
+    QString name;
+    int place = 0;
+    QString collation;
+    bool desc = false;
+};
+
+// The statement's own order: the terms of its closing "order by" when each is a column with at
+// most a collation and a direction. False when it has none, or one of another kind, or when its
+// rows are groups or a union of selects (whose rows no single row of a table stands behind).
+bool ownOrder(const QString& sql, QVector<NamedTerm>& terms) {
+    terms.clear();
+    const QVector<SqlToken> t = tokenize(sql);
+    int orderAt = -1;
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].depth != 0) continue;
+        if ((isKeyword(t[i], "group") && isKeyword(t[i + 1], "by")) || isKeyword(t[i], "union") ||
+            isKeyword(t[i], "intersect") || isKeyword(t[i], "except"))
+            return false;
+        if (isKeyword(t[i], "order") && isKeyword(t[i + 1], "by")) orderAt = i;
+    }
+    if (orderAt < 0) return false;
+    for (int i = orderAt + 2; i < t.size();) {
+        NamedTerm term;
+        const SqlToken& name = t[i];
+        if (name.literal || name.depth != 0) return false;
+        bool digits = !name.quoted && !name.text.isEmpty();
+        for (QChar c : name.text) digits = digits && c.isDigit() && c.unicode() < 0x80;
+        if (digits)
+            term.place = name.text.toInt();
+        else if (name.quoted || name.text.front().isLetter() || name.text.front() == u'_')
+            term.name = name.text;
+        else
+            return false;
+        ++i;
+        if (i + 1 < t.size() && isKeyword(t[i], "collate")) {
+            if (t[i + 1].literal) return false;
+            term.collation = t[i + 1].text;
+            i += 2;
+        }
+        if (i < t.size() && (isKeyword(t[i], "asc") || isKeyword(t[i], "desc"))) {
+            term.desc = isKeyword(t[i], "desc");
+            ++i;
+        }
+        terms.push_back(term);
+        if (i == t.size()) return true;
+        if (t[i].text != QLatin1String(",") || t[i].quoted || t[i].literal) return false;
+        ++i;
+    }
+    return false;  // a comma with nothing after it
+}
+
+QString quotedName(const QString& name) {
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
 }  // namespace
@@ -184,16 +298,224 @@ void DataSet::raise(const QSqlQuery& q) const {
     throw DbError(dbErrorText(q.lastError()));
 }
 
+QString DataSet::orderText(const QVector<SortTerm>& terms, bool reversed) const {
+    QStringList out;
+    for (const SortTerm& t : terms) {
+        QString term = QString::number(t.column + 1);
+        if (!t.collation.isEmpty()) term += QStringLiteral(" collate ") + t.collation;
+        if (t.desc != reversed) term += QStringLiteral(" desc");
+        out << term;
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 QString DataSet::runSql() const {
     if (!wrapped_) return bareSql(sql_);
     QString s = QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_));
-    if (!orderBy_.isEmpty()) s += QStringLiteral(" order by ") + orderBy_;
+    if (!named_.isEmpty()) s += QStringLiteral(" order by ") + orderText(named_, false);
     return s;
 }
 
 QString DataSet::pageSql(int first, int count) const {
     if (!wrapped_) return bareSql(sql_);
     return runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(first);
+}
+
+bool DataSet::resolveOrder() const {
+    named_.clear();
+    order_.clear();
+    keyed_ = -1;
+    keyColumn_ = fieldIndex(QStringLiteral("iid"));
+    QVector<SortTerm> terms = titleOrder_;
+    const bool own = terms.isEmpty();
+    if (own) {
+        QVector<NamedTerm> named;
+        if (!ownOrder(bareSql(sql_), named)) return false;
+        for (const NamedTerm& t : named) {
+            const int column = t.name.isEmpty() ? t.place - 1 : fieldIndex(t.name);
+            if (column < 0 || column >= fields_.size()) return false;
+            QString collation = t.collation;
+            for (QChar c : collation)
+                if (!c.isLetterOrNumber() && c != u'_') {
+                    collation = quotedName(collation);
+                    break;
+                }
+            terms.push_back({column, collation, t.desc});
+        }
+    }
+    // Rows that tie on every term come in the order of their key, so that the order is one a
+    // page can be continued from.
+    int key = -1;
+    for (int i = 0; i < terms.size() && key < 0; ++i)
+        if (terms[i].column == keyColumn_) key = i;
+    bool added = false;
+    if (keyColumn_ >= 0 && key < 0) {
+        terms.push_back({keyColumn_, QString(), !terms.isEmpty() && terms.last().desc});
+        key = static_cast<int>(terms.size()) - 1;
+        added = true;
+    }
+    if (keyColumn_ >= 0) order_ = terms.mid(0, key + 1);
+    // A title click names its order; the statement's own is named only when the key was added.
+    if (!own || added) named_ = terms;
+    return !named_.isEmpty();
+}
+
+bool DataSet::keyed() const {
+    if (keyed_ < 0) keyed_ = checkKey() ? 1 : 0;
+    return keyed_ == 1;
+}
+
+bool DataSet::checkKey() const {
+    if (!wrapped_ || order_.isEmpty() || keyColumn_ < 0) return false;
+    // Each column is named once, so that a condition can name it.
+    for (int i = 0; i < fields_.size(); ++i)
+        for (int j = i + 1; j < fields_.size(); ++j)
+            if (fields_[i].compare(fields_[j], Qt::CaseInsensitive) == 0) return false;
+    try {
+        // The key is the row id of the table it comes from...
+        QString table, database;
+        {
+            Stepper st(QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_)), params_);
+            const char* t = sqlite3_column_table_name(st.statement(), keyColumn_);
+            const char* d = sqlite3_column_database_name(st.statement(), keyColumn_);
+            const char* o = sqlite3_column_origin_name(st.statement(), keyColumn_);
+            if (!t || !d || !o) return false;
+            table = QString::fromUtf8(t);
+            database = QString::fromUtf8(d);
+            const QString origin = QString::fromUtf8(o);
+            Stepper info(QStringLiteral("pragma %1.table_info(%2)")
+                             .arg(quotedName(database), quotedName(table)),
+                         {});
+            int keys = 0;
+            bool rowId = false;
+            while (info.next()) {
+                if (sqlite3_column_int(info.statement(), 5) == 0) continue;
+                ++keys;
+                rowId = QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(info.statement(), 1)))
+                                .compare(origin, Qt::CaseInsensitive) == 0 &&
+                        QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(info.statement(), 2)))
+                                .compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
+            }
+            if (keys != 1 || !rowId) return false;
+        }
+        // ...and the statement reads that one table once, so that each row of the result is
+        // a row of its own.
+        Stepper plan(QStringLiteral("explain query plan ") + bareSql(sql_), params_);
+        int reads = 0;
+        while (plan.next()) {
+            const QString step = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(plan.statement(), 3)));
+            if (step.startsWith(QLatin1String("SCAN ")) ||
+                step.startsWith(QLatin1String("SEARCH ")))
+                ++reads;
+            for (const char* other : {"SUBQUERY", "CO-ROUTINE", "MATERIALIZE", "COMPOUND", "UNION"})
+                if (step.contains(QLatin1String(other))) return false;
+        }
+        return reads == 1;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+QStringList DataSet::keySegments(int row, bool backward, QHash<QString, QVariant>& binds) const {
+    int at = 0;
+    const Page* page = heldPage(row, at);
+    if (!page) return {};
+    const int n = static_cast<int>(order_.size());
+    QStringList name, value, compared;
+    QVector<bool> isNull, desc;
+    for (int i = 0; i < n; ++i) {
+        const SortTerm& t = order_[i];
+        const QVariant v = page->value(at, t.column);
+        name << quotedName(fields_[t.column]);
+        compared << (t.collation.isEmpty()
+                         ? name.last()
+                         : name.last() + QStringLiteral(" collate ") + t.collation);
+        value << QStringLiteral(":tarvo_key%1").arg(i);
+        isNull << (v.isNull() || !v.isValid());
+        desc << (t.desc != backward);
+        if (!isNull.last()) binds.insert(value.last().mid(1), v);
+    }
+    if (isNull.last()) return {};  // a key without a value: nothing to continue from
+    // The rows after the row on term i and the terms after it, the row's own values on the
+    // terms before. NULL comes first in an ascending order and last in a descending one.
+    std::function<QString(int)> after = [&](int i) -> QString {
+        const QString& c = compared[i];
+        const QString& v = value[i];
+        if (i == n - 1) return c + (desc[i] ? QStringLiteral(" < ") : QStringLiteral(" > ")) + v;
+        const QString rest = after(i + 1);
+        if (isNull[i])
+            return desc[i] ? QStringLiteral("(%1 is null and %2)").arg(name[i], rest)
+                           : QStringLiteral("(%1 is not null or (%1 is null and %2))")
+                                 .arg(name[i], rest);
+        return desc[i] ? QStringLiteral("(%1 < %2 or %3 is null or (%1 = %2 and %4))")
+                             .arg(c, v, name[i], rest)
+                       : QStringLiteral("(%1 > %2 or (%1 = %2 and %3))").arg(c, v, rest);
+    };
+    if (n == 1) return {after(0)};
+    // The first term is kept to conditions an index on it can serve, its NULL rows read apart.
+    const QString rest = after(1);
+    const QString& c = compared[0];
+    const QString& v = value[0];
+    if (isNull[0]) {
+        const QString nulls = QStringLiteral("%1 is null and %2").arg(name[0], rest);
+        if (desc[0]) return {nulls};
+        return {nulls, name[0] + QStringLiteral(" is not null")};
+    }
+    const QString values =
+        QStringLiteral("%1 %2 %3 or (%1 = %3 and %4)")
+            .arg(c, desc[0] ? QStringLiteral("<") : QStringLiteral(">"), v, rest);
+    if (desc[0]) return {values, name[0] + QStringLiteral(" is null")};
+    return {values};
+}
+
+void DataSet::walk(int from, int count, const RowFn& fn) const {
+    auto learnFields = [this](const Stepper& st) {
+        fields_.clear();
+        for (int i = 0; i < st.columns(); ++i)
+            fields_ << QString::fromUtf8(sqlite3_column_name(st.statement(), i));
+    };
+    if (!wrapped_) {
+        // Read from the start; rows before `from` are skipped here.
+        Stepper st(bareSql(sql_), params_);
+        if (fields_.isEmpty()) learnFields(st);
+        const RawRow row(st.statement());
+        for (int r = 0; (count < 0 || r < from + count) && st.next(); ++r)
+            if (r >= from && !fn(r, row)) return;
+        return;
+    }
+    if (count == 0) return;
+    if (from > 0 && isHeld(from - 1) && keyed()) {
+        QHash<QString, QVariant> binds = params_;
+        const QStringList segments = keySegments(from - 1, false, binds);
+        if (!segments.isEmpty()) {
+            const QString base = QStringLiteral("select * from (\n%1\n) where ").arg(bareSql(sql_));
+            const QString order = QStringLiteral(" order by ") + orderText(order_, false);
+            int r = from;
+            for (const QString& segment : segments) {
+                const int left = count < 0 ? -1 : from + count - r;
+                if (left == 0) break;
+                Stepper st(base + segment + order + QStringLiteral(" limit %1").arg(left), binds);
+                const RawRow row(st.statement());
+                while (st.next())
+                    if (!fn(r++, row)) return;
+            }
+            return;
+        }
+    }
+    std::optional<Stepper> st;
+    st.emplace(runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(from), params_);
+    if (fields_.isEmpty()) {
+        learnFields(*st);
+        if (resolveOrder())
+            st.emplace(runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(from),
+                       params_);
+    }
+    const RawRow row(st->statement());
+    for (int r = from; st->next(); ++r)
+        if (!fn(r, row)) return;
 }
 
 void DataSet::hold(Page page) const {
@@ -214,43 +536,71 @@ void DataSet::hold(Page page) const {
 }
 
 int DataSet::readRows(int first, int count) const {
-    Stepper st(pageSql(first, count), params_);
-    const int width = st.columns();
-    if (fields_.isEmpty() && width > 0) {
-        auto& names = const_cast<QStringList&>(fields_);
-        for (int i = 0; i < width; ++i)
-            names << QString::fromUtf8(sqlite3_column_name(st.statement(), i));
-    }
-    int index = 0;  // rows stepped; an unwrapped statement skips to `first` itself
+    if (wrapped_ && count == kPageRows && first > 0 && !isHeld(first - 1) &&
+        isHeld(first + kPageRows) && keyed())
+        return readPageBefore(first);
     int got = 0;
     Page page;
     page.index = first / kPageRows;
-    while ((count < 0 || got < count) && st.next()) {
-        if (!wrapped_ && index++ < first) continue;
-        QVector<QVariant> row(width);
-        for (int i = 0; i < width; ++i) row[i] = st.value(i);
-        page.rows.push_back(std::move(row));
+    walk(first, count, [&](int, const RawRow& raw) {
+        page.append(raw);
         ++got;
-        if (page.rows.size() == kPageRows) {
+        if (page.rows == kPageRows) {
             const int nextIndex = page.index + 1;
             hold(std::move(page));
             page = Page();
             page.index = nextIndex;
         }
-    }
-    if (!page.rows.isEmpty() || got == 0) hold(std::move(page));
+        return true;
+    });
+    if (page.rows > 0 || got == 0) hold(std::move(page));
     return got;
 }
 
-const QVector<QVariant>* DataSet::rowAt(int row) const {
+int DataSet::readPageBefore(int first) const {
+    QHash<QString, QVariant> binds = params_;
+    const QStringList segments = keySegments(first + kPageRows, true, binds);
+    const QString base = QStringLiteral("select * from (\n%1\n) where ").arg(bareSql(sql_));
+    const QString order = QStringLiteral(" order by ") + orderText(order_, true);
+    Page backwards;
+    for (const QString& segment : segments) {
+        const int left = kPageRows - backwards.rows;
+        if (left == 0) break;
+        Stepper st(base + segment + order + QStringLiteral(" limit %1").arg(left), binds);
+        const RawRow raw(st.statement());
+        while (st.next()) backwards.append(raw);
+    }
+    // The rows came last first.
+    Page page = backwards;
+    page.index = first / kPageRows;
+    for (int r = 0; r < backwards.rows; ++r)
+        std::copy_n(backwards.cells.constData() + r * backwards.width, backwards.width,
+                    page.cells.data() + (backwards.rows - 1 - r) * backwards.width);
+    const int got = page.rows;
+    hold(std::move(page));
+    return got;
+}
+
+const DataSet::Page* DataSet::heldPage(int row, int& at) const {
+    if (row < 0) return nullptr;
+    const int index = row / kPageRows;
+    for (const Page& p : pages_)
+        if (p.index == index) {
+            at = row % kPageRows;
+            return at < p.rows ? &p : nullptr;
+        }
+    return nullptr;
+}
+
+const DataSet::Page* DataSet::pageOf(int row, int& at) const {
     if (row < 0 || !open_) return nullptr;
     const int index = row / kPageRows;
-    auto find = [&]() -> const QVector<QVariant>* {
+    auto find = [&]() -> const Page* {
         for (Page& p : pages_)
             if (p.index == index) {
                 p.used = ++tick_;
-                const int k = row % kPageRows;
-                return k < p.rows.size() ? &p.rows[k] : nullptr;
+                at = row % kPageRows;
+                return at < p.rows ? &p : nullptr;
             }
         return nullptr;
     };
@@ -268,7 +618,7 @@ const QVector<QVariant>* DataSet::rowAt(int row) const {
 
 int DataSet::heldRows() const {
     int n = 0;
-    for (const Page& p : pages_) n += static_cast<int>(p.rows.size());
+    for (const Page& p : pages_) n += p.rows;
     return n;
 }
 
@@ -281,7 +631,11 @@ void DataSet::learn(int rows) {
 
 void DataSet::open() {
     close();
-    orderBy_.clear();
+    titleOrder_.clear();
+    named_.clear();
+    order_.clear();
+    keyed_ = -1;
+    keyColumn_ = -1;
     wrapped_ = true;
     int got = 0;
     try {
@@ -291,6 +645,8 @@ void DataSet::open() {
         // fails here with its own message.
         pages_.clear();
         fields_.clear();
+        named_.clear();
+        order_.clear();
         wrapped_ = false;
         got = readRows(0, -1);
     }
@@ -327,10 +683,15 @@ int DataSet::recordCount() {
     return static_cast<int>(countRows());
 }
 
-qint64 DataSet::countRows() const {
+qint64 DataSet::countRows(qint64 atMost) const {
     if (!open_) return 0;
-    if (atEnd_) return known_;
-    Stepper st(QStringLiteral("select count(*) from (\n%1\n)").arg(bareSql(sql_)), params_);
+    if (atEnd_) return atMost < 0 ? known_ : std::min<qint64>(known_, atMost);
+    if (atMost >= 0 && known_ >= atMost) return atMost;
+    Stepper st(atMost < 0 ? QStringLiteral("select count(*) from (\n%1\n)").arg(bareSql(sql_))
+                          : QStringLiteral("select count(*) from (select 1 from (\n%1\n) limit %2)")
+                                .arg(bareSql(sql_))
+                                .arg(atMost),
+               params_);
     if (!st.next()) return 0;
     return sqlite3_column_int64(st.statement(), 0);
 }
@@ -351,7 +712,7 @@ bool DataSet::hasRow(int row) {
             for (const Page& p : pages_)
                 if (p.index == index) page = &p;
         }
-        const int n = page ? static_cast<int>(page->rows.size()) : 0;
+        const int n = page ? page->rows : 0;
         if (n == 0) {
             // The rows end before that page; where exactly, the database counts.
             if (index * kPageRows > known_) {
@@ -370,28 +731,17 @@ bool DataSet::hasRow(int row) {
 
 void DataSet::scan(int from, const std::function<bool(int, const QVector<QVariant>&)>& fn) const {
     if (!open_) return;
-    from = std::max(0, from);
-    Stepper st(wrapped_ ? runSql() + QStringLiteral(" limit -1 offset %1").arg(from) : runSql(),
-               params_);
-    const int width = st.columns();
-    QVector<QVariant> row(width);
-    for (int r = wrapped_ ? from : 0; st.next(); ++r) {
-        if (r < from) continue;
-        for (int i = 0; i < width; ++i) row[i] = st.value(i);
-        if (!fn(r, row)) return;
-    }
+    QVector<QVariant> row;
+    walk(std::max(0, from), -1, [&](int r, const RawRow& raw) {
+        row.resize(raw.columns());
+        for (int i = 0; i < row.size(); ++i) row[i] = raw.value(i);
+        return fn(r, row);
+    });
 }
 
 void DataSet::scanRaw(int from, const std::function<bool(int, const RawRow&)>& fn) const {
     if (!open_) return;
-    from = std::max(0, from);
-    Stepper st(wrapped_ ? runSql() + QStringLiteral(" limit -1 offset %1").arg(from) : runSql(),
-               params_);
-    const RawRow row(st.statement());
-    for (int r = wrapped_ ? from : 0; st.next(); ++r) {
-        if (r < from) continue;
-        if (!fn(r, row)) return;
-    }
+    walk(std::max(0, from), -1, fn);
 }
 
 int RawRow::columns() const {
@@ -427,6 +777,78 @@ QByteArrayView RawRow::utf8(int i) const {
     return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
 }
 
+QByteArrayView RawRow::utf16(int i) const {
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    const auto* p = static_cast<const char*>(sqlite3_column_text16(s, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes16(s, i) : 0);
+}
+
+QByteArrayView RawRow::blob(int i) const {
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
+}
+
+namespace {
+
+// Whether SQLite's own reading of these bytes as UTF-16 and Qt's reading of them as UTF-8 agree:
+// well-formed UTF-8 without the two characters SQLite replaces (U+FFFE, U+FFFF) and without a
+// byte-order mark in front, which Qt drops.
+bool cleanUtf8(QByteArrayView s) {
+    const auto* p = reinterpret_cast<const quint8*>(s.data());
+    const qsizetype n = s.size();
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
+    for (qsizetype i = 0; i < n;) {
+        const quint8 b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= n) return false;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        if ((more == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)) ||
+            (more == 3 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+QString textOf(QByteArrayView utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QString textOf16(QByteArrayView utf16) {
+    QString s(utf16.size() / 2, Qt::Uninitialized);
+    std::memcpy(s.data(), utf16.data(), static_cast<size_t>(s.size()) * 2);
+    return s;
+}
+
+constexpr quint8 kUtf16 = 100;
+
+}  // namespace
+
+bool RawRow::plainText(int i) const {
+    return cleanUtf8(utf8(i));
+}
+
 QVariant RawRow::value(int i) const {
     auto* s = static_cast<sqlite3_stmt*>(stmt_);
     switch (kind(i)) {
@@ -436,14 +858,88 @@ QVariant RawRow::value(int i) const {
             return QVariant(sqlite3_column_double(s, i));
         case Null:
             return QVariant(QMetaType::fromType<QString>());
-        case Blob:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)),
-                                       sqlite3_column_bytes(s, i)));
+        case Blob: {
+            const QByteArrayView b = blob(i);
+            return QVariant(QByteArray(b.data(), b.size()));
+        }
         default: {
-            const auto* p = static_cast<const QChar*>(sqlite3_column_text16(s, i));
-            return QVariant(QString(p, sqlite3_column_bytes16(s, i) / 2));
+            const QByteArrayView t = utf8(i);
+            return QVariant(cleanUtf8(t) ? textOf(t) : textOf16(utf16(i)));
         }
     }
+}
+
+void DataSet::Page::append(const RawRow& row) {
+    if (rows == 0) width = row.columns();
+    const qsizetype at = cells.size();
+    cells.resize(at + width);
+    Cell* cell = cells.data() + at;
+    auto keep = [this](Cell& c, QByteArrayView b) {
+        c.offset = bytes.size();
+        c.size = static_cast<quint32>(b.size());
+        bytes.append(b.data(), b.size());
+    };
+    for (int i = 0; i < width; ++i, ++cell) {
+        const RawRow::Kind kind = row.kind(i);
+        cell->kind = static_cast<quint8>(kind);
+        switch (kind) {
+            case RawRow::Integer:
+                cell->integer = row.integer(i);
+                break;
+            case RawRow::Real:
+                cell->real = row.real(i);
+                break;
+            case RawRow::Null:
+                break;
+            case RawRow::Blob:
+                keep(*cell, row.blob(i));
+                break;
+            case RawRow::Text: {
+                const QByteArrayView t = row.utf8(i);
+                if (cleanUtf8(t)) {
+                    keep(*cell, t);
+                } else {
+                    cell->kind = kUtf16;
+                    keep(*cell, row.utf16(i));
+                }
+                break;
+            }
+        }
+    }
+    ++rows;
+}
+
+QVariant DataSet::Page::value(int row, int column) const {
+    if (row < 0 || row >= rows || column < 0 || column >= width) return {};
+    const Cell& c = cells[row * width + column];
+    const QByteArrayView b(bytes.constData() + (c.kind >= RawRow::Text ? c.offset : 0),
+                           c.kind >= RawRow::Text ? c.size : 0);
+    switch (c.kind) {
+        case RawRow::Integer:
+            return QVariant(static_cast<qlonglong>(c.integer));
+        case RawRow::Real:
+            return QVariant(c.real);
+        case RawRow::Null:
+            return QVariant(QMetaType::fromType<QString>());
+        case RawRow::Blob:
+            return QVariant(QByteArray(b.data(), b.size()));
+        case RawRow::Text:
+            return QVariant(textOf(b));
+        default:
+            return QVariant(textOf16(b));
+    }
+}
+
+bool DataSet::Page::isAscii(int row, int column) const {
+    if (row < 0 || row >= rows || column < 0 || column >= width) return true;
+    const Cell& c = cells[row * width + column];
+    if (c.kind == RawRow::Text) {
+        for (quint32 i = 0; i < c.size; ++i)
+            if (static_cast<quint8>(bytes[c.offset + i]) >= 0x80) return false;
+    } else if (c.kind == kUtf16) {
+        return false;  // only text beyond plain UTF-8 is kept so
+    }
+    return true;
 }
 
 void DataSet::setCurrent(int row) {
@@ -476,12 +972,12 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
         for (const Page& p : pages_)
             if (p.index == index) page = &p;
         if (!page) break;
-        for (int k = 0; k < page->rows.size(); ++k)
-            if (same(page->rows[k][col])) {
+        for (int k = 0; k < page->rows; ++k)
+            if (same(page->value(k, col))) {
                 setCurrent(index * kPageRows + k);
                 return true;
             }
-        if (page->rows.size() < kPageRows) return false;
+        if (page->rows < kPageRows) return false;
     }
     // Otherwise one pass over the statement reading that field only.
     Stepper st(runSql(), params_);
@@ -502,8 +998,9 @@ QVariant DataSet::value(const QString& field) const {
 
 QVariant DataSet::valueAt(int row, int column) const {
     if (column < 0 || column >= fields_.size()) return {};
-    const QVector<QVariant>* r = rowAt(row);
-    return r && column < r->size() ? r->at(column) : QVariant();
+    int at = 0;
+    const Page* page = pageOf(row, at);
+    return page ? page->value(at, column) : QVariant();
 }
 
 QVariant DataSet::valueAt(int row, const QString& field) const {
@@ -545,34 +1042,26 @@ QByteArray DataSet::asBytes(const QString& field) const {
 
 void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
     if (!open_) return;
-    QStringList terms;
+    QVector<SortTerm> terms;
     for (const auto& [col, asc] : columnsAscending) {
         if (col < 0 || col >= fields_.size()) continue;
         // Chinese text sorts in pinyin order; a column of numbers, dates or codes keeps the
         // plain order, which the collation would only slow down.
         bool chinese = false;
-        for (const Page& p : pages_) {
-            for (const auto& row : p.rows)
-                if (!isAsciiText(row[col])) {
-                    chinese = true;
-                    break;
-                }
-            if (chinese) break;
-        }
-        QString term = QString::number(col + 1);
-        if (chinese) term += QStringLiteral(" collate PINYIN");
-        if (!asc) term += QStringLiteral(" desc");
-        terms << term;
+        for (const Page& p : pages_)
+            for (int r = 0; r < p.rows && !chinese; ++r) chinese = !p.isAscii(r, col);
+        terms.push_back({col, chinese ? QStringLiteral("PINYIN") : QString(), !asc});
     }
     if (!wrapped_) return;  // a statement that cannot be wrapped keeps its order
-    const QString previous = orderBy_;
-    orderBy_ = terms.join(QStringLiteral(", "));
+    const QVector<SortTerm> previous = titleOrder_;
+    titleOrder_ = terms;
+    resolveOrder();
     pages_.clear();
     int got = 0;
     try {
         got = readRows(0, kPageRows);
     } catch (...) {
-        orderBy_ = previous;
+        titleOrder_ = previous;
         close();
         throw;
     }

@@ -24,8 +24,12 @@ class RawRow {
     Kind kind(int i) const;
     qint64 integer(int i) const;
     double real(int i) const;
-    QByteArrayView utf8(int i) const;  // valid until the next row
-    QVariant value(int i) const;       // as DataSet::valueAt gives it
+    QByteArrayView utf8(int i) const;   // valid until the next row
+    QByteArrayView utf16(int i) const;  // the text as UTF-16, valid until the next row
+    QByteArrayView blob(int i) const;   // valid until the next row
+    QVariant value(int i) const;        // as DataSet::valueAt gives it
+    // Whether value() of this text is its UTF-8 bytes read as UTF-8 (else its UTF-16).
+    bool plainText(int i) const;
 
   private:
     void* stmt_;
@@ -37,6 +41,11 @@ class RawRow {
 // (another copy of the program can then write) and memory holds only a few pages however long
 // the list. Row numbers stay those of the whole result; a page no longer held is read again
 // when a row of it is asked for. An empty result reads as empty text and zero.
+//
+// A page next to a held one is read from the row beside it (the rows after, or before, that
+// row's sort values and `iid`), so that every page costs the same however far down the list;
+// this needs rows of one table with its `iid` and an order of result columns. Other statements,
+// and a page far from every held one, are read by offset.
 class DataSet : public QObject {
     Q_OBJECT
   public:
@@ -74,8 +83,9 @@ class DataSet : public QObject {
     void fetchAll();
     // The number of rows: known when the end was reached, otherwise counted by the database.
     int recordCount();
-    // Counts the rows of the open statement in the database, without fetching them.
-    qint64 countRows() const;
+    // Counts the rows of the open statement in the database, without fetching them; with
+    // `atMost`, no further than that.
+    qint64 countRows(qint64 atMost = -1) const;
     bool isEmpty();
     bool hasRow(int row);  // reads the page of that row when needed
     int heldRows() const;  // rows held in memory now
@@ -128,27 +138,76 @@ class DataSet : public QObject {
     void currentChanged(int row);
 
   private:
+    // A page holds its rows as the database gave them, values made only when asked for: one
+    // cell a value, texts and blobs side by side in one buffer.
+    struct Cell {
+        union {
+            qint64 integer = 0;
+            double real;
+            qint64 offset;  // of a text or blob in the page's bytes
+        };
+        quint32 size = 0;  // in bytes
+        quint8 kind = 0;   // RawRow::Kind, or kUtf16 for a text kept as UTF-16
+    };
     struct Page {
         int index = 0;
         quint64 used = 0;
-        QVector<QVector<QVariant>> rows;
+        int rows = 0;
+        int width = 0;
+        QVector<Cell> cells;  // row after row
+        QByteArray bytes;
+        void append(const RawRow& row);
+        QVariant value(int row, int column) const;
+        bool isAscii(int row, int column) const;  // text of only ASCII characters, or no text
     };
+    // One column of an order: its index among the fields, its collation, its direction.
+    struct SortTerm {
+        int column = 0;
+        QString collation;
+        bool desc = false;
+    };
+    using RowFn = std::function<bool(int, const RawRow&)>;
     void prepare(QSqlQuery& q, const QString& text) const;
     [[noreturn]] void raise(const QSqlQuery& q) const;
     // Reads `count` rows from `first` (a page start; -1 count: to the end) into held pages;
     // returns how many rows came.
     int readRows(int first, int count) const;
+    // Reads the page that ends where the held page after it begins.
+    int readPageBefore(int first) const;
+    // Steps `count` rows from `from` (-1: to the end), handing each to `fn` until it returns
+    // false.
+    void walk(int from, int count, const RowFn& fn) const;
     void hold(Page page) const;
-    const QVector<QVariant>* rowAt(int row) const;
+    // The page of a row and the row's place in it (reading it when needed); null when none.
+    const Page* pageOf(int row, int& at) const;
+    const Page* heldPage(int row, int& at) const;  // without reading
+    bool isHeld(int row) const {
+        int at = 0;
+        return heldPage(row, at) != nullptr;
+    }
     void learn(int rows);  // rows now known to exist; announces them
     QString pageSql(int first, int count) const;
+    // Settles the order of the rows once the fields are known; true when the statement must
+    // now name it itself.
+    bool resolveOrder() const;
+    bool keyed() const;  // pages may be read from a neighbouring row
+    bool checkKey() const;
+    QString orderText(const QVector<SortTerm>& terms, bool reversed) const;
+    // The statements that give the rows after `row` in order (before it, in reverse order),
+    // each with the values it binds added to `binds`.
+    QStringList keySegments(int row, bool backward, QHash<QString, QVariant>& binds) const;
 
     QString name_;
     QString sql_;
     QHash<QString, QVariant> params_;
-    QString orderBy_;
     bool wrapped_ = true;  // paged through a wrapping select; false for statements that refuse it
-    QStringList fields_;
+    QVector<SortTerm> titleOrder_;  // the title clicks' order; empty for the statement's own
+    // The order the wrapping select names (empty: the statement's own), and the full order of
+    // the rows up to the key when it is known.
+    mutable QVector<SortTerm> named_, order_;
+    mutable int keyColumn_ = -1;  // the field `iid`
+    mutable int keyed_ = -1;      // -1 not yet checked
+    mutable QStringList fields_;
     mutable QVector<Page> pages_;
     mutable quint64 tick_ = 0;
     int known_ = 0;

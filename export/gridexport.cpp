@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -26,12 +27,15 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/env.h"
 #include "core/errors.h"
@@ -184,9 +188,58 @@ QString storedText(const QVariant& v, int decimals) {
     }
 }
 
+// Where a file's rows are made: a buffer written through a pointer, so that a row costs a few
+// copies of its bytes and no checks of a shared array on every append.
+class Line {
+  public:
+    char* room(qsizetype n) {
+        if (static_cast<qsizetype>(buf_.size()) - size_ < n)
+            buf_.resize(std::max<size_t>(buf_.size() * 2, static_cast<size_t>(size_ + n)));
+        return buf_.data() + size_;
+    }
+    void used(qsizetype n) { size_ += n; }
+    void add(QByteArrayView s) {
+        std::memcpy(room(s.size()), s.data(), static_cast<size_t>(s.size()));
+        size_ += s.size();
+    }
+    void add(char c) {
+        *room(1) = c;
+        ++size_;
+    }
+    const char* data() const { return buf_.data(); }
+    qsizetype size() const { return size_; }
+    QByteArrayView view() const { return QByteArrayView(buf_.data(), size_); }
+    QByteArrayView sliced(qsizetype from) const { return view().sliced(from); }
+    void truncate(qsizetype n) { size_ = std::min(size_, n); }
+    void clear() { size_ = 0; }
+
+  private:
+    std::vector<char> buf_ = std::vector<char>(256);
+    qsizetype size_ = 0;
+};
+
+// The same calls appending to a QByteArray.
+class ArrayOut {
+  public:
+    explicit ArrayOut(QByteArray& b) : b_(b) {}
+    char* room(qsizetype n) {
+        at_ = b_.size();
+        b_.resize(at_ + n);
+        return b_.data() + at_;
+    }
+    void used(qsizetype n) { b_.resize(at_ + n); }
+    void add(QByteArrayView s) { b_.append(s.data(), s.size()); }
+    void add(char c) { b_.append(c); }
+
+  private:
+    QByteArray& b_;
+    qsizetype at_ = 0;
+};
+
 // A stored date-time "yyyy-MM-dd hh:mm:ss" as the grid shows it (the date, and the time as
 // H:mm:ss unless midnight); false for any other text.
-bool appendDateTime(QByteArray& out, QByteArrayView s) {
+template <typename Out>
+bool appendDateTime(Out& out, QByteArrayView s) {
     auto digits = [&s](int at, int n) {
         int value = 0;
         for (int i = at; i < at + n; ++i) {
@@ -201,41 +254,66 @@ bool appendDateTime(QByteArray& out, QByteArrayView s) {
         mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
         return false;
     if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || se > 59) {
-        out += s;
+        out.add(s);
         return true;
     }
-    if (h == 0 && mi == 0 && se == 0)
-        out += s.first(10);
-    else if (h < 10)
-        out += s.first(11), out += s.sliced(12);
-    else
-        out += s;
+    if (h == 0 && mi == 0 && se == 0) {
+        out.add(s.first(10));
+    } else if (h < 10) {
+        out.add(s.first(11));
+        out.add(s.sliced(12));
+    } else {
+        out.add(s);
+    }
     return true;
 }
 
+// A number with a fixed count of decimals as QString::number(v, 'f', decimals) writes it. The
+// standard library's digits are the same except at an exact half, which Qt rounds up and the
+// library to even: values within a hair of one take Qt's way, as does a negative zero's sign.
+template <typename Out>
+void appendFixed(Out& out, double v, int decimals) {
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (v == 0) v = 0;  // no sign on a zero
+    if (std::isfinite(v) && decimals >= 0 && decimals < 9) {
+        const double x = std::fabs(v) * kScale[decimals];
+        if (!(std::fabs(x - std::floor(x) - 0.5) < 1e-6)) {
+            constexpr qsizetype kMost = 330;  // 309 digits of the largest double, sign, decimals
+            char* p = out.room(kMost);
+            const auto r = std::to_chars(p, p + kMost, v, std::chars_format::fixed, decimals);
+            if (r.ec == std::errc()) {
+                out.used(r.ptr - p);
+                return;
+            }
+            out.used(0);
+        }
+    }
+    out.add(QByteArray::number(v, 'f', decimals));
+}
+
 // The same as UTF-8 straight from the database's own value: no copy into the program's types.
-void appendStored(QByteArray& out, const RawRow& raw, int i, int decimals) {
+template <typename Out, typename Row>
+void appendStoredTo(Out& out, const Row& raw, int i, int decimals) {
     switch (raw.kind(i)) {
         case RawRow::Null:
             return;
         case RawRow::Integer: {
             if (decimals >= 0) {
-                out += QByteArray::number(static_cast<double>(raw.integer(i)), 'f', decimals);
+                appendFixed(out, static_cast<double>(raw.integer(i)), decimals);
                 return;
             }
-            char buf[24];
-            const auto r = std::to_chars(buf, buf + sizeof buf, raw.integer(i));
-            out.append(buf, r.ptr - buf);
+            char* p = out.room(24);
+            out.used(std::to_chars(p, p + 24, raw.integer(i)).ptr - p);
             return;
         }
         case RawRow::Real: {
             const double d = raw.real(i);
             if (decimals >= 0) {
-                out += QByteArray::number(d, 'f', decimals);
+                appendFixed(out, d, decimals);
                 return;
             }
             if (d == 0) {
-                out += '0';
+                out.add('0');
                 return;
             }
             // Fmt::showFloat shows fifteen significant digits in plain notation in this range.
@@ -243,41 +321,195 @@ void appendStored(QByteArray& out, const RawRow& raw, int i, int decimals) {
             // has no more than fifteen; anything else takes the long way.
             const double a = std::fabs(d);
             if (a >= 1e-5 && a < 1e15) {
-                char buf[48];
-                const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+                char* p = out.room(48);
+                const auto r = std::to_chars(p, p + 48, d, std::chars_format::fixed);
                 if (r.ec == std::errc()) {
                     int significant = 0;
                     bool leading = true;
-                    for (const char* c = buf; c < r.ptr; ++c) {
+                    for (const char* c = p; c < r.ptr; ++c) {
                         if (*c < '0' || *c > '9') continue;
                         if (leading && *c == '0') continue;
                         leading = false;
                         ++significant;
                     }
                     if (significant <= 15) {
-                        out.append(buf, r.ptr - buf);
+                        out.used(r.ptr - p);
                         return;
                     }
                 }
+                out.used(0);
             }
-            out += Fmt::showFloat(d).toUtf8();
+            out.add(Fmt::showFloat(d).toUtf8());
             return;
         }
         case RawRow::Text: {
             const QByteArrayView s = raw.utf8(i);
             if (decimals < 0 && s.size() == 19 && appendDateTime(out, s)) return;
             if (decimals >= 0 || s.size() == 19) {
-                out += storedText(raw.value(i), decimals).toUtf8();
+                out.add(storedText(raw.value(i), decimals).toUtf8());
                 return;
             }
-            out += s;
+            out.add(s);
             return;
         }
         case RawRow::Blob:
-            out += storedText(raw.value(i), decimals).toUtf8();
+            out.add(storedText(raw.value(i), decimals).toUtf8());
             return;
     }
 }
+
+void appendStored(QByteArray& out, const RawRow& raw, int i, int decimals) {
+    ArrayOut to(out);
+    appendStoredTo(to, raw, i, decimals);
+}
+
+// Rows copied out of the statement in their stored form, so that another thread can write them
+// out while the next ones are read. Only the columns the export writes are copied. A row of it
+// answers as the statement's row would.
+class RowBatch {
+    struct Cell {
+        union {
+            qint64 integer = 0;
+            double real;
+            qint64 at;  // of a text's or blob's bytes
+        };
+        quint32 size = 0;
+        quint8 kind = RawRow::Null;
+        bool wide = false;  // SQLite's own UTF-16 reading kept after the bytes
+    };
+
+  public:
+    static constexpr int kRows = 256;
+    // `columns`: the statement's columns to copy; `formatted`: those shown with decimals.
+    RowBatch(const QVector<bool>& columns, const QVector<bool>& formatted)
+        : copy_(columns), formatted_(formatted) {}
+
+    void append(const RawRow& raw) {
+        if (rows_ == 0) width_ = raw.columns();
+        const size_t at = cells_.size();
+        cells_.resize(at + static_cast<size_t>(width_));
+        Cell* cell = cells_.data() + at;
+        for (int i = 0; i < width_; ++i, ++cell) {
+            if (i >= copy_.size() || !copy_[i]) continue;
+            cell->kind = static_cast<quint8>(raw.kind(i));
+            switch (cell->kind) {
+                case RawRow::Integer:
+                    cell->integer = raw.integer(i);
+                    break;
+                case RawRow::Real:
+                    cell->real = raw.real(i);
+                    break;
+                case RawRow::Blob:
+                    keep(*cell, raw.blob(i));
+                    break;
+                case RawRow::Text: {
+                    const QByteArrayView t = raw.utf8(i);
+                    keep(*cell, t);
+                    // A text whose shown form is made from its value (a number with decimals,
+                    // anything of a stored date-time's length) needs the value the program
+                    // reads: for text that is not plain UTF-8, SQLite's own reading of it.
+                    if ((t.size() == 19 || formatted_.value(i)) && !raw.plainText(i)) {
+                        cell->wide = true;
+                        const QByteArrayView w = raw.utf16(i);
+                        Cell copy;
+                        keep(copy, w);
+                        wide_.push_back({static_cast<qsizetype>(cell - cells_.data()), copy});
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        ++rows_;
+    }
+    int rows() const { return rows_; }
+    void clear() {
+        rows_ = 0;
+        cells_.clear();
+        wide_.clear();
+        used_ = 0;
+    }
+
+    class Row {
+      public:
+        int columns() const { return b_->width_; }
+        RawRow::Kind kind(int i) const { return static_cast<RawRow::Kind>(cell(i).kind); }
+        qint64 integer(int i) const {
+            const Cell& c = cell(i);
+            return c.kind == RawRow::Integer ? c.integer
+                   : c.kind == RawRow::Real  ? static_cast<qint64>(c.real)
+                                             : 0;
+        }
+        double real(int i) const {
+            const Cell& c = cell(i);
+            return c.kind == RawRow::Real      ? c.real
+                   : c.kind == RawRow::Integer ? static_cast<double>(c.integer)
+                                               : 0;
+        }
+        QByteArrayView utf8(int i) const { return b_->bytesOf(cell(i)); }
+        QVariant value(int i) const {
+            const Cell& c = cell(i);
+            switch (c.kind) {
+                case RawRow::Integer:
+                    return QVariant(static_cast<qlonglong>(c.integer));
+                case RawRow::Real:
+                    return QVariant(c.real);
+                case RawRow::Blob:
+                    return QVariant(utf8(i).toByteArray());
+                case RawRow::Text:
+                    break;
+                default:
+                    return QVariant(QMetaType::fromType<QString>());
+            }
+            if (!c.wide) return QVariant(QString::fromUtf8(utf8(i)));
+            const qsizetype index = &c - b_->cells_.data();
+            for (const auto& [cellIndex, copy] : b_->wide_)
+                if (cellIndex == index) {
+                    const QByteArrayView w = b_->bytesOf(copy);
+                    QString s(w.size() / 2, Qt::Uninitialized);
+                    std::memcpy(s.data(), w.data(), static_cast<size_t>(s.size()) * 2);
+                    return QVariant(s);
+                }
+            return QVariant(QString::fromUtf8(utf8(i)));
+        }
+
+      private:
+        friend class RowBatch;
+        const RowBatch* b_ = nullptr;
+        int row_ = 0;
+        const Cell& cell(int i) const {
+            return b_->cells_[static_cast<size_t>(row_ * b_->width_ + i)];
+        }
+    };
+    Row row(int r) const {
+        Row out;
+        out.b_ = this;
+        out.row_ = r;
+        return out;
+    }
+
+  private:
+    void keep(Cell& c, QByteArrayView b) {
+        if (bytes_.size() - used_ < static_cast<size_t>(b.size()))
+            bytes_.resize(std::max(bytes_.size() * 2, used_ + static_cast<size_t>(b.size())));
+        std::memcpy(bytes_.data() + used_, b.data(), static_cast<size_t>(b.size()));
+        c.at = static_cast<qint64>(used_);
+        c.size = static_cast<quint32>(b.size());
+        used_ += static_cast<size_t>(b.size());
+    }
+    QByteArrayView bytesOf(const Cell& c) const {
+        return QByteArrayView(bytes_.data() + c.at, c.size);
+    }
+
+    QVector<bool> copy_, formatted_;
+    int rows_ = 0;
+    int width_ = 0;
+    std::vector<Cell> cells_;
+    std::vector<char> bytes_ = std::vector<char>(64 * 1024);
+    size_t used_ = 0;
+    std::vector<std::pair<qsizetype, Cell>> wide_;
+};
 
 class ExportSource;
 
@@ -286,9 +518,11 @@ class ExportRow {
   public:
     // The text as the grid shows it, as UTF-8, appended to `out`.
     void appendText(int c, QByteArray& out) const;
+    void appendText(int c, Line& out) const;
     // The same as a view: of the stored text itself when it shows as stored, else of `scratch`
     // where it is made. Valid until the next row or the next use of `scratch`.
     QByteArrayView textOf(int c, QByteArray& scratch) const;
+    QByteArrayView textOf(int c, Line& scratch) const;
     // A number when the cell holds one: Integer sets `i`, Real sets `d`.
     enum class Num { None, Integer, Real };
     Num numeric(int c, qint64& i, double& d) const;
@@ -296,8 +530,8 @@ class ExportRow {
   private:
     friend class ExportSource;
     const ExportSource* source_ = nullptr;
-    const RawRow* raw_ = nullptr;  // the query's row, for the program's grids
-    int row_ = 0;                  // the model's row, for any other
+    const RowBatch::Row* raw_ = nullptr;  // the query's row, for the program's grids
+    int row_ = 0;                         // the model's row, for any other
 };
 
 // The grid's visible columns in screen order under their titles, and its rows. The program's
@@ -348,18 +582,17 @@ class ExportSource {
         if (ds_) return ds_->recordCount();
         return table_ ? table_->rows() : 0;
     }
+    // Whether there are more than `n` rows, counted no further than one past it.
+    bool moreRowsThan(qint64 n) const {
+        if (ds_) return ds_->countRows(n + 1) > n;
+        return rows() > n;
+    }
     // Hands over the first `limit` rows in order.
     void forEach(int limit, const std::function<void(const ExportRow&)>& fn) const {
         ExportRow row;
         row.source_ = this;
         if (ds_) {
-            if (limit <= 0) return;
-            ds_->scanRaw(0, [&](int r, const RawRow& raw) {
-                row.raw_ = &raw;
-                row.row_ = r;
-                fn(row);
-                return r + 1 < limit;
-            });
+            if (limit > 0) forEachQueried(limit, fn);
             return;
         }
         if (!table_) return;
@@ -371,6 +604,119 @@ class ExportSource {
 
   private:
     friend class ExportRow;
+
+    // The query's rows are read here and copied in batches; `fn` writes them out on another
+    // thread meanwhile, so that reading the next rows and writing the last ones overlap. A
+    // failure on either side stops both and is thrown here.
+    void forEachQueried(int limit, const std::function<void(const ExportRow&)>& fn) const {
+        constexpr size_t kWaiting = 4;
+        // Only the columns written are copied.
+        QVector<bool> copied, formatted;
+        for (int c = 0; c < fields_.size(); ++c) {
+            const int f = fields_[c];
+            if (f < 0) continue;
+            if (copied.size() <= f) {
+                copied.resize(f + 1);
+                formatted.resize(f + 1);
+            }
+            copied[f] = true;
+            formatted[f] = formatted[f] || decimals_[c] >= 0;
+        }
+        auto fresh = [&] { return std::make_unique<RowBatch>(copied, formatted); };
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::unique_ptr<RowBatch>> full, spare;
+        bool ended = false, stop = false;
+        std::exception_ptr writeFailure, readFailure;
+        bool written = false;
+        auto write = [&] {
+            ExportRow row;
+            row.source_ = this;
+            for (;;) {
+                std::unique_ptr<RowBatch> batch;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return !full.empty() || ended || stop; });
+                    if (stop || full.empty()) return;
+                    batch = std::move(full.front());
+                    full.pop_front();
+                }
+                changed.notify_all();
+                try {
+                    for (int r = 0; r < batch->rows(); ++r) {
+                        const RowBatch::Row view = batch->row(r);
+                        row.raw_ = &view;
+                        fn(row);
+                    }
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    writeFailure = std::current_exception();
+                    stop = true;
+                    changed.notify_all();
+                    return;
+                }
+                batch->clear();
+                {
+                    std::lock_guard lock(mutex);
+                    spare.push_back(std::move(batch));
+                }
+                changed.notify_all();
+            }
+        };
+        // One writing thread kept for every export: what the writers keep per thread (the GBK
+        // table of the xls files) is made once.
+        static QThreadPool writers;
+        if (writers.maxThreadCount() != 1) {
+            writers.setMaxThreadCount(1);
+            writers.setExpiryTimeout(-1);
+        }
+        writers.start([&] {
+            write();
+            std::lock_guard lock(mutex);
+            written = true;
+            changed.notify_all();
+        });
+        // Hands the batch over and takes an empty one; false once the writer has stopped.
+        auto handOver = [&](std::unique_ptr<RowBatch>& batch) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return full.size() < kWaiting || stop; });
+            if (stop) return false;
+            full.push_back(std::move(batch));
+            if (!spare.empty()) {
+                batch = std::move(spare.front());
+                spare.pop_front();
+            } else {
+                batch = fresh();
+            }
+            lock.unlock();
+            changed.notify_all();
+            return true;
+        };
+        auto batch = fresh();
+        try {
+            ds_->scanRaw(0, [&](int r, const RawRow& raw) {
+                batch->append(raw);
+                if (batch->rows() == RowBatch::kRows && !handOver(batch)) return false;
+                return r + 1 < limit;
+            });
+            if (batch->rows() > 0) handOver(batch);
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+            if (readFailure) stop = true;
+        }
+        changed.notify_all();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return written; });
+        }
+        if (readFailure) std::rethrow_exception(readFailure);
+        if (writeFailure) std::rethrow_exception(writeFailure);
+    }
+
     DataSet* ds_ = nullptr;
     std::optional<GridTable> table_;
     QStringList titles_;
@@ -383,24 +729,46 @@ class ExportSource {
 void ExportRow::appendText(int c, QByteArray& out) const {
     if (raw_) {
         const int f = source_->fields_[c];
-        if (f >= 0 && f < raw_->columns()) appendStored(out, *raw_, f, source_->decimals_[c]);
+        if (f >= 0 && f < raw_->columns()) {
+            ArrayOut to(out);
+            appendStoredTo(to, *raw_, f, source_->decimals_[c]);
+        }
         return;
     }
     out += source_->table_->text(row_, c).toUtf8();
 }
 
-QByteArrayView ExportRow::textOf(int c, QByteArray& scratch) const {
+void ExportRow::appendText(int c, Line& out) const {
     if (raw_) {
         const int f = source_->fields_[c];
-        if (f >= 0 && f < raw_->columns() && source_->decimals_[c] < 0 &&
-            raw_->kind(f) == RawRow::Text) {
-            const QByteArrayView s = raw_->utf8(f);
-            if (s.size() != 19) return s;  // the length of a stored date-time, shown otherwise
-        }
+        if (f >= 0 && f < raw_->columns()) appendStoredTo(out, *raw_, f, source_->decimals_[c]);
+        return;
     }
+    out.add(source_->table_->text(row_, c).toUtf8());
+}
+
+// A text cell without a display format that is not a stored date-time shows as stored.
+static bool showsAsStored(const RowBatch::Row* raw, int f, int decimals, QByteArrayView& s) {
+    if (!raw || f < 0 || f >= raw->columns() || decimals >= 0 || raw->kind(f) != RawRow::Text)
+        return false;
+    s = raw->utf8(f);
+    return s.size() != 19;  // the length of a stored date-time, shown otherwise
+}
+
+QByteArrayView ExportRow::textOf(int c, QByteArray& scratch) const {
+    QByteArrayView s;
+    if (raw_ && showsAsStored(raw_, source_->fields_[c], source_->decimals_[c], s)) return s;
     scratch.resize(0);
     appendText(c, scratch);
     return scratch;
+}
+
+QByteArrayView ExportRow::textOf(int c, Line& scratch) const {
+    QByteArrayView s;
+    if (raw_ && showsAsStored(raw_, source_->fields_[c], source_->decimals_[c], s)) return s;
+    scratch.clear();
+    appendText(c, scratch);
+    return scratch.view();
 }
 
 ExportRow::Num ExportRow::numeric(int c, qint64& i, double& d) const {
@@ -534,33 +902,6 @@ void appendTxtField(QByteArray& line, QByteArrayView s) {
         if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
 }
 
-// Appends a cell's text and quotes it there when it needs quotes.
-void appendCsvCell(QByteArray& line, const ExportRow& row, int c) {
-    const qsizetype start = line.size();
-    row.appendText(c, line);
-    for (qsizetype i = start; i < line.size(); ++i) {
-        const char ch = line[i];
-        if (ch == ',' || ch == '"' || ch == '\n' || ch == '\r') {
-            const QByteArray cell = line.sliced(start);
-            line.truncate(start);
-            line += '"';
-            for (char x : cell) {
-                if (x == '"') line += '"';
-                line += x;
-            }
-            line += '"';
-            return;
-        }
-    }
-}
-
-void appendTxtCell(QByteArray& line, const ExportRow& row, int c) {
-    const qsizetype start = line.size();
-    row.appendText(c, line);
-    for (qsizetype i = start; i < line.size(); ++i)
-        if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
-}
-
 void appendCsvField(QByteArray& line, QByteArrayView s) {
     bool quote = false;
     for (char c : s)
@@ -580,98 +921,138 @@ void appendCsvField(QByteArray& line, QByteArrayView s) {
     line += '"';
 }
 
-void writeDelimited(const ExportSource& t, QIODevice& out, char separator,
-                    void (*field)(QByteArray&, QByteArrayView),
-                    void (*cell)(QByteArray&, const ExportRow&, int)) {
-    out.write(kBom);
-    QByteArray line;
-    for (int c = 0; c < t.columns(); ++c) {
-        if (c) line += separator;
-        field(line, t.titles()[c].toUtf8());
+// Bytes that need care in a format's cells, for a look at each byte of a cell.
+class Marks {
+  public:
+    explicit Marks(const char* marks) {
+        for (const char* m = marks; *m; ++m) on_[static_cast<quint8>(*m)] = true;
     }
-    line += "\r\n";
-    out.write(line);
-    t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
-        line.resize(0);  // keeps its buffer for the next row
-        for (int c = 0; c < t.columns(); ++c) {
-            if (c) line += separator;
-            cell(line, row, c);
-        }
-        line += "\r\n";
-        out.write(line);
-    });
+    bool any(const char* p, qsizetype n) const {
+        for (qsizetype i = 0; i < n; ++i)
+            if (on_[static_cast<quint8>(p[i])]) return true;
+        return false;
+    }
+    bool at(char c) const { return on_[static_cast<quint8>(c)]; }
+
+  private:
+    bool on_[256] = {};
+};
+
+// Rows are handed to the file in pieces of this size.
+constexpr qsizetype kRowsPiece = 64 * 1024;
+
+void flushRows(QIODevice& out, Line& rows, bool always = false) {
+    if (rows.size() < kRowsPiece && !(always && rows.size() > 0)) return;
+    out.write(rows.data(), rows.size());
+    rows.clear();
 }
 
-void appendHtmlCell(QByteArray& html, const char* tag, QByteArrayView s) {
-    html += '<';
-    html += tag;
-    html += '>';
+void writeDelimited(const ExportSource& t, QIODevice& out, char separator,
+                    void (*field)(QByteArray&, QByteArrayView), bool csv) {
+    out.write(kBom);
+    QByteArray titles;
+    for (int c = 0; c < t.columns(); ++c) {
+        if (c) titles += separator;
+        field(titles, t.titles()[c].toUtf8());
+    }
+    titles += "\r\n";
+    out.write(titles);
+    // A comma, quote or line break makes a csv cell quoted; in a text file a tab or line break
+    // would start a new column or row, and becomes a blank.
+    static const Marks csvMarks(",\"\n\r"), txtMarks("\t\n\r");
+    const Marks& marks = csv ? csvMarks : txtMarks;
+    Line rows;
+    QByteArray cell;
+    t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
+        for (int c = 0; c < t.columns(); ++c) {
+            if (c) rows.add(separator);
+            const qsizetype start = rows.size();
+            row.appendText(c, rows);
+            if (!marks.any(rows.data() + start, rows.size() - start)) continue;
+            cell = rows.sliced(start).toByteArray();
+            rows.truncate(start);
+            if (csv) rows.add('"');
+            for (char x : std::as_const(cell)) {
+                if (!csv && marks.at(x)) x = ' ';
+                if (csv && x == '"') rows.add('"');
+                rows.add(x);
+            }
+            if (csv) rows.add('"');
+        }
+        rows.add(QByteArrayView("\r\n"));
+        flushRows(out, rows);
+    });
+    flushRows(out, rows, true);
+}
+
+template <typename Out>
+void appendHtmlCell(Out& html, const char* tag, QByteArrayView s) {
+    html.add('<');
+    html.add(QByteArrayView(tag));
+    html.add('>');
     qsizetype run = 0;  // start of the characters that go as they are
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (c != '<' && c != '>' && c != '&' && c != '"' && c != '\r' && c != '\n') continue;
-        html += s.sliced(run, i - run);
+        html.add(s.sliced(run, i - run));
         run = i + 1;
         switch (c) {
             case '<':
-                html += "&lt;";
+                html.add(QByteArrayView("&lt;"));
                 break;
             case '>':
-                html += "&gt;";
+                html.add(QByteArrayView("&gt;"));
                 break;
             case '&':
-                html += "&amp;";
+                html.add(QByteArrayView("&amp;"));
                 break;
             case '"':
-                html += "&quot;";
+                html.add(QByteArrayView("&quot;"));
                 break;
             case '\r':
                 if (i + 1 < s.size() && s[i + 1] == '\n') run = ++i + 1;
-                html += "<br>";
+                html.add(QByteArrayView("<br>"));
                 break;
             default:
-                html += "<br>";
+                html.add(QByteArrayView("<br>"));
         }
     }
-    html += s.sliced(run);
-    html += "</";
-    html += tag;
-    html += '>';
+    html.add(s.sliced(run));
+    html.add(QByteArrayView("</"));
+    html.add(QByteArrayView(tag));
+    html.add('>');
 }
 
 void writeHtm(const ExportSource& t, QIODevice& out) {
-    QByteArray html =
+    QByteArray head =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>";
-    for (const QString& title : t.titles()) appendHtmlCell(html, "th", title.toUtf8());
-    html += "</tr>\n";
-    out.write(html);
+    ArrayOut to(head);
+    for (const QString& title : t.titles()) appendHtmlCell(to, "th", title.toUtf8());
+    head += "</tr>\n";
+    out.write(head);
+    static const Marks marks("<>&\"\r\n");
+    Line rows;
     QByteArray cell;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& row) {
-        html.resize(0);
-        html += "<tr>";
+        rows.add(QByteArrayView("<tr>"));
         for (int c = 0; c < t.columns(); ++c) {
             // Most cells need no escaping: written in place, copied only when they do.
-            html += "<td>";
-            const qsizetype start = html.size();
-            row.appendText(c, html);
-            bool plain = true;
-            for (qsizetype i = start; i < html.size() && plain; ++i) {
-                const char ch = html[i];
-                plain =
-                    ch != '<' && ch != '>' && ch != '&' && ch != '"' && ch != '\r' && ch != '\n';
-            }
-            if (plain) {
-                html += "</td>";
+            rows.add(QByteArrayView("<td>"));
+            const qsizetype start = rows.size();
+            row.appendText(c, rows);
+            if (!marks.any(rows.data() + start, rows.size() - start)) {
+                rows.add(QByteArrayView("</td>"));
                 continue;
             }
-            cell = html.sliced(start);
-            html.truncate(start - 4);
-            appendHtmlCell(html, "td", cell);
+            cell = rows.sliced(start).toByteArray();
+            rows.truncate(start - 4);
+            appendHtmlCell(rows, "td", cell);
         }
-        html += "</tr>\n";
-        out.write(html);
+        rows.add(QByteArrayView("</tr>\n"));
+        flushRows(out, rows);
     });
+    flushRows(out, rows, true);
     out.write("</table>\n</body>\n</html>\n");
 }
 
@@ -707,11 +1088,10 @@ QByteArray rtfText(const QString& s) {
 // The same from UTF-8: characters beyond 16 bits go as their two UTF-16 halves, as above.
 // Written through a pointer into room made beforehand: this runs for every character of a
 // document, and appending byte by byte costs several times the escaping itself.
-void appendRtf(QByteArray& out, QByteArrayView s) {
-    const qsizetype at = out.size();
+void appendRtf(Line& out, QByteArrayView s) {
     // The most a byte becomes: "\line " for a line break, "\u-12345?" for three bytes.
-    out.resize(at + s.size() * 6);
-    char* p = out.data() + at;
+    char* const start = out.room(s.size() * 6);
+    char* p = start;
     auto unit = [&p](char16_t u) {
         *p++ = '\\';
         *p++ = 'u';
@@ -730,8 +1110,8 @@ void appendRtf(QByteArray& out, QByteArrayView s) {
             const int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
             if (n == 1 || i + n > s.size()) {
                 // Not UTF-8 after all: the long way, from the start of this text.
-                out.truncate(p - out.constData());
-                out += rtfText(QString::fromUtf8(s.sliced(i)));
+                out.used(p - start);
+                out.add(rtfText(QString::fromUtf8(s.sliced(i))));
                 return;
             }
             char32_t cp = lead & (0xFF >> (n + 1));
@@ -759,7 +1139,7 @@ void appendRtf(QByteArray& out, QByteArrayView s) {
             *p++ = c;
         }
     }
-    out.truncate(p - out.constData());
+    out.used(p - start);
 }
 
 void writeRtf(const ExportSource& t, QIODevice& out) {
@@ -795,17 +1175,17 @@ void writeRtf(const ExportSource& t, QIODevice& out) {
     for (const QString& title : t.titles()) row += "{\\b " + rtfText(title) + "}\\cell ";
     row += "\\row\n";
     out.write(row);
-    QByteArray scratch;
+    Line rows, scratch;
     t.forEach(std::numeric_limits<int>::max(), [&](const ExportRow& r) {
-        row.resize(0);
-        row += cells;
+        rows.add(cells);
         for (int c = 0; c < t.columns(); ++c) {
-            appendRtf(row, r.textOf(c, scratch));
-            row += "\\cell ";
+            appendRtf(rows, r.textOf(c, scratch));
+            rows.add(QByteArrayView("\\cell "));
         }
-        row += "\\row\n";
-        out.write(row);
+        rows.add(QByteArrayView("\\row\n"));
+        flushRows(out, rows);
     });
+    flushRows(out, rows, true);
     out.write("\\pard\n}\n");
 }
 
@@ -911,10 +1291,10 @@ int writeGridFile(const ExportSource& t, const QString& name, Format format) {
             shortened = writeXls(t, out);
             break;
         case Format::Txt:
-            writeDelimited(t, out, '\t', appendTxtField, appendTxtCell);
+            writeDelimited(t, out, '\t', appendTxtField, false);
             break;
         case Format::Csv:
-            writeDelimited(t, out, ',', appendCsvField, appendCsvCell);
+            writeDelimited(t, out, ',', appendCsvField, true);
             break;
         case Format::Htm:
             writeHtm(t, out);
@@ -1088,7 +1468,7 @@ bool ExportGridToExcel(QTableView* grid) {
     bool result = false;
     runGuarded([&] {
         const ExportSource t(grid);
-        if (t.rows() > 65536 &&
+        if (t.moreRowsThan(65536) &&
             !Msg::ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？"),
                       QStringLiteral("询问")))
             return;

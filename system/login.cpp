@@ -1,15 +1,19 @@
 #include "system/login.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPromise>
 #include <QPushButton>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
+#include <memory>
 
 #include "db/dbware.h"
 #include "core/env.h"
@@ -106,9 +110,26 @@ void Tloginfm::FormShow() {
     q->setSql(QStringLiteral("select * from userk where dm=:dm order by iid"));
     q->setParam(QStringLiteral("dm"), QStringLiteral("admin"));
     q->open();
-    lts->setVisible(!q->isEmpty() && passwordMatches(QLatin1String(kInitialAdminPassword),
-                                                     q->value(QStringLiteral("pd")).toString()));
+    const QString stored = q->isEmpty() ? QString() : q->value(QStringLiteral("pd")).toString();
     q->close();
+    // Whether the administrator still has the initial password takes a key derivation that is
+    // slow on purpose: it runs beside the dialog, which paints at once, and the hint shows as
+    // soon as the answer is there.
+    lts->setVisible(false);
+    if (!stored.isEmpty()) {
+        auto promise = std::make_shared<QPromise<bool>>();
+        auto* answer = new QFutureWatcher<bool>(this);
+        connect(answer, &QFutureWatcher<bool>::finished, this, [this, answer] {
+            if (answer->future().resultCount() > 0) lts->setVisible(answer->result());
+            answer->deleteLater();
+        });
+        answer->setFuture(promise->future());
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, stored] {
+            promise->addResult(passwordMatches(QLatin1String(kInitialAdminPassword), stored));
+            promise->finish();
+        });
+    }
     LoginAttempted = false;
     Edit1->setText(Global->LastLoginCode);
     Edit1->setFocus();

@@ -11,7 +11,9 @@
 #include <QSqlQuery>
 #include <QStyle>
 #include <QWheelEvent>
+#include <bitset>
 #include <cmath>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/messages.h"
@@ -73,17 +75,30 @@ QString DataSetModel::cellText(int row, int column) const {
     return textOf(ds_->valueAt(row, fieldIndex_[column]), column);
 }
 
-QString DataSetModel::textOf(const QVariant& v, int column) const {
-    if (column < 0 || column >= columns_.size()) return {};
-    const QString& fmt = columns_[column].format;
-    if (!fmt.isEmpty() && !v.isNull()) {
-        const int dot = fmt.indexOf('.');
-        const int decimals = dot < 0 ? 0 : static_cast<int>(fmt.size()) - dot - 1;
+namespace {
+
+// The text a cell shows for a value: `decimals` from its column's display format ("0.00"
+// gives 2), -1 for none.
+QString shownText(const QVariant& v, int decimals) {
+    if (decimals >= 0 && !v.isNull()) {
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (ok) return QString::number(d, 'f', decimals);
     }
     return Fmt::showValue(v);
+}
+
+int decimalsOf(const QString& fmt) {
+    if (fmt.isEmpty()) return -1;
+    const int dot = fmt.indexOf('.');
+    return dot < 0 ? 0 : static_cast<int>(fmt.size()) - dot - 1;
+}
+
+}  // namespace
+
+QString DataSetModel::textOf(const QVariant& v, int column) const {
+    if (column < 0 || column >= columns_.size()) return {};
+    return shownText(v, decimalsOf(columns_[column].format));
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
@@ -218,8 +233,11 @@ void DBGridEh::setColumns(const QVector<GridColumn>& columns) {
     if (!widenConn_) {
         widenConn_ =
             connect(model_, &QAbstractItemModel::modelReset, this, [this] { widenForValues(); });
-        widenRowsConn_ =
-            connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { widenForValues(); });
+        // Only the first rows decide; rows coming later further down change nothing.
+        widenRowsConn_ = connect(model_, &QAbstractItemModel::rowsInserted, this,
+                                 [this](const QModelIndex&, int first) {
+                                     if (first < 64) widenForValues();
+                                 });
     }
     widenForValues();
 }
@@ -423,18 +441,143 @@ void DBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& pre
         dataSet()->setCurrent(current.row());
 }
 
+namespace {
+
+// Looks for a text in cells as the grid shows them, letter case aside as QString::contains
+// takes it (each character folded), straight in the database's UTF-8 and without making the
+// text of a cell that cannot hold it: a number shows only digits and a few marks, a stored
+// date-time only digits and separators.
+class ShownMatcher {
+  public:
+    explicit ShownMatcher(const QString& needle) {
+        for (char32_t c : needle.toUcs4()) folded_ << QChar::toCaseFolded(c);
+        if (folded_.isEmpty()) return;
+        // Every character that folds to the first one, by the first byte of its UTF-8 form.
+        const char32_t first = folded_[0];
+        const char32_t from = first < 0x10000 ? 0 : first & ~char32_t(0xFFFF);
+        for (char32_t c = from; c <= from + 0xFFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            if (QChar::toCaseFolded(c) != first) continue;
+            lead_[c < 0x80      ? c
+                  : c < 0x800   ? 0xC0 | (c >> 6)
+                  : c < 0x10000 ? 0xE0 | (c >> 12)
+                                : 0xF0 | (c >> 18)] = true;
+        }
+        auto within = [this](const char* marks) {
+            for (char32_t c : folded_)
+                if (c >= 0x80 || !std::strchr(marks, static_cast<char>(c))) return false;
+            return true;
+        };
+        // The texts of numbers ("-1.5", "1.5E+20", "inf") and of stored date-times.
+        numeric_ = within("0123456789.-+einfa");
+        dateLike_ = within("0123456789-: ");
+        replacement_ = folded_.contains(char32_t(0xFFFD));
+    }
+
+    // Whether the cell of `column` (-1: no field) shows the text, `decimals` being its
+    // column's format.
+    bool cell(const RawRow& row, int column, int decimals, QByteArray& scratch) const {
+        if (folded_.isEmpty()) return true;
+        if (column < 0) return false;
+        auto shown = [&] {
+            scratch = shownText(row.value(column), decimals).toUtf8();
+            return in(scratch);
+        };
+        switch (row.kind(column)) {
+            case RawRow::Null:
+                return false;
+            case RawRow::Integer:
+            case RawRow::Real:
+                return numeric_ && shown();
+            case RawRow::Blob:
+                return shown();
+            case RawRow::Text:
+                break;
+        }
+        const QByteArrayView s = row.utf8(column);
+        if (replacement_) return shown();  // what text not in UTF-8 shows is the reader's
+        // A text in a column with decimals shows as a number when it reads as one.
+        if (decimals >= 0 && numeric_) return shown();
+        bool found;
+        if (s.size() == 19 && dateShaped(s))
+            found = dateLike_ && shown();
+        else
+            found = in(s);
+        return found && (decimals < 0 || shown());
+    }
+
+  private:
+    static bool dateShaped(QByteArrayView s) {
+        for (int i = 0; i < 19; ++i) {
+            const char c = s[i];
+            const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : 0;
+            if (want ? c != want : (c < '0' || c > '9')) return false;
+        }
+        return true;
+    }
+
+    // The code point at `i` and the byte after it; U+FFFD for bytes that are not UTF-8.
+    static char32_t decode(QByteArrayView s, qsizetype& i) {
+        const auto b = static_cast<quint8>(s[i++]);
+        if (b < 0x80) return b;
+        const int n = b >= 0xF0 && b < 0xF5 ? 3
+                      : b >= 0xE0           ? (b < 0xF0 ? 2 : -1)
+                      : b >= 0xC2           ? 1
+                                            : -1;
+        if (n < 0 || i + n > s.size()) return 0xFFFD;
+        char32_t c = b & (0x3F >> n);
+        for (int k = 0; k < n; ++k) {
+            const auto x = static_cast<quint8>(s[i + k]);
+            if ((x & 0xC0) != 0x80) return 0xFFFD;
+            c = (c << 6) | (x & 0x3F);
+        }
+        if ((n == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+            (n == 3 && (c < 0x10000 || c > 0x10FFFF)))
+            return 0xFFFD;
+        i += n;
+        return c;
+    }
+
+    bool in(QByteArrayView s) const {
+        const qsizetype n = s.size();
+        for (qsizetype at = 0; at < n; ++at) {
+            if (!lead_[static_cast<quint8>(s[at])]) continue;
+            qsizetype i = at;
+            int k = 0;
+            while (k < folded_.size() && i < n && QChar::toCaseFolded(decode(s, i)) == folded_[k])
+                ++k;
+            if (k == folded_.size()) return true;
+        }
+        return false;
+    }
+
+    QVector<char32_t> folded_;
+    std::bitset<256> lead_;
+    bool numeric_ = false;
+    bool dateLike_ = false;
+    bool replacement_ = false;
+};
+
+}  // namespace
+
 bool DBGridEh::find(const QString& text) {
     DataSet* ds = dataSet();
     if (!ds || !ds->isOpen()) return false;
-    const int cols = model_->columnCount();
-    QVector<int> fields;
-    for (const GridColumn& c : model_->columns()) fields << ds->fieldIndex(c.field);
+    const auto& columns = model_->columns();
+    const int cols = static_cast<int>(columns.size());
+    QVector<int> fields, decimals;
+    for (const GridColumn& c : columns) {
+        fields << ds->fieldIndex(c.field);
+        decimals << decimalsOf(c.format);
+    }
+    const ShownMatcher matcher(text);
     // One pass over the rows after the current one, held or not.
     int foundRow = -1, foundColumn = -1;
-    ds->scan(currentRow() + 1, [&](int r, const QVector<QVariant>& values) {
+    QByteArray scratch;
+    ds->scanRaw(currentRow() + 1, [&](int r, const RawRow& row) {
         for (int c = 0; c < cols; ++c) {
-            const QVariant v = fields[c] >= 0 ? values.value(fields[c]) : QVariant();
-            if (model_->textOf(v, c).contains(text, Qt::CaseInsensitive)) {
+            const int f = fields[c] < row.columns() ? fields[c] : -1;
+            if (matcher.cell(row, f, decimals[c], scratch)) {
                 foundRow = r;
                 foundColumn = c;
                 return false;

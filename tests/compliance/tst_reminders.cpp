@@ -247,6 +247,43 @@ class RemindersTest : public QObject {
         QCOMPARE(stored(fees, "cxXcjfrq", handled), day(1));
     }
 
+    // Every unhandled row gets its reminder date once, however many pages of rows there are and
+    // however its due date is written; a row without a readable due date gets none.
+    void rewriteEveryRow() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        const int page = TFormdqts::Insurance;
+        constexpr int kRows = DataSet::kPageRows * 2 + 37;
+        Fixture::exec(QStringLiteral("begin"));
+        for (int i = 0; i < kRows; ++i)
+            addDue(page,
+                   kToday.addDays(i % 40).toString(QStringLiteral("yyyy-MM-dd ")) +
+                       (i % 3 ? QStringLiteral("00:00:00") : QStringLiteral("08:15:00")),
+                   i % 7 ? QStringLiteral("否") : QStringLiteral("是"), day(90));
+        Fixture::exec(QStringLiteral("commit"));
+        const qint64 typed = addDue(page, QStringLiteral("2024-5-20"), "否", day(90));
+        const qint64 noDate = addDue(page, QString(), "否", day(90));
+        const qint64 badDate = addDue(page, QStringLiteral("2024-02-30 00:00:00"), "否", day(90));
+        TFormdqts w;
+        w.show();
+        w.tab(page).days->setText(QStringLiteral("3"));
+        w.tab(page).query->click();
+        QCOMPARE(f.msgs.texts(), QStringList());
+        QCOMPARE(Fixture::count("cl_bxdqb",
+                                "sfcl = '否' and iid <= ? and "
+                                "cxdqrq is not datetime(Dqrq, '-3 days')",
+                                {kRows}),
+                 0);
+        QCOMPARE(Fixture::count("cl_bxdqb", "sfcl = '是' and cxdqrq <> ?", {day(90)}), 0);
+        QCOMPARE(stored(page, "cxdqrq", typed), QStringLiteral("2024-05-17 00:00:00"));
+        QVERIFY(
+            Fixture::scalar(QStringLiteral("select cxdqrq from cl_bxdqb where iid = ?"), {noDate})
+                .isNull());
+        QVERIFY(
+            Fixture::scalar(QStringLiteral("select cxdqrq from cl_bxdqb where iid = ?"), {badDate})
+                .isNull());
+    }
+
     // A days field that is no whole number, or that carries a reminder date out of the years 1
     // to 9999, stops the query before any reminder date is written, but only when there is an
     // unhandled row to write.

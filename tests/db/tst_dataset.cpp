@@ -1,6 +1,10 @@
+#include <sqlite3.h>
+
 #include <QLineEdit>
 #include <QSemaphore>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 #include <thread>
@@ -64,6 +68,74 @@ class OtherCopy {
     std::thread thread_;
 };
 
+// Rows that tie, lack values, differ only in letter case and carry Chinese text: more of them
+// than memory holds, so that pages are let go and read again from either side.
+constexpr int kProbeRows = DataSet::kPageRows * DataSet::kHeldPages + 700;
+void addProbeRows() {
+    Fixture::exec(QStringLiteral(
+        "create table tk (iid integer primary key autoincrement, grp integer, name text, "
+        "t text collate nocase, n real)"));
+    Fixture::exec(QStringLiteral("create index tk_grp on tk (grp)"));
+    Fixture::exec(QStringLiteral("create table tk2 (iid integer primary key, x text)"));
+    const QStringList names{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
+                            QStringLiteral("安装"), QStringLiteral("保养"), QStringLiteral("Zhao")};
+    const QStringList texts{QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("b"),
+                            QStringLiteral("B"), QStringLiteral("")};
+    Fixture::exec(QStringLiteral("begin"));
+    QSqlQuery q;
+    q.prepare(QStringLiteral("insert into tk (grp, name, t, n) values (?, ?, ?, ?)"));
+    quint32 seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int i = 0; i < kProbeRows; ++i) {
+        const quint32 a = next(), b = next(), c = next(), d = next();
+        q.addBindValue(a % 11 == 0 ? QVariant() : QVariant(int(a % 9)));
+        q.addBindValue(b % 13 == 0 ? QVariant() : QVariant(names[int(b % names.size())]));
+        q.addBindValue(texts[int(c % texts.size())]);
+        q.addBindValue(d % 5 == 0 ? QVariant() : QVariant(double(d % 40) / 4));
+        if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
+    }
+    for (int i = 1; i <= 50; ++i)
+        Fixture::exec(QStringLiteral("insert into tk2 (iid, x) values (?, ?)"),
+                      {i, QStringLiteral("x%1").arg(i)});
+    Fixture::exec(QStringLiteral("commit"));
+}
+
+// The statements the program's connection runs, while it lives.
+class StatementLog {
+  public:
+    StatementLog() {
+        db_ = *static_cast<sqlite3* const*>(QSqlDatabase::database().driver()->handle().data());
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traced, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    // Statements that skipped rows by offset.
+    int offsets() const {
+        int n = 0;
+        for (const QString& s : statements)
+            if (s.contains(QLatin1String(" offset ")) && !s.endsWith(QLatin1String(" offset 0")))
+                ++n;
+        return n;
+    }
+    QStringList statements;
+
+  private:
+    static int traced(unsigned, void* self, void*, void* sql) {
+        static_cast<StatementLog*>(self)->statements << QString::fromUtf8(static_cast<char*>(sql));
+        return 0;
+    }
+    sqlite3* db_ = nullptr;
+};
+
+using Titles = QVector<QPair<int, bool>>;  // columns clicked, ascending
+
+QVector<qint64> column(const QString& sql, int col = 0) {
+    QVector<qint64> out;
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) qFatal("%s", qPrintable(q.lastError().text()));
+    while (q.next()) out << q.value(col).toLongLong();
+    return out;
+}
 }  // namespace
 
 class DataSetTest : public QObject {
@@ -154,6 +226,98 @@ class DataSetTest : public QObject {
         QCOMPARE(q.current(), rows - 1);
     }
 
+    // Pages read one after another, back from the end, and around a far jump give the rows of
+    // one full read of the same order, none twice and none left out, whatever the order holds:
+    // ties, NULLs, letter case, descending and several columns, Chinese text. Where a row of the
+    // table stands behind each row, paging on does not skip rows by offset.
+    void pagesFollowTheOrder_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<Titles>("titles");
+        QTest::addColumn<QString>("order");  // the same order, spelled out
+        QTest::addColumn<bool>("keyed");
+        const QString all = QStringLiteral("select * from tk where 1=1 ");
+        QTest::newRow("by key") << all + "order by iid" << Titles{} << "iid" << true;
+        QTest::newRow("ties, key added") << all + "order by grp" << Titles{} << "grp, iid" << true;
+        QTest::newRow("descending with NULLs")
+            << all + "order by n desc" << Titles{} << "n desc, iid desc" << true;
+        QTest::newRow("two columns, letter case")
+            << all + "order by t, n desc" << Titles{} << "t, n desc, iid desc" << true;
+        QTest::newRow("Chinese, descending")
+            << all + "order by name COLLATE PINYIN desc, grp" << Titles{}
+            << "name collate PINYIN desc, grp, iid" << true;
+        QTest::newRow("key in the middle")
+            << all + "order by grp desc, iid, n" << Titles{} << "grp desc, iid" << true;
+        QTest::newRow("by place") << all + "order by 2, 5 desc" << Titles{} << "2, 5 desc, 1 desc"
+                                  << true;
+        QTest::newRow("title: Chinese")
+            << all + "order by iid" << Titles{{2, true}} << "name collate PINYIN, iid" << true;
+        QTest::newRow("title: descending number")
+            << all + "order by iid" << Titles{{4, false}} << "n desc, iid desc" << true;
+        QTest::newRow("title: two columns") << all + "order by iid" << Titles{{1, true}, {3, false}}
+                                            << "grp, t desc, iid desc" << true;
+        QTest::newRow("join: by offset")
+            << QStringLiteral(
+                   "select tk.*, tk2.x from tk left join tk2 on tk2.iid = tk.grp "
+                   "order by tk.iid")
+            << Titles{{1, false}} << "grp desc, iid desc" << false;
+        QTest::newRow("no order of columns: by offset")
+            << all + "order by abs(grp - 4), iid" << Titles{} << "abs(grp - 4), iid" << false;
+    }
+    void pagesFollowTheOrder() {
+        QFETCH(QString, sql);
+        QFETCH(Titles, titles);
+        QFETCH(QString, order);
+        QFETCH(bool, keyed);
+        Fixture f;
+        addProbeRows();
+        const QVector<qint64> want =
+            column(QStringLiteral("select * from (%1) order by %2").arg(sql, order));
+        QCOMPARE(want.size(), kProbeRows);
+        const int n = kProbeRows;
+        auto iidAt = [](const DataSet& q, int r) {
+            return q.valueAt(r, QStringLiteral("iid")).toLongLong();
+        };
+
+        DataSet q(QStringLiteral("probe"));
+        q.setSql(sql);
+        q.open();
+        if (!titles.isEmpty()) q.sortRows(titles);
+        {
+            StatementLog log;
+            int r = 0;
+            for (q.first(); !q.eof(); q.next(), ++r)
+                if (iidAt(q, r) != want.value(r))
+                    QFAIL(qPrintable(QStringLiteral("row %1 going down").arg(r)));
+            QCOMPARE(r, n);
+            if (keyed) QCOMPARE(log.offsets(), 0);
+        }
+        QVERIFY(q.heldRows() <= DataSet::kPageRows * DataSet::kHeldPages);
+        {
+            StatementLog log;
+            for (int r = n - 1; r >= 0; --r)
+                if (iidAt(q, r) != want[r])
+                    QFAIL(qPrintable(QStringLiteral("row %1 going up").arg(r)));
+            if (keyed) QCOMPARE(log.offsets(), 0);
+        }
+
+        // Read to the end at once, then a jump to the middle and pages on either side of it.
+        q.open();
+        if (!titles.isEmpty()) q.sortRows(titles);
+        q.fetchAll();
+        QCOMPARE(q.fetchedCount(), n);
+        const int middle = n / 2;
+        for (int r : {middle, middle + DataSet::kPageRows, middle - DataSet::kPageRows,
+                      middle + 2 * DataSet::kPageRows, 0, n - 1})
+            QCOMPARE(iidAt(q, r), want[r]);
+        // A walk from a held row on.
+        QVector<qint64> rest;
+        q.scan(middle + 1, [&](int, const QVector<QVariant>& row) {
+            rest << row[q.fieldIndex(QStringLiteral("iid"))].toLongLong();
+            return true;
+        });
+        QCOMPARE(rest, want.mid(middle + 1));
+    }
+
     // A statement that cannot be read page by page (a pragma) still reads whole; a wrong one
     // fails with the database's own words.
     void statementsThatAreNotPlainSelects() {
@@ -173,18 +337,32 @@ class DataSetTest : public QObject {
         QVERIFY(!q.isOpen());
     }
 
-    // Values read page by page are those the driver gives: nulls, numbers, text.
+    // Values read page by page, or walked through, are those the driver gives: nulls, numbers,
+    // text (also text that is not clean UTF-8), blobs.
     void valuesKeepTheirKinds() {
         Fixture f;
+        const QString values = QStringLiteral(
+            "null, 7, 2.5, '粤A', x'0102', '', cast(x'EFBBBF41' as text), "
+            "cast(x'EFBFBF41' as text), cast(x'C0AF' as text), cast(x'E08080' as text), "
+            "cast(x'EDA080' as text), cast(x'F09F9880' as text), cast(x'FF41E4B8' as text), "
+            "cast(x'F4908080' as text), cast(x'41004200' as text), -0.0, 9223372036854775807");
         DataSet q(QStringLiteral("probe"));
-        q.setSql(QStringLiteral("select null as a, 7 as b, 2.5 as c, '粤A' as d, x'0102' as e"));
+        q.setSql(QStringLiteral("select ") + values);
         q.open();
-        QSqlQuery ref(QStringLiteral("select null, 7, 2.5, '粤A', x'0102'"));
+        QSqlQuery ref(QStringLiteral("select ") + values);
         QVERIFY(ref.next());
-        for (int i = 0; i < 5; ++i) {
-            QCOMPARE(q.valueAt(0, i).typeId(), ref.value(i).typeId());
-            QCOMPARE(q.valueAt(0, i).isNull(), ref.value(i).isNull());
-            QCOMPARE(q.valueAt(0, i), ref.value(i));
+        QVector<QVariant> walked;
+        q.scan(0, [&](int, const QVector<QVariant>& row) {
+            walked = row;
+            return false;
+        });
+        QCOMPARE(q.fieldNames().size(), ref.record().count());
+        for (int i = 0; i < ref.record().count(); ++i) {
+            for (const QVariant& v : {q.valueAt(0, i), walked.value(i)}) {
+                QCOMPARE(v.typeId(), ref.value(i).typeId());
+                QCOMPARE(v.isNull(), ref.value(i).isNull());
+                QCOMPARE(v, ref.value(i));
+            }
         }
     }
 

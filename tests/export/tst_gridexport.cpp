@@ -460,8 +460,8 @@ class GridExportTest : public QObject {
     }
 
     // Every exported cell reads as the grid shows it, for the values whose text the export
-    // makes itself: reals near the limits of fifteen digits, stored date-times, text that
-    // needs quoting, nulls; with and without a display format.
+    // makes itself: reals near the limits of fifteen digits and exact halves, stored
+    // date-times, text that needs quoting, nulls; with and without a display format.
     void exportedTextIsTheGridText_data() {
         QTest::addColumn<QString>("filter");
         QTest::newRow("csv") << kCsv;
@@ -482,6 +482,12 @@ class GridExportTest : public QObject {
                                  "-0.0",
                                  "100000.0",
                                  "-2.675",
+                                 "0.125",
+                                 "2.5",
+                                 "-2.5",
+                                 "0.005",
+                                 "-0.004",
+                                 "1e300",
                                  "7",
                                  "-12",
                                  "null",
@@ -711,6 +717,38 @@ class GridExportTest : public QObject {
         QVERIFY(sheet.contains(QStringLiteral("<row r=\"%1\"").arg(lastRow).toUtf8()));
         if (lastRow > 1)
             QVERIFY(sheet.contains(QStringLiteral("<v>%1</v>").arg(lastRow - 1).toUtf8()));
+    }
+
+    // A list's query is counted for the question only as far as the limit: exactly past it.
+    void workbookQuestionOfAQuery_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("fetched");  // read to the end before the export
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("65536") << 65536 << false << false;
+        QTest::newRow("65537") << 65537 << false << true;
+        QTest::newRow("65537 read whole") << 65537 << true << true;
+        QTest::newRow("300") << 300 << false << false;
+    }
+    void workbookQuestionOfAQuery() {
+        QFETCH(int, records);
+        QFETCH(bool, fetched);
+        QFETCH(bool, asked);
+        Fixture f;
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                 "where x < %1) select x from c")
+                      .arg(records));
+        ds.open();
+        if (fetched) ds.fetchAll();
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("号"), QStringLiteral("x"))});
+        f.msgs.answers = {false};  // no to the question; otherwise the save dialog is cancelled
+        if (!asked) f.msgs.answers = {QString()};
+        ExportGridToExcel(&grid);
+        QCOMPARE(f.msgs.saw(
+                     QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")),
+                 asked);
     }
 
     // The name rule (".xlsx" compared with case), the overwrite question, what the workbook

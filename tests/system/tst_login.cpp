@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThreadPool>
 #include <memory>
 
 #include "db/dbware.h"
@@ -248,6 +249,10 @@ class LoginTest : public QObject {
         TFormmain m;
         Tloginfm d(&m);
         d.show();
+        // The dialog is up before the check is done; the hint follows its answer.
+        QVERIFY(d.isVisible());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         QCOMPARE(child<QLabel>(&d, QStringLiteral("lts"))->isVisible(), visible);
         QVERIFY(child<QLabel>(&d, QStringLiteral("lts"))->text().contains(QLatin1String("admin")));
     }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <memory>
+#include <limits>
 
 #include "db/dbware.h"
 #include "widgets/dialogs.h"
@@ -292,6 +293,79 @@ class ListScreenTest : public QObject {
         QVERIFY(s.grid()->find(QStringLiteral("s2")));
         QCOMPARE(s.grid()->currentRow(), 2);
         QVERIFY(!s.grid()->find(QStringLiteral("zz")));
+    }
+
+    // Find stops at the cells whose shown text holds the searched text, letter case aside,
+    // row after row from the one after the current: numbers as shown (with the column's
+    // decimals or in their shortest form), stored date-times as dates with or without the
+    // time, money texts, Chinese, letters that fold alike, empty and odd values.
+    void findMatchesShownText_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* t :
+             {"7.85",  "7.8",     "0.1",   "1E+20",      "E+",   "inf",        "-3",
+              "12",    "120",     ".5",    "0.50",       "2.00", "2024-03-05", "2024-03-05 8",
+              " 8:05", "8:05:09", "00:00", "2024-02-30", "粤a",  "驾驶",       "含\"税",
+              "ABC",   "k",       "ß",     "x",          "-",    ":",          " ",
+              "a,b",   "2024",    "zz",    "查无此项"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void findMatchesShownText() {
+        QFETCH(QString, text);
+        Fixture f;
+        Fixture::exec(QStringLiteral(
+            "create table tf (iid integer primary key autoincrement, n integer, r real, "
+            "money real, moneytext text, d text, t text, b blob)"));
+        const QVariantList values[] = {
+            {5, 7.85, 12.5, QStringLiteral("2"), QStringLiteral("2024-03-05 00:00:00"),
+             QStringLiteral("粤A12345"), QByteArray("bytes")},
+            {-3, 0.1, 0.005, QStringLiteral(" 0.5 "), QStringLiteral("2024-03-05 08:05:09"),
+             QStringLiteral("加满,含\"税\""), QVariant()},
+            {QVariant(), 1e20, -0.0, QStringLiteral("abc"), QStringLiteral("2024-02-30 00:00:00"),
+             QStringLiteral("\u212A \u00DF abc"), QByteArray("\xE7\xB2\xA4")},
+            {120, std::numeric_limits<double>::infinity(), 1234567.891, QStringLiteral("inf"),
+             QStringLiteral("2024-03-05 18:05:09"), QStringLiteral("驾驶员 a,b"), QVariant()},
+            {12, 123456789012345.6, 2.0, QString(), QStringLiteral("2024-13-05 08:05:09"),
+             QStringLiteral("2024-03-05 8:05:0X"), QVariant()},
+        };
+        Fixture::exec(QStringLiteral("begin"));
+        for (int copy = 0; copy < 60; ++copy)  // more rows than one page
+            for (const QVariantList& v : values)
+                Fixture::exec(QStringLiteral("insert into tf (n, r, money, moneytext, d, t, b) "
+                                             "values (?, ?, ?, ?, ?, ?, ?)"),
+                              v);
+        Fixture::exec(QStringLiteral("commit"));
+        DataSet q(QStringLiteral("probe"));
+        q.setSql(QStringLiteral("select * from tf order by iid"));
+        q.open();
+        DBGridEh grid;
+        grid.setDataSet(&q);
+        grid.setColumns({{QStringLiteral("n"), QStringLiteral("n")},
+                         {QStringLiteral("r"), QStringLiteral("r")},
+                         GridColumn(QStringLiteral("money"), QStringLiteral("money"))
+                             .shownAs(QStringLiteral("0.00")),
+                         GridColumn(QStringLiteral("moneytext"), QStringLiteral("moneytext"))
+                             .shownAs(QStringLiteral("0.00")),
+                         {QStringLiteral("d"), QStringLiteral("d")},
+                         GridColumn(QStringLiteral("t"), QStringLiteral("t")).hidden(),
+                         {QStringLiteral("b"), QStringLiteral("b")},
+                         {QStringLiteral("none"), QStringLiteral("no_such_field")}});
+        grid.show();
+        // Where each cell's own shown text says the search stops.
+        const int rows = static_cast<int>(std::size(values)) * 60;
+        auto expected = [&](int after) {
+            for (int r = after + 1; r < rows; ++r)
+                for (int c = 0; c < grid.dataModel()->columnCount(); ++c)
+                    if (grid.dataModel()->cellText(r, c).contains(text, Qt::CaseInsensitive))
+                        return QPoint(c, r);
+            return QPoint(-1, -1);
+        };
+        grid.setCurrentRow(0);
+        for (int step = 0; step < 4; ++step) {
+            const QPoint want = expected(grid.currentRow());
+            QCOMPARE(grid.find(text), want.y() >= 0);
+            if (want.y() < 0) break;
+            QCOMPARE(QPoint(grid.currentIndex().column(), grid.currentRow()), want);
+        }
     }
 
     // A list showing one page of a longer result holds no read on the database, so another
