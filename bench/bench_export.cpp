@@ -15,13 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/env.h"
+#include "core/messages.h"
 #include "db/collation.h"
 #include "db/dataset.h"
-#include "core/env.h"
-#include "widgets/grid.h"
 #include "export/gridexport.h"
-#include "core/messages.h"
 #include "export/myclass.h"
+#include "widgets/grid.h"
 
 using namespace tarvo;
 

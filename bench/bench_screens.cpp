@@ -30,16 +30,16 @@
 #include <string>
 #include <vector>
 
-#include "db/dataset.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
-#include "widgets/grid.h"
-#include "export/gridexport.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
+#include "export/gridexport.h"
+#include "widgets/grid.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 
 using namespace tarvo;
 

@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "system/app.h"
 #include "core/env.h"
-#include "system/main.h"
+#include "system/app.h"
 #include "system/login.h"
+#include "system/main.h"
 
 namespace {
 

@@ -19,19 +19,19 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "export/gridexport.h"
-#include "widgets/helpers.h"
-#include "widgets/desk.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
-#include "widgets/msnpopup.h"
-#include "export/myclass.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "export/gridexport.h"
+#include "export/myclass.h"
+#include "widgets/desk.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
+#include "widgets/msnpopup.h"
 
 namespace tarvo {
 

@@ -10,12 +10,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 
 namespace tarvo {
 

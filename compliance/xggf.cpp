@@ -2,11 +2,11 @@
 
 #include <QComboBox>
 
+#include "core/messages.h"
 #include "db/dbware.h"
+#include "fuel/costledger.h"
 #include "widgets/helpers.h"
 #include "widgets/listscreen.h"
-#include "core/messages.h"
-#include "fuel/costledger.h"
 
 namespace tarvo {
 

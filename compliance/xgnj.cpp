@@ -1,8 +1,8 @@
 #include "compliance/xgnj.h"
 
+#include "core/messages.h"
 #include "db/dbware.h"
 #include "widgets/listscreen.h"
-#include "core/messages.h"
 
 namespace tarvo {
 

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QLineEdit>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 #include "masterdata/vehiclephoto.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

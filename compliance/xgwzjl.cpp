@@ -1,9 +1,9 @@
 #include "compliance/xgwzjl.h"
 
-#include "db/dbware.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 #include "fuel/costledger.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

@@ -1,20 +1,20 @@
 #include "compliance/xzbx.h"
 
 #include "compliance/xznj.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

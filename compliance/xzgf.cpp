@@ -7,19 +7,19 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

@@ -9,18 +9,18 @@
 #include <QPixmap>
 #include <QValidator>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcycr.h"
 #include "masterdata/vehiclephoto.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

@@ -3,17 +3,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

@@ -56,9 +56,10 @@ QVariant hookAnswer(MsgEvent::Kind kind, const QString& text, const QString& cap
 }
 
 // A message box at least as wide as its caption, so that the title bar never cuts it.
-QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& caption,
-                                    const QString& text, QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+QMessageBox::StandardButton showBox(
+    QMessageBox::Icon icon, const QString& caption, const QString& text,
+    QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QMessageBox box(icon, caption, text, buttons, parentWindow());
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     // Room for the caption, the frame's icon and its buttons.

@@ -7,9 +7,9 @@
 #include <QSqlQuery>
 #include <QUrl>
 
-#include "db/collation.h"
 #include "core/env.h"
 #include "core/errors.h"
+#include "db/collation.h"
 #include "db/schema.h"
 
 namespace tarvo {

@@ -39,13 +39,13 @@
 
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/grid.h"
 #include "core/messages.h"
-#include "print/preview.h"
-#include "print/report.h"
 #include "core/textfmt.h"
 #include "export/xls.h"
 #include "export/xlsxsheet.h"
+#include "print/preview.h"
+#include "print/report.h"
+#include "widgets/grid.h"
 
 namespace tarvo {
 

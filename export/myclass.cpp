@@ -11,13 +11,13 @@
 #include <QVector>
 #include <algorithm>
 
-#include "db/dataset.h"
 #include "core/env.h"
-#include "widgets/grid.h"
-#include "export/gridexport.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
+#include "db/dataset.h"
+#include "export/gridexport.h"
 #include "export/xls.h"
+#include "widgets/grid.h"
 
 namespace tarvo {
 

@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "db/dataset.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/messages.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "widgets/grid.h"
 #include "widgets/listscreen.h"
-#include "core/messages.h"
 
 namespace tarvo {
 

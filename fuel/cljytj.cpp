@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/errors.h"
-#include "export/myclass.h"
 #include "core/screens.h"
+#include "db/dbware.h"
+#include "export/myclass.h"
 #include "masterdata/dcclxx.h"
 
 namespace tarvo {

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "export/gridexport.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "export/gridexport.h"
 
 namespace tarvo {
 

@@ -13,15 +13,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
-#include "widgets/dialogs.h"
-#include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/attachments.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
@@ -29,6 +26,9 @@
 #include "fuel/xzjyjl.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcycr.h"
+#include "widgets/dialogs.h"
+#include "widgets/helpers.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

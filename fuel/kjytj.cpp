@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
-#include "widgets/pickdialog.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "fuel/dcykxx.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

@@ -5,13 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
 #include "fuel/xzjyjl.h"
@@ -19,6 +17,8 @@
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
+#include "widgets/helpers.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

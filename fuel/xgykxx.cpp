@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "db/dbware.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 #include "fuel/ykxx.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

@@ -7,17 +7,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/ykxx.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/dcycr.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/dcykxx.h"
 #include "fuel/ykxx.h"
 #include "fuel/ztocgl.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

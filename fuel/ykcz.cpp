@@ -6,15 +6,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/dcykxx.h"
 #include "fuel/ykxx.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

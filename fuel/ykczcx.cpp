@@ -10,17 +10,17 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "export/gridexport.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "export/gridexport.h"
 #include "fuel/attachments.h"
 #include "fuel/ykcz.h"
 #include "fuel/ykxx.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 

@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "fuel/xgye.h"
 #include "fuel/xgykxx.h"

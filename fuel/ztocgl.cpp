@@ -5,15 +5,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "export/gridexport.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "export/gridexport.h"
 #include "fuel/xzztoc.h"
 #include "fuel/ykxx.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 

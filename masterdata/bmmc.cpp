@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "db/dbware.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/xgbm.h"
 #include "masterdata/xzbm.h"
 

@@ -9,10 +9,10 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/vehiclephoto.h"
 #include "masterdata/xgcl.h"
 #include "masterdata/xzcl.h"

@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 #include "masterdata/xzcl.h"
 
 namespace tarvo {

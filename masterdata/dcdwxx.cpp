@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
+#include "db/dbware.h"
 #include "masterdata/xzwldw.h"
 
 namespace tarvo {

@@ -1,7 +1,7 @@
 #include "masterdata/dcwxcxx.h"
 
-#include "db/dbware.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 
 namespace tarvo {
 

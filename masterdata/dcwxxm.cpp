@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 
 namespace tarvo {
 

@@ -19,15 +19,15 @@
 #include <algorithm>
 #include <functional>
 
-#include "db/dataset.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/hzspell.h"
-#include "widgets/desk.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
+#include "widgets/desk.h"
 
 namespace tarvo {
 

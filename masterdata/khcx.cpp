@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/xzkh.h"
 
 namespace tarvo {

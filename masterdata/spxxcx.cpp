@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "db/dbware.h"
 #include "core/messages.h"
-#include "export/myclass.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "export/myclass.h"
 #include "masterdata/xgspxx.h"
 #include "masterdata/xzspxx.h"
 

@@ -12,17 +12,17 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
 #include "masterdata/vehiclephoto.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "db/dbware.h"
 #include "core/errors.h"
+#include "db/dbware.h"
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jerror.h>

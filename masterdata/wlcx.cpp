@@ -2,9 +2,9 @@
 
 #include <QCheckBox>
 
-#include "db/dbware.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/xgwldw.h"
 #include "masterdata/xzwldw.h"
 

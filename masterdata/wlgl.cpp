@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/errors.h"
-#include "widgets/grid.h"
 #include "core/messages.h"
+#include "db/dbware.h"
+#include "widgets/grid.h"
 
 namespace tarvo {
 

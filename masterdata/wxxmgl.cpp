@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/xgwxxm.h"
 #include "masterdata/xzwxxm.h"
 

@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
+#include "core/messages.h"
+#include "db/dbware.h"
+#include "masterdata/vehiclephoto.h"
 #include "widgets/helpers.h"
 #include "widgets/listscreen.h"
-#include "core/messages.h"
-#include "masterdata/vehiclephoto.h"
 
 namespace tarvo {
 

@@ -1,7 +1,7 @@
 #include "masterdata/xggsbm.h"
 
-#include "db/dbware.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 #include "masterdata/xzgsbm.h"
 
 namespace tarvo {

@@ -2,10 +2,10 @@
 
 #include <QComboBox>
 
-#include "db/dbware.h"
 #include "core/errors.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
+#include "db/dbware.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

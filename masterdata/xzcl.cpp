@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 #include "masterdata/vehiclephoto.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

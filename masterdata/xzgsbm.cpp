@@ -2,10 +2,10 @@
 
 #include <QLineEdit>
 
-#include "db/dbware.h"
 #include "core/hzspell.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
+#include "db/dbware.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

@@ -3,10 +3,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/hzspell.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
+#include "db/dbware.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

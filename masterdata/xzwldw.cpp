@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/hzspell.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
+#include "db/dbware.h"
 #include "masterdata/wlgl.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

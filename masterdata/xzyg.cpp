@@ -8,13 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/hzspell.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
-#include "widgets/pickdialog.h"
+#include "db/dbware.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/dcpub.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "export/myclass.h"
 #include "core/screens.h"
+#include "db/dbware.h"
+#include "export/myclass.h"
 #include "masterdata/xgyg.h"
 #include "masterdata/xzyg.h"
 

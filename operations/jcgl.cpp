@@ -7,11 +7,11 @@
 #include <QTimeEdit>
 #include <memory>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "operations/pcgl.h"
 #include "operations/xzjc.h"
 

@@ -10,16 +10,16 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "export/gridexport.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "export/gridexport.h"
 #include "operations/qkdj.h"
 #include "operations/xzhk.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 

@@ -3,14 +3,14 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "db/dataset.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/textfmt.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 #include "print/designer.h"
 #include "print/preview.h"
 #include "print/report.h"
-#include "core/textfmt.h"
 
 namespace tarvo {
 

@@ -5,16 +5,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/dcdwxx.h"
 #include "operations/dczyxx.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
 
 namespace tarvo {
 

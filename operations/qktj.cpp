@@ -7,11 +7,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/helpers.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 

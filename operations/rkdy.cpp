@@ -2,15 +2,15 @@
 
 #include <QLineEdit>
 
-#include "db/dataset.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/messages.h"
+#include "core/textfmt.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
+#include "operations/xzrk.h"
 #include "print/designer.h"
 #include "print/preview.h"
 #include "print/report.h"
-#include "core/textfmt.h"
-#include "operations/xzrk.h"
 
 namespace tarvo {
 

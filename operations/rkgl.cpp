@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/messages.h"
-#include "export/myclass.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "export/myclass.h"
 #include "operations/xzrk.h"
 
 namespace tarvo {

@@ -4,14 +4,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "db/dbware.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "operations/dczyxx.h"
 #include "operations/qkdj.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 

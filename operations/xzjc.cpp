@@ -12,16 +12,16 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
-#include "widgets/dialogs.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/money.h"
-#include "widgets/pickdate.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "operations/pcdy.h"
 #include "operations/xzpc.h"
+#include "widgets/dialogs.h"
+#include "widgets/helpers.h"
+#include "widgets/pickdate.h"
 
 namespace tarvo {
 

@@ -10,20 +10,20 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
-#include "widgets/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
-#include "widgets/listscreen.h"
 #include "core/messages.h"
-#include "widgets/pickdate.h"
-#include "widgets/pickdialog.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
 #include "operations/pcdy.h"
+#include "widgets/dialogs.h"
+#include "widgets/helpers.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdate.h"
+#include "widgets/pickdialog.h"
 
 namespace tarvo {
 
@@ -48,7 +48,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name) {
     e->setMinimumWidth(150);
     return e;
 }
-
 
 }  // namespace
 

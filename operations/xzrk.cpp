@@ -14,19 +14,19 @@
 #include <QValidator>
 #include <cmath>
 
-#include "db/dbware.h"
-#include "widgets/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
 #include "core/money.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpjxx.h"
 #include "masterdata/dcwxcxx.h"
 #include "masterdata/dcwxxm.h"
 #include "operations/rkdy.h"
+#include "widgets/dialogs.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 

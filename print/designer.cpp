@@ -30,9 +30,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/messages.h"
 #include "db/dataset.h"
 #include "db/dbware.h"
-#include "core/messages.h"
 
 namespace tarvo {
 

@@ -20,9 +20,9 @@
 #include <memory>
 #include <optional>
 
-#include "db/dataset.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
+#include "db/dataset.h"
 
 namespace tarvo {
 

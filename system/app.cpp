@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <QTranslator>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
+#include "db/dbware.h"
 #include "system/main.h"
 
 namespace tarvo {

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 
 namespace tarvo {
 

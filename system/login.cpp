@@ -15,14 +15,14 @@
 #include <QTimer>
 #include <memory>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "system/main.h"
 #include "core/messages.h"
-#include "widgets/password.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "system/main.h"
+#include "widgets/password.h"
 
 namespace tarvo {
 

@@ -21,15 +21,15 @@
 #include <algorithm>
 #include <iterator>
 
-#include "system/app.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "system/login.h"
 #include "core/messages.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "system/app.h"
+#include "system/login.h"
 #include "system/xtbf.h"
 
 namespace tarvo {

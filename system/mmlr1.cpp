@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/errors.h"
+#include "core/messages.h"
 #include "db/dbware.h"
 #include "widgets/dialogfm.h"
-#include "core/errors.h"
 #include "widgets/helpers.h"
-#include "core/messages.h"
 #include "widgets/password.h"
 
 namespace tarvo {

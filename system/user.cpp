@@ -10,17 +10,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/screens.h"
 #include "db/dataset.h"
 #include "db/dbware.h"
+#include "system/mmlr1.h"
+#include "system/xgyhm.h"
 #include "widgets/dialogfm.h"
-#include "core/errors.h"
 #include "widgets/grid.h"
 #include "widgets/helpers.h"
-#include "core/messages.h"
-#include "system/mmlr1.h"
 #include "widgets/password.h"
-#include "core/screens.h"
-#include "system/xgyhm.h"
 
 namespace tarvo {
 

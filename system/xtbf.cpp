@@ -25,17 +25,17 @@
 #include <filesystem>
 #include <system_error>
 
-#include "db/dataset.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
-#include "widgets/helpers.h"
 #include "core/messages.h"
+#include "core/screens.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
+#include "db/schema.h"
 #include "system/qdlj.h"
 #include "system/qdlj2.h"
-#include "db/schema.h"
-#include "core/screens.h"
+#include "widgets/helpers.h"
 #include "widgets/tsfm.h"
 
 namespace tarvo {

@@ -16,11 +16,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "db/dataset.h"
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dataset.h"
+#include "db/dbware.h"
 
 namespace tarvo {
 

@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/screens.h"
+#include "db/dbware.h"
 #include "system/mmts.h"
 #include "widgets/password.h"
-#include "core/screens.h"
 
 namespace tarvo {
 

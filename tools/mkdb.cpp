@@ -7,8 +7,8 @@
 #include <QSqlQuery>
 #include <cstdio>
 
-#include "widgets/password.h"
 #include "db/schema.h"
+#include "widgets/password.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
+#include "db/dbware.h"
 
 namespace tarvo {
 

@@ -15,12 +15,12 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "db/dbware.h"
-#include "widgets/dialogs.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
+#include "widgets/dialogs.h"
 
 namespace tarvo {
 

@@ -9,10 +9,10 @@
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
-#include "db/dbware.h"
 #include "core/errors.h"
-#include "widgets/desk.h"
 #include "core/messages.h"
+#include "db/dbware.h"
+#include "widgets/desk.h"
 
 namespace tarvo {
 

@@ -9,8 +9,8 @@
 #include "compliance/gfglcx.h"
 #include "compliance/xggf.h"
 #include "compliance/xzgf.h"
-#include "db/dbware.h"
 #include "core/env.h"
+#include "db/dbware.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -5,9 +5,9 @@
 #include "compliance/njcx.h"
 #include "compliance/xgnj.h"
 #include "compliance/xznj.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -6,9 +6,9 @@
 #include "compliance/bxcx.h"
 #include "compliance/xgbx.h"
 #include "compliance/xzbx.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -5,15 +5,15 @@
 #include <QTimer>
 
 #include "compliance/dqts.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
+#include "core/screens.h"
+#include "db/dbware.h"
+#include "support/fixture.h"
+#include "support/records.h"
 #include "system/login.h"
 #include "system/main.h"
 #include "widgets/msnpopup.h"
-#include "core/screens.h"
-#include "support/fixture.h"
-#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

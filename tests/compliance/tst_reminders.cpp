@@ -5,12 +5,12 @@
 #include <QTest>
 
 #include "compliance/dqts.h"
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
-#include "system/main.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "support/fixture.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -8,8 +8,8 @@
 #include "compliance/wzjlcx.h"
 #include "compliance/xgwzjl.h"
 #include "compliance/xzwzjl.h"
-#include "db/dbware.h"
 #include "core/env.h"
+#include "db/dbware.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -10,9 +10,9 @@
 
 #include "db/dbware.h"
 #include "db/schema.h"
-#include "system/xtbf.h"
 #include "support/fixture.h"
 #include "support/othercopy.h"
+#include "system/xtbf.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

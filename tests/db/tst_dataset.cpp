@@ -9,9 +9,9 @@
 #include <QThread>
 #include <thread>
 
+#include "core/errors.h"
 #include "db/dataset.h"
 #include "db/dbware.h"
-#include "core/errors.h"
 #include "masterdata/xzsscd.h"
 #include "support/fixture.h"
 

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "db/dbware.h"
+#include "support/fixture.h"
+#include "support/records.h"
 #include "system/login.h"
 #include "system/main.h"
 #include "system/xtbf.h"
-#include "support/fixture.h"
-#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

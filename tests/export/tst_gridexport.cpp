@@ -14,15 +14,15 @@
 #include <csignal>
 #include <functional>
 
-#include "db/dataset.h"
 #include "core/env.h"
-#include "widgets/grid.h"
+#include "db/dataset.h"
 #include "export/gridexport.h"
 #include "export/myclass.h"
-#include "print/preview.h"
 #include "export/xls.h"
+#include "print/preview.h"
 #include "support/files.h"
 #include "support/fixture.h"
+#include "widgets/grid.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -9,13 +9,13 @@
 #include <QTest>
 #include <cstring>
 
-#include "db/dataset.h"
 #include "core/env.h"
-#include "widgets/grid.h"
+#include "db/dataset.h"
 #include "export/myclass.h"
 #include "export/xls.h"
 #include "support/files.h"
 #include "support/fixture.h"
+#include "widgets/grid.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -7,14 +7,14 @@
 #include <QTest>
 #include <QUrl>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/grid.h"
+#include "db/dbware.h"
 #include "fuel/attachments.h"
 #include "fuel/jyjlcx.h"
 #include "fuel/ykczcx.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "widgets/grid.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
+#include "db/dbware.h"
 #include "fuel/dcykxx.h"
 #include "fuel/xgye.h"
 #include "fuel/xgykxx.h"

@@ -7,10 +7,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/listscreen.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "fuel/dcykxx.h"
 #include "fuel/jyjlcx.h"
 #include "fuel/xgjyjl.h"
@@ -18,6 +17,7 @@
 #include "masterdata/dcclxx.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "widgets/listscreen.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

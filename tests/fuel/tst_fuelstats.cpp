@@ -8,14 +8,14 @@
 #include <QSqlDatabase>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "print/preview.h"
+#include "db/dbware.h"
 #include "fuel/cljytj.h"
 #include "fuel/cyhtj.h"
 #include "fuel/dcykxx.h"
 #include "fuel/kjytj.h"
 #include "masterdata/dcclxx.h"
+#include "print/preview.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
+#include "db/dbware.h"
 #include "fuel/dcykxx.h"
 #include "fuel/ykcz.h"
 #include "fuel/ykczcx.h"

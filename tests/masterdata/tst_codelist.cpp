@@ -3,12 +3,12 @@
 #include <QTest>
 
 #include "db/dbware.h"
-#include "widgets/pickdialog.h"
 #include "masterdata/bmmc.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/xgbm.h"
 #include "masterdata/xzbm.h"
 #include "support/fixture.h"
+#include "widgets/pickdialog.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

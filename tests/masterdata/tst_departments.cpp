@@ -3,14 +3,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "db/dbware.h"
-#include "system/main.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/gsbmcx.h"
 #include "masterdata/xggsbm.h"
 #include "masterdata/xzgsbm.h"
 #include "support/fixture.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -8,17 +8,17 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/pickdate.h"
-#include "widgets/pickdialog.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/dcycr.h"
 #include "masterdata/xgyg.h"
 #include "masterdata/xzyg.h"
 #include "masterdata/ygcx.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "widgets/pickdate.h"
+#include "widgets/pickdialog.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

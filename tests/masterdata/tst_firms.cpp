@@ -8,9 +8,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "db/dbware.h"
-#include "system/main.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/wlcx.h"
 #include "masterdata/wlgl.h"
@@ -18,6 +17,7 @@
 #include "masterdata/xzwldw.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -2,12 +2,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "db/dbware.h"
-#include "system/main.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/sscdcx.h"
 #include "masterdata/xzsscd.h"
 #include "support/fixture.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -5,15 +5,15 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "db/dbware.h"
-#include "system/main.h"
-#include "export/myclass.h"
 #include "core/screens.h"
+#include "db/dbware.h"
+#include "export/myclass.h"
 #include "masterdata/dcpjxx.h"
 #include "masterdata/spxxcx.h"
 #include "masterdata/xgspxx.h"
 #include "masterdata/xzspxx.h"
 #include "support/fixture.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

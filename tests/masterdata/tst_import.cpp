@@ -10,15 +10,15 @@
 #include <QUrl>
 #include <QtEndian>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "system/main.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "export/xls.h"
 #include "masterdata/dyzl.h"
 #include "support/files.h"
 #include "support/fixture.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

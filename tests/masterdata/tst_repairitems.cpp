@@ -4,14 +4,14 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "db/dbware.h"
-#include "system/main.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "masterdata/dcwxxm.h"
 #include "masterdata/wxxmgl.h"
 #include "masterdata/xgwxxm.h"
 #include "masterdata/xzwxxm.h"
 #include "support/fixture.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

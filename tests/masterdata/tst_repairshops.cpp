@@ -4,14 +4,14 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "db/dbware.h"
-#include "system/main.h"
-#include "export/myclass.h"
 #include "core/screens.h"
+#include "db/dbware.h"
+#include "export/myclass.h"
 #include "masterdata/dcwxcxx.h"
 #include "masterdata/khcx.h"
 #include "masterdata/xzkh.h"
 #include "support/fixture.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -8,9 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/pickdate.h"
+#include "db/dbware.h"
 #include "masterdata/cldacx.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/dcycr.h"
@@ -21,6 +20,7 @@
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "widgets/pickdate.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -6,11 +6,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/textfmt.h"
-#include "widgets/helpers.h"
-#include "system/main.h"
+#include "db/dbware.h"
 #include "masterdata/dcdwxx.h"
 #include "operations/dczyxx.h"
 #include "operations/khqkcx.h"
@@ -18,6 +16,8 @@
 #include "operations/xzhk.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "system/main.h"
+#include "widgets/helpers.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "system/main.h"
+#include "db/dbware.h"
 #include "operations/qktj.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

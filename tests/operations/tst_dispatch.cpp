@@ -4,15 +4,15 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "print/preview.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
 #include "operations/pcgl.h"
 #include "operations/xzpc.h"
+#include "print/preview.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

@@ -6,16 +6,16 @@
 #include <QTest>
 #include <memory>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "widgets/helpers.h"
-#include "print/preview.h"
+#include "db/dbware.h"
 #include "operations/qkdj.h"
 #include "operations/xzhk.h"
 #include "operations/xzpc.h"
 #include "operations/xzrk.h"
+#include "print/preview.h"
 #include "support/fixture.h"
 #include "support/othercopy.h"
+#include "widgets/helpers.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QValidator>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpjxx.h"
 #include "masterdata/dcwxcxx.h"

@@ -5,12 +5,12 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include "db/dbware.h"
 #include "core/env.h"
-#include "print/preview.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "operations/jcgl.h"
 #include "operations/xzjc.h"
+#include "print/preview.h"
 #include "support/fixture.h"
 #include "support/records.h"
 

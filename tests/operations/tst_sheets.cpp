@@ -11,14 +11,14 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
-#include "print/preview.h"
-#include "print/report.h"
+#include "db/dbware.h"
 #include "operations/pcdy.h"
 #include "operations/rkdy.h"
 #include "operations/xzrk.h"
+#include "print/preview.h"
+#include "print/report.h"
 #include "support/files.h"
 #include "support/fixture.h"
 

@@ -11,12 +11,12 @@
 #include <QUndoStack>
 #include <QtTest>
 
-#include "print/designer.h"
 #include "core/errors.h"
-#include "print/report.h"
 #include "operations/pcdy.h"
 #include "operations/rkdy.h"
 #include "operations/xzrk.h"
+#include "print/designer.h"
+#include "print/report.h"
 #include "support/fixture.h"
 
 using namespace tarvo;

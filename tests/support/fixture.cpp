@@ -6,9 +6,9 @@
 #include <QSqlError>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/global.h"
+#include "db/dbware.h"
 
 namespace tarvo::test {
 

@@ -12,8 +12,8 @@
 #include <deque>
 #include <functional>
 
-#include "widgets/grid.h"
 #include "core/messages.h"
+#include "widgets/grid.h"
 
 namespace tarvo::test {
 

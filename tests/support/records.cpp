@@ -1,8 +1,8 @@
 #include "support/records.h"
 
-#include "widgets/password.h"
 #include "core/screens.h"
 #include "support/fixture.h"
+#include "widgets/password.h"
 
 namespace tarvo::test {
 

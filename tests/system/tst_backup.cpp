@@ -18,19 +18,19 @@
 #include <atomic>
 #include <thread>
 
+#include "core/global.h"
+#include "core/screens.h"
 #include "db/dataset.h"
 #include "db/dbware.h"
-#include "core/global.h"
-#include "system/main.h"
-#include "system/qdlj.h"
-#include "system/qdlj2.h"
 #include "db/schema.h"
-#include "core/screens.h"
-#include "widgets/tsfm.h"
-#include "system/xtbf.h"
 #include "support/fixture.h"
 #include "support/othercopy.h"
 #include "support/records.h"
+#include "system/main.h"
+#include "system/qdlj.h"
+#include "system/qdlj2.h"
+#include "system/xtbf.h"
+#include "widgets/tsfm.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -3,12 +3,12 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "system/csh.h"
-#include "db/dbware.h"
-#include "system/main.h"
 #include "core/screens.h"
+#include "db/dbware.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "system/csh.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

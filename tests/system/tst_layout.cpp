@@ -15,12 +15,6 @@
 
 #include "compliance/xznj.h"
 #include "compliance/xzsg.h"
-#include "widgets/listscreen.h"
-#include "system/login.h"
-#include "system/main.h"
-#include "widgets/msnpopup.h"
-#include "widgets/pickdate.h"
-#include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "fuel/dcykxx.h"
 #include "masterdata/dcbm.h"
@@ -37,6 +31,12 @@
 #include "operations/xzjc.h"
 #include "operations/xzpc.h"
 #include "support/fixture.h"
+#include "system/login.h"
+#include "system/main.h"
+#include "widgets/listscreen.h"
+#include "widgets/msnpopup.h"
+#include "widgets/pickdate.h"
+#include "widgets/pickdialog.h"
 
 using namespace tarvo;
 using tarvo::test::Fixture;

@@ -10,17 +10,17 @@
 #include <QThreadPool>
 #include <memory>
 
-#include "db/dbware.h"
-#include "widgets/dialogfm.h"
 #include "core/env.h"
 #include "core/global.h"
+#include "db/dbware.h"
+#include "support/fixture.h"
+#include "support/records.h"
 #include "system/login.h"
 #include "system/main.h"
 #include "system/mmlr1.h"
 #include "system/mmts.h"
+#include "widgets/dialogfm.h"
 #include "widgets/password.h"
-#include "support/fixture.h"
-#include "support/records.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

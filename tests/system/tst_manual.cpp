@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "core/env.h"
-#include "system/main.h"
 #include "support/fixture.h"
+#include "system/main.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -7,19 +7,19 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "db/dbware.h"
-#include "widgets/dialogfm.h"
 #include "core/env.h"
-#include "widgets/grid.h"
+#include "core/screens.h"
+#include "db/dbware.h"
+#include "support/fixture.h"
+#include "support/records.h"
 #include "system/login.h"
 #include "system/main.h"
 #include "system/mmlr1.h"
-#include "widgets/password.h"
-#include "core/screens.h"
 #include "system/user.h"
 #include "system/xgyhm.h"
-#include "support/fixture.h"
-#include "support/records.h"
+#include "widgets/dialogfm.h"
+#include "widgets/grid.h"
+#include "widgets/password.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -8,13 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "db/dbware.h"
-#include "system/login.h"
-#include "system/main.h"
-#include "system/mmts.h"
 #include "core/screens.h"
-#include "system/yhsqgl.h"
-#include "system/zxbz.h"
+#include "db/dbware.h"
 #include "masterdata/dcbm.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcdwxx.h"
@@ -23,6 +18,11 @@
 #include "masterdata/dyzl.h"
 #include "support/fixture.h"
 #include "support/records.h"
+#include "system/login.h"
+#include "system/main.h"
+#include "system/mmts.h"
+#include "system/yhsqgl.h"
+#include "system/zxbz.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -9,14 +9,14 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/global.h"
+#include "core/screens.h"
+#include "db/dbware.h"
+#include "support/fixture.h"
 #include "system/login.h"
 #include "system/main.h"
-#include "core/screens.h"
-#include "support/fixture.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

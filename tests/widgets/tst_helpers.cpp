@@ -6,11 +6,11 @@
 #include <QTest>
 #include <cmath>
 
-#include "db/dbware.h"
 #include "core/env.h"
 #include "core/textfmt.h"
-#include "widgets/helpers.h"
+#include "db/dbware.h"
 #include "support/fixture.h"
+#include "widgets/helpers.h"
 
 using namespace tarvo;
 using tarvo::test::Fixture;

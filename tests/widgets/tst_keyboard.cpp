@@ -8,14 +8,14 @@
 
 #include "db/dataset.h"
 #include "db/dbware.h"
-#include "widgets/dialogs.h"
-#include "widgets/pickdialog.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpjxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/xzbm.h"
 #include "operations/dczyxx.h"
 #include "support/fixture.h"
+#include "widgets/dialogs.h"
+#include "widgets/pickdialog.h"
 
 using namespace tarvo;
 using tarvo::test::child;

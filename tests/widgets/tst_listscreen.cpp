@@ -5,18 +5,18 @@
 #include <QSqlError>
 #include <QTest>
 #include <QWheelEvent>
-#include <memory>
 #include <limits>
+#include <memory>
 
-#include "db/dbware.h"
-#include "widgets/dialogs.h"
 #include "core/env.h"
-#include "widgets/listscreen.h"
-#include "widgets/pickdialog.h"
 #include "core/screens.h"
 #include "core/textfmt.h"
+#include "db/dbware.h"
 #include "masterdata/wxxmgl.h"
 #include "support/fixture.h"
+#include "widgets/dialogs.h"
+#include "widgets/listscreen.h"
+#include "widgets/pickdialog.h"
 
 using namespace tarvo;
 using namespace tarvo::test;

@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "core/env.h"
-#include "widgets/pickdate.h"
 #include "support/fixture.h"
+#include "widgets/pickdate.h"
 
 using namespace tarvo;
 using tarvo::test::child;
