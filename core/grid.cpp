@@ -12,11 +12,11 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <bitset>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/gridexport.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
 
@@ -76,17 +76,30 @@ QString DataSetModel::cellText(int row, int column) const {
     return textOf(ds_->valueAt(row, fieldIndex_[column]), column);
 }
 
-QString DataSetModel::textOf(const QVariant& v, int column) const {
-    if (column < 0 || column >= columns_.size()) return {};
-    const QString& fmt = columns_[column].format;
-    if (!fmt.isEmpty() && !v.isNull()) {
-        const int dot = fmt.indexOf('.');
-        const int decimals = dot < 0 ? 0 : static_cast<int>(fmt.size()) - dot - 1;
+namespace {
+
+// The text a cell shows for a value: `decimals` from its column's display format ("0.00"
+// gives 2), -1 for none.
+QString shownText(const QVariant& v, int decimals) {
+    if (decimals >= 0 && !v.isNull()) {
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (ok) return QString::number(d, 'f', decimals);
     }
     return Fmt::showValue(v);
+}
+
+int decimalsOf(const QString& fmt) {
+    if (fmt.isEmpty()) return -1;
+    const int dot = fmt.indexOf('.');
+    return dot < 0 ? 0 : static_cast<int>(fmt.size()) - dot - 1;
+}
+
+}  // namespace
+
+QString DataSetModel::textOf(const QVariant& v, int column) const {
+    if (column < 0 || column >= columns_.size()) return {};
+    return shownText(v, decimalsOf(columns_[column].format));
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
@@ -441,9 +454,32 @@ class ShownMatcher {
     bool cell(const RawRow& row, int column, int decimals, QByteArray& scratch) const {
         if (folded_.isEmpty()) return true;
         if (column < 0) return false;
+        // The shown text of numbers and stored date-times is written straight from the stored
+        // value; anything else is shown as the grid shows it.
         auto shown = [&] {
-            scratch.resize(0);
-            AppendShownText(scratch, row, column, decimals);
+            char text[Fmt::kNumberRoom];
+            int n = -1;
+            switch (row.kind(column)) {
+                case RawRow::Integer:
+                    n = decimals >= 0
+                            ? Fmt::writeFixed(text, static_cast<double>(row.integer(column)),
+                                              decimals)
+                            : static_cast<int>(
+                                  std::to_chars(text, text + sizeof text, row.integer(column)).ptr -
+                                  text);
+                    break;
+                case RawRow::Real:
+                    n = decimals >= 0 ? Fmt::writeFixed(text, row.real(column), decimals)
+                                      : Fmt::writeFloat(text, row.real(column));
+                    break;
+                case RawRow::Text:
+                    if (decimals < 0) n = Fmt::writeStoredDateTime(text, row.utf8(column));
+                    break;
+                default:
+                    break;
+            }
+            if (n >= 0) return in(QByteArrayView(text, n));
+            scratch = shownText(row.value(column), decimals).toUtf8();
             return in(scratch);
         };
         switch (row.kind(column)) {
@@ -531,10 +567,7 @@ bool DBGridEh::find(const QString& text) {
     QVector<int> fields, decimals;
     for (const GridColumn& c : columns) {
         fields << ds->fieldIndex(c.field);
-        const qsizetype dot = c.format.indexOf('.');
-        decimals << (c.format.isEmpty() ? -1
-                     : dot < 0          ? 0
-                                        : static_cast<int>(c.format.size() - dot - 1));
+        decimals << decimalsOf(c.format);
     }
     const ShownMatcher matcher(text);
     // One pass over the rows after the current one, held or not.
