@@ -464,7 +464,9 @@ void findNowhere(benchmark::State& state, const char* text) {
     auto w = wholeFuelList();
     std::vector<double> ms, read;
     for (auto _ : state) {
+        state.PauseTiming();
         read.push_back(timedRead());
+        state.ResumeTiming();
         w->grid()->setCurrentRow(0);
         QElapsedTimer t;
         t.start();
@@ -483,11 +485,14 @@ void exportAll(benchmark::State& state, const char* file, const char* filter) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QLatin1String(file));
     g_saveAs = *filter ? path + '|' + QString::fromUtf8(filter) : path;
-    resetPeak();
     std::vector<double> ms, read;
+    double peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         QFile::remove(path);
         read.push_back(timedRead());
+        resetPeak();
+        state.ResumeTiming();
         QElapsedTimer t;
         t.start();
         if (*filter)
@@ -495,13 +500,14 @@ void exportAll(benchmark::State& state, const char* file, const char* filter) {
         else
             ExportGridToExcel(w->grid());  // its first 65,535 rows, after the question
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        peak = std::max(peak, residentMB("VmHWM:"));
     }
     g_saveAs.clear();
     compareWithRead(state, ms, read);
     // The workbook holds the first 65,535 rows: its share is set against reading as many.
     if (!*filter && state.counters.count("vs_read"))
         state.counters["vs_read"] = state.counters["vs_read"] * 65535.0 / 1000000.0;
-    state.counters["peak_rss_MB"] = residentMB("VmHWM:");
+    state.counters["peak_rss_MB"] = peak;
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 

@@ -1,8 +1,10 @@
 #include "core/textfmt.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/errors.h"
@@ -161,6 +163,87 @@ QString showValue(const QVariant& v) {
         default:
             return v.toString();
     }
+}
+
+int writeFloat(char* out, double v) {
+    if (v == 0) {
+        *out = '0';
+        return 1;
+    }
+    // showFloat gives fifteen significant digits in plain notation in this range. The shortest
+    // text that reads back as the same number is those digits whenever it has no more than
+    // fifteen; anything else takes the long way.
+    const double a = std::fabs(v);
+    if (std::isfinite(v) && a >= 1e-5 && a < 1e15) {
+        const auto r = std::to_chars(out, out + kNumberRoom, v, std::chars_format::fixed);
+        if (r.ec == std::errc()) {
+            int significant = 0;
+            bool leading = true;
+            for (const char* c = out; c < r.ptr; ++c) {
+                if (*c < '0' || *c > '9') continue;
+                if (leading && *c == '0') continue;
+                leading = false;
+                ++significant;
+            }
+            if (significant <= 15) return static_cast<int>(r.ptr - out);
+        }
+    }
+    const QByteArray s = showFloat(v).toUtf8();
+    std::memcpy(out, s.constData(), static_cast<size_t>(s.size()));
+    return static_cast<int>(s.size());
+}
+
+int writeFixed(char* out, double v, int decimals) {
+    // The standard library's digits are Qt's except at an exact half, which Qt rounds up and the
+    // library to even: values within a hair of one take Qt's way, as does a negative zero, which
+    // Qt shows without its sign.
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (v == 0) v = 0;
+    if (std::isfinite(v) && decimals >= 0 && decimals < 9) {
+        const double x = std::fabs(v) * kScale[decimals];
+        if (!(std::fabs(x - std::floor(x) - 0.5) < 1e-6)) {
+            const auto r =
+                std::to_chars(out, out + kNumberRoom, v, std::chars_format::fixed, decimals);
+            if (r.ec == std::errc()) return static_cast<int>(r.ptr - out);
+        }
+    }
+    const QByteArray s = QByteArray::number(v, 'f', decimals);
+    const int n = static_cast<int>(std::min<qsizetype>(s.size(), kNumberRoom));
+    std::memcpy(out, s.constData(), static_cast<size_t>(n));
+    return n;
+}
+
+int writeStoredDateTime(char* out, QByteArrayView s) {
+    if (s.size() != 19) return -1;
+    auto digits = [&s](int at, int n) {
+        int value = 0;
+        for (int i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            value = value * 10 + (s[i] - '0');
+        }
+        return value;
+    };
+    const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+    const int h = digits(11, 2), mi = digits(14, 2), se = digits(17, 2);
+    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || y < 0 ||
+        mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
+        return -1;
+    // Not a date: shown as it is. Midnight: the date alone. A time before ten: H:mm:ss.
+    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || se > 59) {
+        std::memcpy(out, s.data(), 19);
+        return 19;
+    }
+    if (h == 0 && mi == 0 && se == 0) {
+        std::memcpy(out, s.data(), 10);
+        return 10;
+    }
+    if (h < 10) {
+        std::memcpy(out, s.data(), 11);
+        std::memcpy(out + 11, s.data() + 12, 7);
+        return 18;
+    }
+    std::memcpy(out, s.data(), 19);
+    return 19;
 }
 
 QDate parseDate(const QString& text) {

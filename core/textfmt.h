@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -31,6 +32,16 @@ QString showFloat(double v);               // up to 15 significant digits, no gr
 // A stored value as the screens show it: stored date-times in their screen form, reals as
 // showFloat, everything else as text; null as empty text.
 QString showValue(const QVariant& v);
+
+// The same screen forms written as UTF-8 into `out`, for lists of many values: the same text
+// without the QString. The number forms need kNumberRoom bytes of room and the date-time 19;
+// each returns the bytes written.
+constexpr int kNumberRoom = 340;
+int writeFloat(char* out, double v);                // as showFloat
+int writeFixed(char* out, double v, int decimals);  // as QString::number(v, 'f', decimals)
+// A stored date-time "yyyy-MM-dd hh:mm:ss" as showValue shows it; -1 for text of any other
+// shape (digits and marks elsewhere).
+int writeStoredDateTime(char* out, QByteArrayView stored);
 
 // Lenient parsing of typed text; throws ConvertError with the platform's texts on failure.
 QDate parseDate(const QString& text);          // "'%1' is not a valid date"

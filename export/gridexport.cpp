@@ -236,61 +236,6 @@ class ArrayOut {
     qsizetype at_ = 0;
 };
 
-// A stored date-time "yyyy-MM-dd hh:mm:ss" as the grid shows it (the date, and the time as
-// H:mm:ss unless midnight); false for any other text.
-template <typename Out>
-bool appendDateTime(Out& out, QByteArrayView s) {
-    auto digits = [&s](int at, int n) {
-        int value = 0;
-        for (int i = at; i < at + n; ++i) {
-            if (s[i] < '0' || s[i] > '9') return -1;
-            value = value * 10 + (s[i] - '0');
-        }
-        return value;
-    };
-    const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
-    const int h = digits(11, 2), mi = digits(14, 2), se = digits(17, 2);
-    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' || y < 0 ||
-        mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
-        return false;
-    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || se > 59) {
-        out.add(s);
-        return true;
-    }
-    if (h == 0 && mi == 0 && se == 0) {
-        out.add(s.first(10));
-    } else if (h < 10) {
-        out.add(s.first(11));
-        out.add(s.sliced(12));
-    } else {
-        out.add(s);
-    }
-    return true;
-}
-
-// A number with a fixed count of decimals as QString::number(v, 'f', decimals) writes it. The
-// standard library's digits are the same except at an exact half, which Qt rounds up and the
-// library to even: values within a hair of one take Qt's way, as does a negative zero's sign.
-template <typename Out>
-void appendFixed(Out& out, double v, int decimals) {
-    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    if (v == 0) v = 0;  // no sign on a zero
-    if (std::isfinite(v) && decimals >= 0 && decimals < 9) {
-        const double x = std::fabs(v) * kScale[decimals];
-        if (!(std::fabs(x - std::floor(x) - 0.5) < 1e-6)) {
-            constexpr qsizetype kMost = 330;  // 309 digits of the largest double, sign, decimals
-            char* p = out.room(kMost);
-            const auto r = std::to_chars(p, p + kMost, v, std::chars_format::fixed, decimals);
-            if (r.ec == std::errc()) {
-                out.used(r.ptr - p);
-                return;
-            }
-            out.used(0);
-        }
-    }
-    out.add(QByteArray::number(v, 'f', decimals));
-}
-
 // The same as UTF-8 straight from the database's own value: no copy into the program's types.
 template <typename Out, typename Row>
 void appendStoredTo(Out& out, const Row& raw, int i, int decimals) {
@@ -298,53 +243,27 @@ void appendStoredTo(Out& out, const Row& raw, int i, int decimals) {
         case RawRow::Null:
             return;
         case RawRow::Integer: {
-            if (decimals >= 0) {
-                appendFixed(out, static_cast<double>(raw.integer(i)), decimals);
-                return;
-            }
-            char* p = out.room(24);
-            out.used(std::to_chars(p, p + 24, raw.integer(i)).ptr - p);
+            char* p = out.room(Fmt::kNumberRoom);
+            if (decimals >= 0)
+                out.used(Fmt::writeFixed(p, static_cast<double>(raw.integer(i)), decimals));
+            else
+                out.used(std::to_chars(p, p + Fmt::kNumberRoom, raw.integer(i)).ptr - p);
             return;
         }
         case RawRow::Real: {
-            const double d = raw.real(i);
-            if (decimals >= 0) {
-                appendFixed(out, d, decimals);
-                return;
-            }
-            if (d == 0) {
-                out.add('0');
-                return;
-            }
-            // Fmt::showFloat shows fifteen significant digits in plain notation in this range.
-            // The shortest text that reads back as the same number is those digits whenever it
-            // has no more than fifteen; anything else takes the long way.
-            const double a = std::fabs(d);
-            if (a >= 1e-5 && a < 1e15) {
-                char* p = out.room(48);
-                const auto r = std::to_chars(p, p + 48, d, std::chars_format::fixed);
-                if (r.ec == std::errc()) {
-                    int significant = 0;
-                    bool leading = true;
-                    for (const char* c = p; c < r.ptr; ++c) {
-                        if (*c < '0' || *c > '9') continue;
-                        if (leading && *c == '0') continue;
-                        leading = false;
-                        ++significant;
-                    }
-                    if (significant <= 15) {
-                        out.used(r.ptr - p);
-                        return;
-                    }
-                }
-                out.used(0);
-            }
-            out.add(Fmt::showFloat(d).toUtf8());
+            char* p = out.room(Fmt::kNumberRoom);
+            out.used(decimals >= 0 ? Fmt::writeFixed(p, raw.real(i), decimals)
+                                   : Fmt::writeFloat(p, raw.real(i)));
             return;
         }
         case RawRow::Text: {
             const QByteArrayView s = raw.utf8(i);
-            if (decimals < 0 && s.size() == 19 && appendDateTime(out, s)) return;
+            if (decimals < 0 && s.size() == 19) {
+                char* p = out.room(19);
+                const int n = Fmt::writeStoredDateTime(p, s);
+                out.used(std::max(n, 0));
+                if (n >= 0) return;
+            }
             if (decimals >= 0 || s.size() == 19) {
                 out.add(storedText(raw.value(i), decimals).toUtf8());
                 return;

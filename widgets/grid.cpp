@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <bitset>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -479,7 +480,31 @@ class ShownMatcher {
     bool cell(const RawRow& row, int column, int decimals, QByteArray& scratch) const {
         if (folded_.isEmpty()) return true;
         if (column < 0) return false;
+        // The shown text of numbers and stored date-times is written straight from the stored
+        // value; anything else is shown as the grid shows it.
         auto shown = [&] {
+            char text[Fmt::kNumberRoom];
+            int n = -1;
+            switch (row.kind(column)) {
+                case RawRow::Integer:
+                    n = decimals >= 0
+                            ? Fmt::writeFixed(text, static_cast<double>(row.integer(column)),
+                                              decimals)
+                            : static_cast<int>(
+                                  std::to_chars(text, text + sizeof text, row.integer(column)).ptr -
+                                  text);
+                    break;
+                case RawRow::Real:
+                    n = decimals >= 0 ? Fmt::writeFixed(text, row.real(column), decimals)
+                                      : Fmt::writeFloat(text, row.real(column));
+                    break;
+                case RawRow::Text:
+                    if (decimals < 0) n = Fmt::writeStoredDateTime(text, row.utf8(column));
+                    break;
+                default:
+                    break;
+            }
+            if (n >= 0) return in(QByteArrayView(text, n));
             scratch = shownText(row.value(column), decimals).toUtf8();
             return in(scratch);
         };
