@@ -581,6 +581,21 @@ int main(int argc, char** argv) {
         ->Arg(0)
         ->Arg(10)
         ->Unit(benchmark::kMillisecond);
+    const std::array<std::array<const char*, 3>, 5> exports = {{
+        {"csv", "all.csv", "Comma separated values (*.csv)"},
+        {"txt", "all.txt", "Text files (*.txt)"},
+        {"htm", "all.htm", "HTML file (*.htm)"},
+        {"rtf", "all.rtf", "Word 文档 (*.rtf)"},
+        {"xlsx", "all.xlsx", ""},
+    }};
+    for (const auto& [format, file, filter] : exports)
+        benchmark::RegisterBenchmark(
+            (std::string("export/TFormjyjlcx/all_rows_") + format).c_str(),
+            [file, filter](benchmark::State& state) { exportAll(state, file, filter); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    // After the exports, whose peak memory would otherwise start from what a 1,000,000-row
+    // grid leaves behind.
     benchmark::RegisterBenchmark("read/TFormjyjlcx/all_rows/sqlite", readWholeList)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
@@ -596,19 +611,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("find/TFormjyjlcx/all_rows/digits", findNowhere, "9876543210")
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
-    const std::array<std::array<const char*, 3>, 5> exports = {{
-        {"csv", "all.csv", "Comma separated values (*.csv)"},
-        {"txt", "all.txt", "Text files (*.txt)"},
-        {"htm", "all.htm", "HTML file (*.htm)"},
-        {"rtf", "all.rtf", "Word 文档 (*.rtf)"},
-        {"xlsx", "all.xlsx", ""},
-    }};
-    for (const auto& [format, file, filter] : exports)
-        benchmark::RegisterBenchmark(
-            (std::string("export/TFormjyjlcx/all_rows_") + format).c_str(),
-            [file, filter](benchmark::State& state) { exportAll(state, file, filter); })
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("docno/next", nextDocumentNo)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("docno/point_query", pointQuery)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();

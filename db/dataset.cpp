@@ -316,11 +316,6 @@ QString DataSet::runSql() const {
     return s;
 }
 
-QString DataSet::pageSql(int first, int count) const {
-    if (!wrapped_) return bareSql(sql_);
-    return runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(first);
-}
-
 bool DataSet::resolveOrder() const {
     named_.clear();
     order_.clear();

@@ -186,7 +186,6 @@ class DataSet : public QObject {
         return heldPage(row, at) != nullptr;
     }
     void learn(int rows);  // rows now known to exist; announces them
-    QString pageSql(int first, int count) const;
     // Settles the order of the rows once the fields are known; true when the statement must
     // now name it itself.
     bool resolveOrder() const;
