@@ -157,6 +157,14 @@ void readDue(QByteArrayView text, QDate& date, QTime& time) {
             if (date.isValid() && time.isValid()) return;
         }
     }
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {  // a date alone: midnight
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+        if (y > 0 && mo >= 0 && d >= 0) {
+            date = QDate(y, mo, d);
+            time = QTime(0, 0);
+            if (date.isValid()) return;
+        }
+    }
     const QDateTime t = Fmt::fromDb(QString::fromUtf8(text));
     date = t.date();
     time = t.time();

@@ -262,6 +262,8 @@ class RemindersTest : public QObject {
                    i % 7 ? QStringLiteral("否") : QStringLiteral("是"), day(90));
         Fixture::exec(QStringLiteral("commit"));
         const qint64 typed = addDue(page, QStringLiteral("2024-5-20"), "否", day(90));
+        const qint64 dateOnly = addDue(page, QStringLiteral("2024-03-01"), "否", day(90));
+        const qint64 badDay = addDue(page, QStringLiteral("2023-02-29"), "否", day(90));
         const qint64 noDate = addDue(page, QString(), "否", day(90));
         const qint64 badDate = addDue(page, QStringLiteral("2024-02-30 00:00:00"), "否", day(90));
         TFormdqts w;
@@ -276,6 +278,10 @@ class RemindersTest : public QObject {
                  0);
         QCOMPARE(Fixture::count("cl_bxdqb", "sfcl = '是' and cxdqrq <> ?", {day(90)}), 0);
         QCOMPARE(stored(page, "cxdqrq", typed), QStringLiteral("2024-05-17 00:00:00"));
+        QCOMPARE(stored(page, "cxdqrq", dateOnly), QStringLiteral("2024-02-27 00:00:00"));
+        QVERIFY(
+            Fixture::scalar(QStringLiteral("select cxdqrq from cl_bxdqb where iid = ?"), {badDay})
+                .isNull());
         QVERIFY(
             Fixture::scalar(QStringLiteral("select cxdqrq from cl_bxdqb where iid = ?"), {noDate})
                 .isNull());
