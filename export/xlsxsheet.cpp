@@ -1,5 +1,7 @@
 #include "export/xlsxsheet.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 #include <QDateTime>
 #include <QFileDevice>
@@ -78,32 +80,44 @@ QString tooLarge() {
     return QStringLiteral("The workbook would be larger than 4 GB.");
 }
 
-// Raw deflate of one piece of a stream. A piece that is not the last ends on a byte boundary
-// (sync flush), so that pieces deflated apart join into one stream.
+// Raw deflate of one piece of a stream, at the fastest level. A piece that is not the last ends
+// on a byte boundary with an empty stored block, so that pieces deflated apart join into one
+// stream. ISA-L's deflate is several times faster than zlib's fastest level here and packs the
+// sheet's XML as tightly; the compressor's state and working memory are kept per thread.
 bool deflateRaw(const char* data, size_t size, bool last, std::string& out) {
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    out.resize(deflateBound(&z, static_cast<uLong>(size)) + 64);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = static_cast<uInt>(size);
-    size_t done = 0;
-    bool ok = false;
+    struct Compressor {
+        isal_zstream z;
+        std::vector<uint8_t> level = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+    };
+    thread_local const std::unique_ptr<Compressor> c = std::make_unique<Compressor>();
+    if (size > UINT32_MAX / 2) return false;
+    // Room for the piece stored as it is, should it not compress.
+    size_t room = size + size / 64 + 1024;
     for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + done);
-        z.avail_out = static_cast<uInt>(out.size() - done);
-        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        done = out.size() - z.avail_out;
-        if (rc == Z_STREAM_ERROR) break;
-        if (last ? rc == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0) {
-            ok = true;
-            break;
+        out.resize(room);
+        isal_zstream& z = c->z;
+        isal_deflate_stateless_init(&z);
+        z.level = 1;
+        z.level_buf = c->level.data();
+        z.level_buf_size = static_cast<uint32_t>(c->level.size());
+        z.flush = last ? NO_FLUSH : FULL_FLUSH;
+        z.end_of_stream = last ? 1 : 0;
+        z.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data));
+        z.avail_in = static_cast<uint32_t>(size);
+        z.next_out = reinterpret_cast<uint8_t*>(out.data());
+        z.avail_out = static_cast<uint32_t>(out.size());
+        const int rc = isal_deflate_stateless(&z);
+        if (rc == COMP_OK && z.avail_in == 0) {
+            out.resize(out.size() - z.avail_out);
+            return true;
         }
-        out.resize(out.size() * 2);
+        if (rc != STATELESS_OVERFLOW || room > size * 2 + 65536) return false;
+        room *= 2;
     }
-    deflateEnd(&z);
-    out.resize(done);
-    return ok;
+}
+
+quint32 crcOf(const char* data, size_t size) {
+    return crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data), size);
 }
 
 // One piece of the sheet on its way through a worker.
@@ -120,7 +134,7 @@ struct Job {
 
     void run() {
         ok = deflateRaw(in.data(), size, last, out);
-        crc = crc32(0, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(size));
+        crc = crcOf(in.data(), size);
         const std::lock_guard lock(m);
         done = true;
         cv.notify_one();
@@ -314,8 +328,7 @@ struct XlsxSheetWriter::Impl {
         e.name = name;
         e.offset = pos;
         e.size = quint64(data.size());
-        e.crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()),
-                              static_cast<uInt>(data.size())));
+        e.crc = crcOf(data.constData(), size_t(data.size()));
         std::string packed;
         if (!deflateRaw(data.constData(), size_t(data.size()), true, packed))
             return fail(QStringLiteral("Compression failed."));
