@@ -1,5 +1,6 @@
 #include "export/xlsxsheet.h"
 
+#include <fcntl.h>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
@@ -220,7 +221,9 @@ struct XlsxSheetWriter::Impl {
 
     QIODevice* out;
     QString error;
-    quint64 pos = 0;  // where the next byte goes
+    quint64 pos = 0;              // where the next byte goes
+    QFileDevice* file = nullptr;  // `out` when it is a file on disk
+    quint64 started = 0;          // the disk was started on the file up to here
     quint16 dosTime = 0;
     quint16 dosDate = 0;
     std::vector<Entry> entries;
@@ -270,6 +273,9 @@ struct XlsxSheetWriter::Impl {
             return;
         }
         pos = quint64(out->pos());
+        started = pos;
+        file = qobject_cast<QFileDevice*>(out);
+        if (file && file->handle() < 0) file = nullptr;
         addEntry("[Content_Types].xml",
                  QByteArray::fromRawData(kContentTypes, sizeof kContentTypes - 1));
         addEntry("_rels/.rels", QByteArray::fromRawData(kRootRels, sizeof kRootRels - 1));
@@ -297,6 +303,13 @@ struct XlsxSheetWriter::Impl {
         if (out->write(data, qint64(size)) != qint64(size)) return fail(out->errorString());
         pos += size;
         if (pos > kZipLimit) fail(tooLarge());
+        // The disk starts on what is written at once, so that little is left to wait for when
+        // the file is made durable.
+        if (file && pos - started >= kChunk && file->flush()) {
+            ::sync_file_range(file->handle(), off64_t(started), off64_t(pos - started),
+                              SYNC_FILE_RANGE_WRITE);
+            started = pos;
+        }
     }
     void write(const QByteArray& b) { write(b.constData(), size_t(b.size())); }
 
