@@ -248,6 +248,10 @@ struct XlsxSheetWriter::Impl {
     int rowLen = 0;
     bool rowOpen = false;
     int lastCol = -1;
+    // The letters of the column last referred to.
+    int refCol = 0;
+    char colLetters[3] = {'A'};
+    int colLen = 1;
 
     explicit Impl(QIODevice* device) : out(device) {
         const QDateTime now = QDateTime::currentDateTime();
@@ -411,22 +415,50 @@ struct XlsxSheetWriter::Impl {
         return true;
     }
 
-    // `<c` and the style. A cell right after the previous one of its row (or in the first column)
-    // leaves its place implied, as the format allows; only a cell after a gap names it ("B7").
-    // Half of the packed sheet was these references, each one different.
-    char* cellHead(char* p, int col, int style) {
-        std::memcpy(p, "<c", 2);
-        p += 2;
-        if (col != lastCol + 1) {
-            std::memcpy(p, " r=\"", 4);
-            p += 4;
-            if (col >= 26 + 26 * 26) *p++ = char('A' + (col - 26) / 676 - 1);
-            if (col >= 26) *p++ = char('A' + (col / 26 - 1) % 26);
-            *p++ = char('A' + col % 26);
-            std::memcpy(p, rowDigits, size_t(rowLen));
-            p += rowLen;
-            *p++ = '"';
+    // The letters of `col`: counted on from the previous column when it is the next one.
+    void columnLetters(int col) {
+        if (col == refCol) return;
+        if (col == refCol + 1) {
+            refCol = col;
+            for (int i = colLen - 1; i >= 0; --i) {
+                if (colLetters[i] != 'Z') {
+                    ++colLetters[i];
+                    return;
+                }
+                colLetters[i] = 'A';
+            }
+            std::memmove(colLetters + 1, colLetters, size_t(colLen));
+            colLetters[0] = 'A';
+            ++colLen;
+            return;
         }
+        refCol = col;
+        if (col < 26) {
+            colLen = 1;
+            colLetters[0] = char('A' + col);
+        } else if (col < 26 + 26 * 26) {
+            const int c = col - 26;
+            colLen = 2;
+            colLetters[0] = char('A' + c / 26);
+            colLetters[1] = char('A' + c % 26);
+        } else {
+            const int c = col - 26 - 26 * 26;
+            colLen = 3;
+            colLetters[0] = char('A' + c / 676);
+            colLetters[1] = char('A' + c / 26 % 26);
+            colLetters[2] = char('A' + c % 26);
+        }
+    }
+
+    // `<c r="B7"` and the style.
+    char* cellHead(char* p, int col, int style) {
+        columnLetters(col);
+        std::memcpy(p, "<c r=\"", 6);
+        p += 6;
+        for (int i = 0; i < colLen; ++i) *p++ = colLetters[i];
+        std::memcpy(p, rowDigits, size_t(rowLen));
+        p += rowLen;
+        *p++ = '"';
         if (style > 0) {
             std::memcpy(p, " s=\"", 4);
             p = std::to_chars(p + 4, p + 16, style).ptr;

@@ -798,13 +798,10 @@ class GridExportTest : public QObject {
         for (const QString& s : kTitles + QStringList{QStringLiteral("粤A12345")})
             QVERIFY2(sheet.contains(s.toUtf8()), qPrintable(s));
         QVERIFY(!sheet.contains("SECRET"));
-        // Titles in A1, B1, C1 (cells one after the other, their places implied) without a gap
-        // for the hidden column; the amount is a number in A2.
-        QByteArray titles = sheet.mid(sheet.indexOf("<row r=\"1\">"));
-        titles.truncate(titles.indexOf("</row>"));
-        QCOMPARE(titles.count("<c "), 3);
-        QCOMPARE(titles.count("<c t=\"inlineStr\">"), 3);
-        QVERIFY(sheet.contains("<row r=\"2\"><c><v>12.5</v></c>"));
+        // Titles in A1, B1, C1 without a gap for the hidden column; the amount is a number.
+        QVERIFY(sheet.contains("<c r=\"A1\"") && sheet.contains("<c r=\"C1\""));
+        QVERIFY(!sheet.contains("<c r=\"D1\""));
+        QVERIFY(sheet.contains("<c r=\"A2\"><v>12.5</v></c>"));
     }
 
     // The program's own grid: its formatted texts go to the text formats, the query's numbers to
@@ -832,8 +829,8 @@ class GridExportTest : public QObject {
         const QByteArray sheet = zipEntry(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
         if (sheet.isNull()) return;
         // The number keeps its value and carries the grid's format.
-        QVERIFY2(sheet.contains("<row r=\"2\"><c s=\"1\"><v>12.345</v></c>"), sheet.constData());
-        QCOMPARE(sheet.count("<c "), 4);  // two titles, two cells: nothing of the hidden column
+        QVERIFY2(sheet.contains("<c r=\"A2\" s=\"1\"><v>12.345</v></c>"), sheet.constData());
+        QVERIFY(!sheet.contains("<c r=\"C1\""));
         const QByteArray styles = zipEntry(xlsx, QStringLiteral("xl/styles.xml"));
         QVERIFY2(styles.contains("formatCode=\"0.00\""), styles.constData());
     }

@@ -17,8 +17,8 @@ using namespace tarvo;
 namespace {
 
 // Reads a workbook with Python's own zip and XML readers: the entries' CRCs, the sheet names,
-// the number formats, and every cell of the sheet (the first 5000 in full) under its place,
-// named or implied, as {"t": text, "space": xml:space} or {"v": value}, with "s" when styled.
+// the number formats, and every cell of the sheet (the first 5000 in full) as
+// {"t": text, "space": xml:space} or {"v": value}, with "s" when styled.
 const char kReader[] = R"(
 import sys, zipfile, json, xml.etree.ElementTree as ET
 M = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
@@ -36,16 +36,11 @@ def col(ref):
         if not ch.isalpha(): break
         n = n * 26 + ord(ch) - 64
     return n
-def letters(n):
-    s = ''
-    while n: n, m = divmod(n - 1, 26); s = chr(65 + m) + s
-    return s
 cells = {}; rows = 0; ordered = True; last = 0; total = 0.0; lastCell = None
 for row in sh.iter(M + 'row'):
     r = int(row.get('r')); ordered = ordered and r > last; last = r; rows += 1; prev = 0
     for c in row:
-        # A cell without a reference is the one after the previous cell of its row.
-        ref = c.get('r') or letters(prev + 1) + str(r)
+        ref = c.get('r')
         ordered = ordered and ref[len(ref) - len(str(r)):] == str(r) and col(ref) > prev
         prev = col(ref)
         if c.get('t') == 'inlineStr':
