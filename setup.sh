@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
     libjpeg62-turbo-dev libxlsxwriter-dev libfreexl-dev fonts-noto-cjk fonts-wqy-zenhei
-    libbenchmark-dev libsqlite3-dev zlib1g-dev
+    libbenchmark-dev libsqlite3-dev zlib1g-dev libisal-dev
     unzip poppler-utils)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,8 @@
 #include "export/xlsxsheet.h"
 
+#include <fcntl.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 #include <QDateTime>
 #include <QFileDevice>
@@ -78,32 +81,44 @@ QString tooLarge() {
     return QStringLiteral("The workbook would be larger than 4 GB.");
 }
 
-// Raw deflate of one piece of a stream. A piece that is not the last ends on a byte boundary
-// (sync flush), so that pieces deflated apart join into one stream.
+// Raw deflate of one piece of a stream, at the fastest level. A piece that is not the last ends
+// on a byte boundary with an empty stored block, so that pieces deflated apart join into one
+// stream. ISA-L's deflate is several times faster than zlib's fastest level here and packs the
+// sheet's XML as tightly; the compressor's state and working memory are kept per thread.
 bool deflateRaw(const char* data, size_t size, bool last, std::string& out) {
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    out.resize(deflateBound(&z, static_cast<uLong>(size)) + 64);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = static_cast<uInt>(size);
-    size_t done = 0;
-    bool ok = false;
+    struct Compressor {
+        isal_zstream z;
+        std::vector<uint8_t> level = std::vector<uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+    };
+    thread_local const std::unique_ptr<Compressor> c = std::make_unique<Compressor>();
+    if (size > UINT32_MAX / 2) return false;
+    // Room for the piece stored as it is, should it not compress.
+    size_t room = size + size / 64 + 1024;
     for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + done);
-        z.avail_out = static_cast<uInt>(out.size() - done);
-        const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        done = out.size() - z.avail_out;
-        if (rc == Z_STREAM_ERROR) break;
-        if (last ? rc == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0) {
-            ok = true;
-            break;
+        out.resize(room);
+        isal_zstream& z = c->z;
+        isal_deflate_stateless_init(&z);
+        z.level = 1;
+        z.level_buf = c->level.data();
+        z.level_buf_size = static_cast<uint32_t>(c->level.size());
+        z.flush = last ? NO_FLUSH : FULL_FLUSH;
+        z.end_of_stream = last ? 1 : 0;
+        z.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data));
+        z.avail_in = static_cast<uint32_t>(size);
+        z.next_out = reinterpret_cast<uint8_t*>(out.data());
+        z.avail_out = static_cast<uint32_t>(out.size());
+        const int rc = isal_deflate_stateless(&z);
+        if (rc == COMP_OK && z.avail_in == 0) {
+            out.resize(out.size() - z.avail_out);
+            return true;
         }
-        out.resize(out.size() * 2);
+        if (rc != STATELESS_OVERFLOW || room > size * 2 + 65536) return false;
+        room *= 2;
     }
-    deflateEnd(&z);
-    out.resize(done);
-    return ok;
+}
+
+quint32 crcOf(const char* data, size_t size) {
+    return crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data), size);
 }
 
 // One piece of the sheet on its way through a worker.
@@ -120,7 +135,7 @@ struct Job {
 
     void run() {
         ok = deflateRaw(in.data(), size, last, out);
-        crc = crc32(0, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(size));
+        crc = crcOf(in.data(), size);
         const std::lock_guard lock(m);
         done = true;
         cv.notify_one();
@@ -206,7 +221,9 @@ struct XlsxSheetWriter::Impl {
 
     QIODevice* out;
     QString error;
-    quint64 pos = 0;  // where the next byte goes
+    quint64 pos = 0;              // where the next byte goes
+    QFileDevice* file = nullptr;  // `out` when it is a file on disk
+    quint64 started = 0;          // the disk was started on the file up to here
     quint16 dosTime = 0;
     quint16 dosDate = 0;
     std::vector<Entry> entries;
@@ -243,9 +260,13 @@ struct XlsxSheetWriter::Impl {
         dosDate = quint16((std::clamp(date.year(), 1980, 2107) - 1980) << 9 | date.month() << 5 |
                           date.day());
         dosTime = quint16(time.hour() << 11 | time.minute() << 5 | time.second() / 2);
-        const int threads = std::max(QThread::idealThreadCount(), 1);
+        // The thread reading the rows and the one making this XML each want a core; the
+        // compressors take the rest of the cores this process may run on (Qt counts them from
+        // its affinity mask), at least one, so that on a few cores they do not crowd the reader
+        // out. A few pieces wait in line, so that a compressor is never idle for want of one.
+        const int threads = std::max(QThread::idealThreadCount() - 2, 1);
         pool.setMaxThreadCount(threads);
-        maxJobs = size_t(2 * threads);
+        maxJobs = size_t(threads + 2);
         buf.resize(kChunk + 65536);
         if (!out || !out->isOpen() || !out->isWritable()) {
             error = QStringLiteral("The file is not open for writing.");
@@ -256,6 +277,9 @@ struct XlsxSheetWriter::Impl {
             return;
         }
         pos = quint64(out->pos());
+        started = pos;
+        file = qobject_cast<QFileDevice*>(out);
+        if (file && file->handle() < 0) file = nullptr;
         addEntry("[Content_Types].xml",
                  QByteArray::fromRawData(kContentTypes, sizeof kContentTypes - 1));
         addEntry("_rels/.rels", QByteArray::fromRawData(kRootRels, sizeof kRootRels - 1));
@@ -283,6 +307,13 @@ struct XlsxSheetWriter::Impl {
         if (out->write(data, qint64(size)) != qint64(size)) return fail(out->errorString());
         pos += size;
         if (pos > kZipLimit) fail(tooLarge());
+        // The disk starts on what is written at once, so that little is left to wait for when
+        // the file is made durable.
+        if (file && pos - started >= kChunk && file->flush()) {
+            ::sync_file_range(file->handle(), off64_t(started), off64_t(pos - started),
+                              SYNC_FILE_RANGE_WRITE);
+            started = pos;
+        }
     }
     void write(const QByteArray& b) { write(b.constData(), size_t(b.size())); }
 
@@ -314,8 +345,7 @@ struct XlsxSheetWriter::Impl {
         e.name = name;
         e.offset = pos;
         e.size = quint64(data.size());
-        e.crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()),
-                              static_cast<uInt>(data.size())));
+        e.crc = crcOf(data.constData(), size_t(data.size()));
         std::string packed;
         if (!deflateRaw(data.constData(), size_t(data.size()), true, packed))
             return fail(QStringLiteral("Compression failed."));
