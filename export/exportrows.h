@@ -63,26 +63,27 @@ class RowBatch {
         Cell* const row = cells_.data() + at;
         for (const auto& [i, formatted] : copied_) {
             if (i >= width_) break;
-            // Made here and stored whole: the reads between are calls the cell would wait on.
+            // Made here and stored whole.
+            const RawRow::Stored v = raw.stored(i);
             Cell cell;
-            cell.kind = static_cast<quint8>(raw.kind(i));
-            switch (cell.kind) {
+            cell.kind = static_cast<quint8>(v.kind);
+            switch (v.kind) {
                 case RawRow::Integer:
-                    cell.integer = raw.integer(i);
+                    cell.integer = v.integer;
                     break;
                 case RawRow::Real:
-                    cell.real = raw.real(i);
+                    cell.real = v.real;
                     break;
                 case RawRow::Blob:
-                    keep(cell, raw.blob(i));
+                    keep(cell, v.bytes);
                     break;
-                case RawRow::Text: {
-                    const QByteArrayView t = raw.utf8(i);
-                    keep(cell, t);
+                case RawRow::Text:
+                    keep(cell, v.bytes);
                     // A text whose shown form is made from its value (a number with decimals,
                     // anything of a stored date-time's length) needs the value the program
                     // reads: for text that is not plain UTF-8, SQLite's own reading of it.
-                    if ((t.size() == 19 || formatted) && !ascii(t) && !raw.plainText(i)) {
+                    if ((v.bytes.size() == 19 || formatted) && !ascii(v.bytes) &&
+                        !raw.plainText(i)) {
                         cell.wide = true;
                         const QByteArrayView w = raw.utf16(i);
                         Cell copy;
@@ -90,7 +91,6 @@ class RowBatch {
                         wide_.push_back({static_cast<qsizetype>(row + i - cells_.data()), copy});
                     }
                     break;
-                }
                 default:
                     break;
             }
