@@ -181,7 +181,8 @@ class RowBatch {
     void keep(Cell& c, QByteArrayView b) {
         if (bytes_.size() - used_ < static_cast<size_t>(b.size()))
             bytes_.resize(std::max(bytes_.size() * 2, used_ + static_cast<size_t>(b.size())));
-        std::memcpy(bytes_.data() + used_, b.data(), static_cast<size_t>(b.size()));
+        if (!b.isEmpty())
+            std::memcpy(bytes_.data() + used_, b.data(), static_cast<size_t>(b.size()));
         c.at = static_cast<qint64>(used_);
         c.size = static_cast<quint32>(b.size());
         used_ += static_cast<size_t>(b.size());

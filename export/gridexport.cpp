@@ -400,6 +400,7 @@ QByteArrayView ShownText(const RowBatch::Row& row, int column, int decimals, QBy
         }
         void used(qsizetype n) { size_ += n; }
         void add(QByteArrayView s) {
+            if (s.isEmpty()) return;
             std::memcpy(room(s.size()), s.data(), static_cast<size_t>(s.size()));
             size_ += s.size();
         }

@@ -188,7 +188,10 @@ void exportToXls(DataSet* ds, QTableView* grid) {
                     if (!settled) return;  // only learning the kinds now
                 }
                 for (const Column* c = first; c != end; ++c) {
-                    if (c->format != format) XlsSetFontFormat(0, format = c->format);
+                    if (c->format != format) {
+                        format = c->format;
+                        XlsSetFontFormat(0, format);
+                    }
                     switch (c->kind) {
                         case Kind::Integer:  // a null reads 0
                             XlsWriteInteger(&out, r, c->position, row.integer(c->field));
