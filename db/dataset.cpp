@@ -784,6 +784,39 @@ QByteArrayView RawRow::blob(int i) const {
     return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
 }
 
+RawRow::Stored RawRow::stored(int i) const {
+    // The statement's own value, read through the value functions: the column functions check
+    // the statement and the connection's state on every call. A statement is used by the thread
+    // of its connection alone, which is what makes reading its values directly safe.
+    sqlite3_value* v = sqlite3_column_value(static_cast<sqlite3_stmt*>(stmt_), i);
+    Stored out;
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            out.kind = Integer;
+            out.integer = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            out.kind = Real;
+            out.real = sqlite3_value_double(v);
+            break;
+        case SQLITE_BLOB: {
+            out.kind = Blob;
+            const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+            out.bytes = QByteArrayView(p, p ? sqlite3_value_bytes(v) : 0);
+            break;
+        }
+        default: {
+            out.kind = Text;
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            out.bytes = QByteArrayView(p, p ? sqlite3_value_bytes(v) : 0);
+            break;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // Whether SQLite's own reading of these bytes as UTF-16 and Qt's reading of them as UTF-8 agree:

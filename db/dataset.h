@@ -31,6 +31,17 @@ class RawRow {
     // Whether value() of this text is its UTF-8 bytes read as UTF-8 (else its UTF-16).
     bool plainText(int i) const;
 
+    // A value as stored, taken in one call: its kind and, by kind, the number or the bytes (of
+    // text as utf8() gives them). For readers that take every value of many rows (the exports):
+    // the calls above each cost as much again as the value itself.
+    struct Stored {
+        Kind kind = Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView bytes;  // valid until the next row
+    };
+    Stored stored(int i) const;
+
   private:
     void* stmt_;
 };

@@ -41,6 +41,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/textfmt.h"
+#include "export/exportrows.h"
 #include "export/xls.h"
 #include "export/xlsxsheet.h"
 #include "print/preview.h"
@@ -282,153 +283,143 @@ void appendStored(QByteArray& out, const RawRow& raw, int i, int decimals) {
     appendStoredTo(to, raw, i, decimals);
 }
 
-// Rows copied out of the statement in their stored form, so that another thread can write them
-// out while the next ones are read. Only the columns the export writes are copied. A row of it
-// answers as the statement's row would.
-class RowBatch {
-    struct Cell {
-        union {
-            qint64 integer = 0;
-            double real;
-            qint64 at;  // of a text's or blob's bytes
-        };
-        quint32 size = 0;
-        quint8 kind = RawRow::Null;
-        bool wide = false;  // SQLite's own UTF-16 reading kept after the bytes
+// A text cell without a display format that is not a stored date-time shows as stored.
+static bool showsAsStored(const RowBatch::Row* raw, int f, int decimals, QByteArrayView& s) {
+    if (!raw || f < 0 || f >= raw->columns() || decimals >= 0 || raw->kind(f) != RawRow::Text)
+        return false;
+    s = raw->utf8(f);
+    return s.size() != 19;  // the length of a stored date-time, shown otherwise
+}
+
+}  // namespace
+
+void ForEachCopiedRow(const DataSet& ds, const QVector<bool>& copied,
+                      const QVector<bool>& formatted, int limit,
+                      const std::function<void(const RowBatch::Row&)>& fn) {
+    constexpr size_t kWaiting = 4;
+    auto fresh = [&] { return std::make_unique<RowBatch>(copied, formatted); };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<RowBatch>> full, spare;
+    bool ended = false, stop = false;
+    std::exception_ptr writeFailure, readFailure;
+    bool written = false;
+    auto write = [&] {
+        for (;;) {
+            std::unique_ptr<RowBatch> batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !full.empty() || ended || stop; });
+                if (stop || full.empty()) return;
+                batch = std::move(full.front());
+                full.pop_front();
+            }
+            changed.notify_all();
+            try {
+                for (int r = 0; r < batch->rows(); ++r) fn(batch->row(r));
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                writeFailure = std::current_exception();
+                stop = true;
+                changed.notify_all();
+                return;
+            }
+            batch->clear();
+            {
+                std::lock_guard lock(mutex);
+                spare.push_back(std::move(batch));
+            }
+            changed.notify_all();
+        }
     };
-
-  public:
-    static constexpr int kRows = 256;
-    // `columns`: the statement's columns to copy; `formatted`: those shown with decimals.
-    RowBatch(const QVector<bool>& columns, const QVector<bool>& formatted)
-        : copy_(columns), formatted_(formatted) {}
-
-    void append(const RawRow& raw) {
-        if (rows_ == 0) width_ = raw.columns();
-        const size_t at = cells_.size();
-        cells_.resize(at + static_cast<size_t>(width_));
-        Cell* cell = cells_.data() + at;
-        for (int i = 0; i < width_; ++i, ++cell) {
-            if (i >= copy_.size() || !copy_[i]) continue;
-            cell->kind = static_cast<quint8>(raw.kind(i));
-            switch (cell->kind) {
-                case RawRow::Integer:
-                    cell->integer = raw.integer(i);
-                    break;
-                case RawRow::Real:
-                    cell->real = raw.real(i);
-                    break;
-                case RawRow::Blob:
-                    keep(*cell, raw.blob(i));
-                    break;
-                case RawRow::Text: {
-                    const QByteArrayView t = raw.utf8(i);
-                    keep(*cell, t);
-                    // A text whose shown form is made from its value (a number with decimals,
-                    // anything of a stored date-time's length) needs the value the program
-                    // reads: for text that is not plain UTF-8, SQLite's own reading of it.
-                    if ((t.size() == 19 || formatted_.value(i)) && !raw.plainText(i)) {
-                        cell->wide = true;
-                        const QByteArrayView w = raw.utf16(i);
-                        Cell copy;
-                        keep(copy, w);
-                        wide_.push_back({static_cast<qsizetype>(cell - cells_.data()), copy});
-                    }
-                    break;
-                }
-                default:
-                    break;
-            }
+    // One writing thread kept for every export: what the writers keep per thread (the GBK
+    // table of the xls files) is made once.
+    static QThreadPool writers;
+    if (writers.maxThreadCount() != 1) {
+        writers.setMaxThreadCount(1);
+        writers.setExpiryTimeout(-1);
+    }
+    writers.start([&] {
+        write();
+        std::lock_guard lock(mutex);
+        written = true;
+        changed.notify_all();
+    });
+    // Hands the batch over and takes an empty one; false once the writer has stopped.
+    auto handOver = [&](std::unique_ptr<RowBatch>& batch) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return full.size() < kWaiting || stop; });
+        if (stop) return false;
+        full.push_back(std::move(batch));
+        if (!spare.empty()) {
+            batch = std::move(spare.front());
+            spare.pop_front();
+        } else {
+            batch = fresh();
         }
-        ++rows_;
+        lock.unlock();
+        changed.notify_all();
+        return true;
+    };
+    auto batch = fresh();
+    try {
+        ds.scanRaw(0, [&](int r, const RawRow& raw) {
+            batch->append(raw);
+            if (batch->rows() == RowBatch::kRows && !handOver(batch)) return false;
+            return r + 1 < limit;
+        });
+        if (batch->rows() > 0) handOver(batch);
+    } catch (...) {
+        readFailure = std::current_exception();
     }
-    int rows() const { return rows_; }
-    void clear() {
-        rows_ = 0;
-        cells_.clear();
-        wide_.clear();
-        used_ = 0;
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+        if (readFailure) stop = true;
     }
+    changed.notify_all();
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return written; });
+    }
+    if (readFailure) std::rethrow_exception(readFailure);
+    if (writeFailure) std::rethrow_exception(writeFailure);
+}
 
-    class Row {
+QByteArrayView ShownText(const RowBatch::Row& row, int column, int decimals, QByteArray& scratch) {
+    QByteArrayView s;
+    if (showsAsStored(&row, column, decimals, s)) return s;
+    if (column < 0 || column >= row.columns()) return {};
+    // Made in the scratch's own room, which only grows: a cell costs no allocation.
+    class ScratchOut {
       public:
-        int columns() const { return b_->width_; }
-        RawRow::Kind kind(int i) const { return static_cast<RawRow::Kind>(cell(i).kind); }
-        qint64 integer(int i) const {
-            const Cell& c = cell(i);
-            return c.kind == RawRow::Integer ? c.integer
-                   : c.kind == RawRow::Real  ? static_cast<qint64>(c.real)
-                                             : 0;
+        explicit ScratchOut(QByteArray& b) : b_(b) {}
+        char* room(qsizetype n) {
+            if (b_.size() < size_ + n) b_.resize(std::max(b_.size() * 2, size_ + n));
+            return b_.data() + size_;
         }
-        double real(int i) const {
-            const Cell& c = cell(i);
-            return c.kind == RawRow::Real      ? c.real
-                   : c.kind == RawRow::Integer ? static_cast<double>(c.integer)
-                                               : 0;
+        void used(qsizetype n) { size_ += n; }
+        void add(QByteArrayView s) {
+            if (s.isEmpty()) return;
+            std::memcpy(room(s.size()), s.data(), static_cast<size_t>(s.size()));
+            size_ += s.size();
         }
-        QByteArrayView utf8(int i) const { return b_->bytesOf(cell(i)); }
-        QVariant value(int i) const {
-            const Cell& c = cell(i);
-            switch (c.kind) {
-                case RawRow::Integer:
-                    return QVariant(static_cast<qlonglong>(c.integer));
-                case RawRow::Real:
-                    return QVariant(c.real);
-                case RawRow::Blob:
-                    return QVariant(utf8(i).toByteArray());
-                case RawRow::Text:
-                    break;
-                default:
-                    return QVariant(QMetaType::fromType<QString>());
-            }
-            if (!c.wide) return QVariant(QString::fromUtf8(utf8(i)));
-            const qsizetype index = &c - b_->cells_.data();
-            for (const auto& [cellIndex, copy] : b_->wide_)
-                if (cellIndex == index) {
-                    const QByteArrayView w = b_->bytesOf(copy);
-                    QString s(w.size() / 2, Qt::Uninitialized);
-                    std::memcpy(s.data(), w.data(), static_cast<size_t>(s.size()) * 2);
-                    return QVariant(s);
-                }
-            return QVariant(QString::fromUtf8(utf8(i)));
+        void add(char c) {
+            *room(1) = c;
+            ++size_;
         }
+        QByteArrayView view() const { return QByteArrayView(b_.constData(), size_); }
 
       private:
-        friend class RowBatch;
-        const RowBatch* b_ = nullptr;
-        int row_ = 0;
-        const Cell& cell(int i) const {
-            return b_->cells_[static_cast<size_t>(row_ * b_->width_ + i)];
-        }
+        QByteArray& b_;
+        qsizetype size_ = 0;
     };
-    Row row(int r) const {
-        Row out;
-        out.b_ = this;
-        out.row_ = r;
-        return out;
-    }
+    ScratchOut to(scratch);
+    appendStoredTo(to, row, column, decimals);
+    return to.view();
+}
 
-  private:
-    void keep(Cell& c, QByteArrayView b) {
-        if (bytes_.size() - used_ < static_cast<size_t>(b.size()))
-            bytes_.resize(std::max(bytes_.size() * 2, used_ + static_cast<size_t>(b.size())));
-        std::memcpy(bytes_.data() + used_, b.data(), static_cast<size_t>(b.size()));
-        c.at = static_cast<qint64>(used_);
-        c.size = static_cast<quint32>(b.size());
-        used_ += static_cast<size_t>(b.size());
-    }
-    QByteArrayView bytesOf(const Cell& c) const {
-        return QByteArrayView(bytes_.data() + c.at, c.size);
-    }
-
-    QVector<bool> copy_, formatted_;
-    int rows_ = 0;
-    int width_ = 0;
-    std::vector<Cell> cells_;
-    std::vector<char> bytes_ = std::vector<char>(64 * 1024);
-    size_t used_ = 0;
-    std::vector<std::pair<qsizetype, Cell>> wide_;
-};
+namespace {
 
 class ExportSource;
 
@@ -525,10 +516,8 @@ class ExportSource {
     friend class ExportRow;
 
     // The query's rows are read here and copied in batches; `fn` writes them out on another
-    // thread meanwhile, so that reading the next rows and writing the last ones overlap. A
-    // failure on either side stops both and is thrown here.
+    // thread meanwhile.
     void forEachQueried(int limit, const std::function<void(const ExportRow&)>& fn) const {
-        constexpr size_t kWaiting = 4;
         // Only the columns written are copied.
         QVector<bool> copied, formatted;
         for (int c = 0; c < fields_.size(); ++c) {
@@ -541,99 +530,12 @@ class ExportSource {
             copied[f] = true;
             formatted[f] = formatted[f] || decimals_[c] >= 0;
         }
-        auto fresh = [&] { return std::make_unique<RowBatch>(copied, formatted); };
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::deque<std::unique_ptr<RowBatch>> full, spare;
-        bool ended = false, stop = false;
-        std::exception_ptr writeFailure, readFailure;
-        bool written = false;
-        auto write = [&] {
-            ExportRow row;
-            row.source_ = this;
-            for (;;) {
-                std::unique_ptr<RowBatch> batch;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return !full.empty() || ended || stop; });
-                    if (stop || full.empty()) return;
-                    batch = std::move(full.front());
-                    full.pop_front();
-                }
-                changed.notify_all();
-                try {
-                    for (int r = 0; r < batch->rows(); ++r) {
-                        const RowBatch::Row view = batch->row(r);
-                        row.raw_ = &view;
-                        fn(row);
-                    }
-                } catch (...) {
-                    std::lock_guard lock(mutex);
-                    writeFailure = std::current_exception();
-                    stop = true;
-                    changed.notify_all();
-                    return;
-                }
-                batch->clear();
-                {
-                    std::lock_guard lock(mutex);
-                    spare.push_back(std::move(batch));
-                }
-                changed.notify_all();
-            }
-        };
-        // One writing thread kept for every export: what the writers keep per thread (the GBK
-        // table of the xls files) is made once.
-        static QThreadPool writers;
-        if (writers.maxThreadCount() != 1) {
-            writers.setMaxThreadCount(1);
-            writers.setExpiryTimeout(-1);
-        }
-        writers.start([&] {
-            write();
-            std::lock_guard lock(mutex);
-            written = true;
-            changed.notify_all();
+        ExportRow row;
+        row.source_ = this;
+        ForEachCopiedRow(*ds_, copied, formatted, limit, [&](const RowBatch::Row& view) {
+            row.raw_ = &view;
+            fn(row);
         });
-        // Hands the batch over and takes an empty one; false once the writer has stopped.
-        auto handOver = [&](std::unique_ptr<RowBatch>& batch) {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return full.size() < kWaiting || stop; });
-            if (stop) return false;
-            full.push_back(std::move(batch));
-            if (!spare.empty()) {
-                batch = std::move(spare.front());
-                spare.pop_front();
-            } else {
-                batch = fresh();
-            }
-            lock.unlock();
-            changed.notify_all();
-            return true;
-        };
-        auto batch = fresh();
-        try {
-            ds_->scanRaw(0, [&](int r, const RawRow& raw) {
-                batch->append(raw);
-                if (batch->rows() == RowBatch::kRows && !handOver(batch)) return false;
-                return r + 1 < limit;
-            });
-            if (batch->rows() > 0) handOver(batch);
-        } catch (...) {
-            readFailure = std::current_exception();
-        }
-        {
-            std::lock_guard lock(mutex);
-            ended = true;
-            if (readFailure) stop = true;
-        }
-        changed.notify_all();
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return written; });
-        }
-        if (readFailure) std::rethrow_exception(readFailure);
-        if (writeFailure) std::rethrow_exception(writeFailure);
     }
 
     DataSet* ds_ = nullptr;
@@ -666,17 +568,8 @@ void ExportRow::appendText(int c, Line& out) const {
     out.add(source_->table_->text(row_, c).toUtf8());
 }
 
-// A text cell without a display format that is not a stored date-time shows as stored.
-static bool showsAsStored(const RowBatch::Row* raw, int f, int decimals, QByteArrayView& s) {
-    if (!raw || f < 0 || f >= raw->columns() || decimals >= 0 || raw->kind(f) != RawRow::Text)
-        return false;
-    s = raw->utf8(f);
-    return s.size() != 19;  // the length of a stored date-time, shown otherwise
-}
-
 QByteArrayView ExportRow::textOf(int c, QByteArray& scratch) const {
-    QByteArrayView s;
-    if (raw_ && showsAsStored(raw_, source_->fields_[c], source_->decimals_[c], s)) return s;
+    if (raw_) return ShownText(*raw_, source_->fields_[c], source_->decimals_[c], scratch);
     scratch.resize(0);
     appendText(c, scratch);
     return scratch;
@@ -1107,96 +1000,6 @@ void writeRtf(const ExportSource& t, QIODevice& out) {
     flushRows(out, rows, true);
     out.write("\\pard\n}\n");
 }
-
-// Hands what the export writes to the disk on a thread of its own, in large pieces, so that
-// making the next rows never waits for the file system; the disk starts on each piece at once,
-// so little is left to wait for when the file is put in place. Memory stays at a few pieces.
-class BackgroundWriter : public QIODevice {
-  public:
-    explicit BackgroundWriter(QSaveFile& file) : fd_(file.handle()) {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        piece_.reserve(kPiece);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~BackgroundWriter() override { finish(); }
-
-    // Writes what is left and waits; false when anything could not be written, with the reason.
-    bool finish(QString* error = nullptr) {
-        if (thread_.joinable()) {
-            handOver();
-            {
-                std::lock_guard lock(mutex_);
-                done_ = true;
-            }
-            changed_.notify_all();
-            thread_.join();
-        }
-        if (errno_ != 0 && error) *error = QString::fromLocal8Bit(std::strerror(errno_));
-        return errno_ == 0;
-    }
-
-  protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override {
-        piece_.append(data, len);
-        if (piece_.size() >= kPiece) handOver();
-        return len;
-    }
-
-  private:
-    static constexpr qsizetype kPiece = 1 << 20;
-    static constexpr size_t kWaiting = 4;
-
-    void handOver() {
-        if (piece_.isEmpty()) return;
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_.size() < kWaiting; });
-        waiting_.push_back(std::move(piece_));
-        lock.unlock();
-        changed_.notify_all();
-        piece_ = QByteArray();
-        piece_.reserve(kPiece);
-    }
-
-    void run() {
-        qint64 offset = 0;
-        for (;;) {
-            QByteArray piece;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return done_ || !waiting_.empty(); });
-                if (waiting_.empty()) return;
-                piece = std::move(waiting_.front());
-                waiting_.pop_front();
-            }
-            changed_.notify_all();
-            if (errno_ != 0) continue;  // the first failure is what the operator is told
-            const char* p = piece.constData();
-            qsizetype left = piece.size();
-            while (left > 0) {
-                const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    errno_ = n < 0 ? errno : ENOSPC;
-                    break;
-                }
-                p += n;
-                left -= n;
-            }
-            ::sync_file_range(fd_, offset, piece.size(), SYNC_FILE_RANGE_WRITE);
-            offset += piece.size();
-        }
-    }
-
-    int fd_;
-    QByteArray piece_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<QByteArray> waiting_;
-    bool done_ = false;
-    std::atomic<int> errno_{0};
-};
 
 // Writes the file whole or not at all: an existing file is replaced only once the new one is
 // complete. Throws Error when it cannot be written. Returns how many cells had to be shortened.

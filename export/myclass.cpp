@@ -1,5 +1,6 @@
 #include "export/myclass.h"
 
+#include <unistd.h>
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileInfo>
@@ -10,12 +11,14 @@
 #include <QUrl>
 #include <QVector>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "core/env.h"
 #include "core/messages.h"
-#include "core/textfmt.h"
 #include "db/dataset.h"
-#include "export/gridexport.h"
+#include "export/exportrows.h"
 #include "export/xls.h"
 #include "widgets/grid.h"
 
@@ -32,40 +35,36 @@ bool g_exporting = false;
 
 enum class Kind { Integer, Real, Text };
 
+// SQLite types values, not columns, so a column's kind is read from the values it holds: only
+// whole numbers make an integer column, numbers with at least one real a real one. The kinds of
+// stored value a column has shown are kept one bit each.
+constexpr unsigned bit(RawRow::Kind k) {
+    return 1u << k;
+}
+
+Kind kindOf(unsigned seen) {
+    const bool text = seen & (bit(RawRow::Text) | bit(RawRow::Blob));
+    const bool numbers = seen & (bit(RawRow::Integer) | bit(RawRow::Real));
+    if (text || !numbers) return Kind::Text;
+    return seen & bit(RawRow::Real) ? Kind::Real : Kind::Integer;
+}
+
+// The stored kinds a column may go on showing without becoming another kind.
+unsigned keeping(unsigned seen) {
+    unsigned out = 0;
+    for (auto k : {RawRow::Null, RawRow::Integer, RawRow::Real, RawRow::Text, RawRow::Blob})
+        if (kindOf(seen | bit(k)) == kindOf(seen)) out |= bit(k);
+    return out;
+}
+
 struct Column {
     int position;  // the column's place in the grid, hidden ones counted
     int field;
-    Kind kind;
     bool key;  // the autonumber key, always written as text
+    Kind kind;
+    int format;      // the index of its display format, which its cells name
+    unsigned keeps;  // the stored kinds that leave its kind as it is
 };
-
-// SQLite types values, not columns, so a column's kind is read from the values it holds: only
-// whole numbers make an integer column, numbers with at least one real a real one. The
-// autonumber key was always written as text.
-struct KindSeen {
-    bool numbers = false;
-    bool real = false;
-    bool text = false;
-    Kind kind() const {
-        if (text || !numbers) return Kind::Text;
-        return real ? Kind::Real : Kind::Integer;
-    }
-};
-
-void see(KindSeen& k, RawRow::Kind kind) {
-    switch (kind) {
-        case RawRow::Null:
-            break;
-        case RawRow::Integer:
-            k.numbers = true;
-            break;
-        case RawRow::Real:
-            k.numbers = k.real = true;
-            break;
-        default:
-            k.text = true;
-    }
-}
 
 // The field a grid column shows: the program's grids name it in their columns, other models in
 // their header; failing both, the field at the column's own index.
@@ -98,18 +97,18 @@ void exportToXls(DataSet* ds, QTableView* grid) {
                        .arg(QDir::toNativeSeparators(name), error));
         return;
     }
-    XlsBuffer out(file.get());
-    XlsWriteFormat(&out, QByteArrayLiteral("yyyy-mm-dd hh:mm:ss"));
+    XlsWriteFormat(file.get(), QByteArrayLiteral("yyyy-mm-dd hh:mm:ss"));
     constexpr int kFirstExtraFormat = 22;  // after the 21 built-in ones and the date-time
 
     const QAbstractItemModel& model = *grid->model();
     const auto* gridModel = qobject_cast<const DataSetModel*>(&model);
     const QHeaderView* header = grid->horizontalHeader();
-    QVector<Column> columns;
-    QVector<KindSeen> seen;
-    QStringList formats;  // the grid's display formats of its columns, in column order
+    std::vector<Column> columns;
+    std::vector<unsigned> seen;  // the stored kinds each column has shown
+    QStringList formats;         // the grid's display formats of its columns, in column order
     QStringList extraFormats;
     QVector<QPair<int, QString>> titles;
+    QVector<bool> copied;  // the statement's columns the sheet shows
     for (int i = 0; i < header->count(); ++i) {
         const int logical = header->logicalIndex(i);
         if (grid->isColumnHidden(logical)) continue;
@@ -117,89 +116,120 @@ void exportToXls(DataSet* ds, QTableView* grid) {
             {i, model.headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()});
         const int field = columnField(*ds, model, logical);
         if (field < 0) continue;
-        columns.push_back(
-            {i, field, Kind::Text,
-             ds->fieldNames().at(field).compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0});
-        seen.push_back({});
+        const bool key =
+            ds->fieldNames().at(field).compare(QLatin1String("iid"), Qt::CaseInsensitive) == 0;
+        columns.push_back({i, field, key, Kind::Text, 0, 0});
+        seen.push_back(0);
         formats << (gridModel && logical < gridModel->columns().size()
                         ? gridModel->columns()[logical].format
                         : QString());
+        if (copied.size() <= field) copied.resize(field + 1);
+        copied[field] = true;
     }
+    // Texts are written as stored, whatever the column's format.
+    const QVector<bool> formatted(copied.size(), false);
     // A column's kind comes from every value it holds, yet a second pass over all rows just to
     // learn it would cost as much as the export. The first rows nearly always settle it: write
     // with what they show, watching every later value, and only when one disagrees learn the
     // kinds from the rest and write the sheet again from the start.
     constexpr int kFirstRows = 256;
     ds->scanRaw(0, [&](int r, const RawRow& row) {
-        for (int k = 0; k < columns.size(); ++k) see(seen[k], row.kind(columns[k].field));
+        for (size_t k = 0; k < columns.size(); ++k) seen[k] |= bit(row.kind(columns[k].field));
         return r + 1 < std::min(kFirstRows, kMaxRecords);
     });
-    QVector<int> formatOf(columns.size(), 0);
     auto decide = [&] {
         extraFormats.clear();
-        for (int k = 0; k < columns.size(); ++k) {
-            columns[k].kind = columns[k].key ? Kind::Text : seen[k].kind();
+        for (size_t k = 0; k < columns.size(); ++k) {
+            Column& c = columns[k];
+            // The key is text whatever it holds.
+            c.kind = c.key ? Kind::Text : kindOf(seen[k]);
+            c.keeps = c.key ? ~0u : keeping(seen[k]);
             // Numbers keep the grid's display format ("0.00") and stay numbers.
-            formatOf[k] = columns[k].kind != Kind::Text
-                              ? XlsFormatIndex(formats[k], extraFormats, kFirstExtraFormat)
-                              : 0;
+            c.format = c.kind != Kind::Text ? XlsFormatIndex(formats[static_cast<int>(k)],
+                                                             extraFormats, kFirstExtraFormat)
+                                            : 0;
         }
     };
     decide();
-    out.flush();  // where the sheet starts in the file, should it be written again
-    const qint64 sheetStart = file->pos();
+    // The sheet goes to the file from a thread of its own, after what was written so far.
+    const bool started = file->flush();
+    const qint64 sheetStart = file->pos();  // where the sheet starts, should it be written again
     bool settled = true;
-    QByteArray text;
     int shortened = 0;  // labels cut to what a label holds
+    // Writes the sheet and EOF; false when the file could not be written, with the reason.
     auto writeSheet = [&](bool watch) {
-        // The formats and their XF records before any cell, as readers expect them.
-        for (const QString& f : extraFormats) XlsWriteFormat(&out, f.toLatin1());
-        XlsWriteXFs(&out, kFirstExtraFormat + static_cast<int>(extraFormats.size()));
-        shortened = 0;
-        XlsSetFontFormat(0, 0);
-        for (const auto& [position, title] : titles)
-            if (!XlsWriteLabel(&out, 0, position, title)) ++shortened;
-        ds->scanRaw(0, [&](int k, const RawRow& row) {
-            if (watch) {
-                for (int i = 0; i < columns.size(); ++i) {
-                    see(seen[i], row.kind(columns[i].field));
-                    settled = settled && (columns[i].key || seen[i].kind() == columns[i].kind);
+        BackgroundWriter disk(*file);
+        {
+            XlsBuffer out(&disk);
+            // The formats and their XF records before any cell, as readers expect them.
+            for (const QString& f : extraFormats) XlsWriteFormat(&out, f.toLatin1());
+            XlsWriteXFs(&out, kFirstExtraFormat + static_cast<int>(extraFormats.size()));
+            shortened = 0;
+            XlsSetFontFormat(0, 0);
+            for (const auto& [position, title] : titles)
+                if (!XlsWriteLabel(&out, 0, position, title)) ++shortened;
+            // The rows are read here and written out on the exporters' writing thread.
+            const Column* const first = columns.data();
+            const Column* const end = first + columns.size();
+            unsigned* const kinds = seen.data();
+            int r = 0;
+            int format = 0;  // of the cell attributes set
+            QByteArray text;
+            ForEachCopiedRow(*ds, copied, formatted, kMaxRecords, [&](const RowBatch::Row& row) {
+                ++r;
+                if (watch) {
+                    unsigned changed = 0;  // stored kinds a column has not kept to
+                    for (const Column* c = first; c != end; ++c) {
+                        const unsigned b = bit(row.kind(c->field));
+                        kinds[c - first] |= b;
+                        changed |= b & ~c->keeps;
+                    }
+                    settled = settled && changed == 0;
+                    if (!settled) return;  // only learning the kinds now
                 }
-                if (!settled) return k + 1 < kMaxRecords;  // only learning the kinds now
-            }
-            for (int i = 0; i < columns.size(); ++i) {
-                const Column& c = columns[i];
-                XlsSetFontFormat(0, formatOf[i]);
-                switch (c.kind) {
-                    case Kind::Integer:  // a null reads 0
-                        XlsWriteInteger(&out, k + 1, c.position, row.integer(c.field));
-                        break;
-                    case Kind::Real:
-                        XlsWriteNumber(&out, k + 1, c.position, row.real(c.field));
-                        break;
-                    case Kind::Text:
-                        text.resize(0);
-                        AppendShownText(text, row, c.field, -1);
-                        if (!XlsWriteLabelUtf8(&out, k + 1, c.position, text)) ++shortened;
-                        break;
+                for (const Column* c = first; c != end; ++c) {
+                    if (c->format != format) {
+                        format = c->format;
+                        XlsSetFontFormat(0, format);
+                    }
+                    switch (c->kind) {
+                        case Kind::Integer:  // a null reads 0
+                            XlsWriteInteger(&out, r, c->position, row.integer(c->field));
+                            break;
+                        case Kind::Real:
+                            XlsWriteNumber(&out, r, c->position, row.real(c->field));
+                            break;
+                        case Kind::Text:
+                            if (!XlsWriteLabelUtf8(&out, r, c->position,
+                                                   ShownText(row, c->field, -1, text)))
+                                ++shortened;
+                            break;
+                    }
                 }
-            }
-            return k + 1 < kMaxRecords;
-        });
+            });
+            XlsSetFontFormat(0, 0);
+            XlsWriteEOF(&out);
+        }
+        return disk.finish(&error);
     };
-    writeSheet(true);
-    if (!settled) {
-        out.flush();
-        file->resize(sheetStart);
-        file->seek(sheetStart);
+    bool written = started;
+    if (!started) error = file->errorString();
+    if (written) written = writeSheet(true);
+    if (written && !settled) {
+        // Back to where the sheet starts: the file is written again from there.
+        const int fd = file->handle();
+        written = ::ftruncate(fd, sheetStart) == 0 && ::lseek(fd, sheetStart, SEEK_SET) >= 0;
+        if (!written) error = QString::fromLocal8Bit(std::strerror(errno));
         decide();
-        writeSheet(false);
+        if (written) written = writeSheet(false);
     }
-    XlsSetFontFormat(0, 0);
     ds->first();
 
-    out.flush();
-    const bool written = XlsClose(file, &error);
+    if (written) {
+        written = file->commit();
+        if (!written) error = file->errorString();
+    }
+    file.reset();
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();
     if (!written) {

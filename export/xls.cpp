@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <QIODevice>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -73,20 +74,33 @@ void put(QIODevice* h, const char* data, qint64 len) {
         h->write(data, len);
 }
 
-// Builds one record in place so that each cell costs a single write: straight in the buffer
+// Builds one cell record in place so that each cell costs a single write: straight in the buffer
 // when the device is the buffer in use, else on the stack. The largest record, a label of 255
-// bytes, takes 4 + 8 + 255 bytes, and its conversion two more.
+// bytes, takes 4 + 8 + 255 bytes, and its conversion two more. The fields go in a few copies of
+// several bytes each, not byte by byte: this runs for every cell of a sheet.
 class Record {
   public:
     static constexpr int kMaxBytes = 4 + 8 + kTextRoom;
-    Record(QIODevice* h, quint16 type, int length)
-        : h_(h), start_(h == g_buffer ? g_buffer->room(kMaxBytes) : own_.data()), p_(start_) {
-        word(type);
-        word(static_cast<quint16>(length));
+    // The type and body length, the cell's place and the cell attributes.
+    Record(QIODevice* h, quint16 type, int length, int row, int col)
+        : h_(h), start_(h == g_buffer ? g_buffer->room(kMaxBytes) : own_.data()) {
+        const quint8 head[11] = {lo(type),
+                                 hi(type),
+                                 lo(static_cast<quint16>(length)),
+                                 hi(static_cast<quint16>(length)),
+                                 lo(static_cast<quint16>(row)),
+                                 hi(static_cast<quint16>(row)),
+                                 lo(static_cast<quint16>(col)),
+                                 hi(static_cast<quint16>(col)),
+                                 g_attributes[0],
+                                 g_attributes[1],
+                                 g_attributes[2]};
+        std::memcpy(start_, head, sizeof head);
+        p_ = start_ + sizeof head;
     }
     void word(quint16 v) {
-        byte(static_cast<quint8>(v & 0xFF));
-        byte(static_cast<quint8>(v >> 8));
+        const quint8 b[2] = {lo(v), hi(v)};
+        chars(reinterpret_cast<const char*>(b), 2);
     }
     void byte(quint8 v) { *p_++ = static_cast<char>(v); }
     void chars(const char* p, int n) {
@@ -96,12 +110,8 @@ class Record {
     void number(double v) {
         quint64 bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
-        for (int i = 0; i < 8; ++i) byte(static_cast<quint8>(bits >> (8 * i)));
-    }
-    void cell(int row, int col) {
-        word(static_cast<quint16>(row));
-        word(static_cast<quint16>(col));
-        for (quint8 a : g_attributes) byte(a);
+        bits = qToLittleEndian(bits);
+        chars(reinterpret_cast<const char*>(&bits), 8);
     }
     // Where the body continues, for text converted in place; taken by skip().
     char* at() const { return p_; }
@@ -119,6 +129,9 @@ class Record {
     }
 
   private:
+    static quint8 lo(quint16 v) { return static_cast<quint8>(v & 0xFF); }
+    static quint8 hi(quint16 v) { return static_cast<quint8>(v >> 8); }
+
     QIODevice* h_;
     std::array<char, kMaxBytes> own_;
     char* start_;
@@ -264,8 +277,7 @@ bool writeLabel(QIODevice* h, int row, int col, const QByteArray& gbk) {
     if (!inRange(row, col)) return true;
     const QByteArray bytes = cutGbk(gbk, kMaxText);
     const int n = static_cast<int>(bytes.size());
-    Record r(h, kLabel, 8 + n);
-    r.cell(row, col);
+    Record r(h, kLabel, 8 + n, row, col);
     r.byte(static_cast<quint8>(n));
     r.chars(bytes.constData(), n);
     r.write();
@@ -355,16 +367,14 @@ void XlsWriteInteger(QIODevice* h, int row, int col, qint64 value) {
         return;
     }
     if (!inRange(row, col)) return;
-    Record r(h, kInteger, 9);
-    r.cell(row, col);
+    Record r(h, kInteger, 9, row, col);
     r.word(static_cast<quint16>(value));
     r.write();
 }
 
 void XlsWriteNumber(QIODevice* h, int row, int col, double value) {
     if (!inRange(row, col)) return;
-    Record r(h, kNumber, 15);
-    r.cell(row, col);
+    Record r(h, kNumber, 15, row, col);
     r.number(value);
     r.write();
 }
@@ -376,32 +386,37 @@ bool XlsWriteLabel(QIODevice* h, int row, int col, const QString& text) {
 bool XlsWriteLabelUtf8(QIODevice* h, int row, int col, QByteArrayView utf8) {
     if (!inRange(row, col)) return true;
     static thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
-    bool ascii = true;
-    for (char c : utf8)
-        if (static_cast<quint8>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (!ascii && cd == reinterpret_cast<iconv_t>(-1))
-        return writeLabel(h, row, col, utf8ToGbk(utf8));
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        bool ascii = true;
+        for (char c : utf8) ascii = ascii && static_cast<quint8>(c) < 0x80;
+        if (!ascii) return writeLabel(h, row, col, utf8ToGbk(utf8));
+    }
     // A label holds 255 bytes: the text is converted straight into the record, no further than
     // the room that shows whether it would have held more.
-    Record r(h, kLabel, 8);
-    r.cell(row, col);
+    Record r(h, kLabel, 8, row, col);
     char* const gbk = r.at() + 1;
+    // Most labels are ASCII, which GBK keeps as it is: copied up to the first other byte.
+    const qsizetype size = utf8.size();
+    const qsizetype head = std::min<qsizetype>(size, kTextRoom);
+    const auto* s = reinterpret_cast<const quint8*>(utf8.data());
+    int got = 0;
+    while (got < head && s[got] < 0x80) {
+        gbk[got] = static_cast<char>(s[got]);
+        ++got;
+    }
+    const bool ascii = got == head;
+    if (!ascii) {
+        const int rest = utf8ToGbkFast(utf8.sliced(got), gbk + got, kTextRoom - got, cd);
+        got = rest >= 0 ? got + rest : iconvToGbk(cd, utf8.data(), size, gbk, kTextRoom);
+    }
+    // The conversion stops only where the next character would not fit: within the label's
+    // bytes the whole text was converted.
+    const bool whole = got <= kMaxText;
+    // Whole characters only.
     int n = 0;
-    bool whole = true;
     if (ascii) {
-        n = static_cast<int>(std::min<qsizetype>(utf8.size(), kMaxText));
-        whole = utf8.size() <= kMaxText;
-        if (n > 0) std::memcpy(gbk, utf8.data(), static_cast<size_t>(n));
+        n = std::min(got, kMaxText);  // one byte a character
     } else {
-        int got = utf8ToGbkFast(utf8, gbk, kTextRoom, cd);
-        if (got < 0) got = iconvToGbk(cd, utf8.data(), utf8.size(), gbk, kTextRoom);
-        // Both stop only where the next character would not fit: within the label's bytes the
-        // whole text was converted.
-        whole = got <= kMaxText;
-        // Whole characters only.
         while (n < got) {
             const int step = static_cast<quint8>(gbk[n]) >= 0x81 ? 2 : 1;
             if (n + step > std::min(got, kMaxText)) break;

@@ -178,6 +178,11 @@ class XlsTest : public QObject {
             << QStringList{"0,0 L a", "0,2 L c", "1,0 L x", "1,2 L z"};
         QTest::newRow("Chinese as GBK")
             << "select '车辆' as a" << -1 << QStringList{"0,0 L a", "1,0 L " + kCarsGbk};
+        // SQLite reads these bytes as a byte-order mark and 16 characters, as the screens show
+        // them; read as UTF-8 the mark would be dropped.
+        QTest::newRow("text of a date-time's length that SQLite reads otherwise")
+            << "select cast(x'efbbbf' || '2024-03-05 08:30' as text) as a" << -1
+            << QStringList{"0,0 L a", "1,0 L ?2024-03-05 08:30"};
         QTest::newRow("character GBK lacks")
             << "select 'a😀b' as a" << -1 << QStringList{"0,0 L a", "1,0 L a?b"};
         QTest::newRow("long label cut between characters")
