@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/typedread.h"
 #include "core/env.h"
 #include "core/messages.h"
 #include "db/collation.h"
@@ -94,24 +95,8 @@ void typedRead() {
     const QByteArray sql = kList.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-    const int columns = sqlite3_column_count(stmt);
-    qint64 sink = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int i = 0; i < columns; ++i) switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_INTEGER:
-                    sink += sqlite3_column_int64(stmt, i);
-                    break;
-                case SQLITE_FLOAT:
-                    sink += static_cast<qint64>(sqlite3_column_double(stmt, i));
-                    break;
-                case SQLITE_TEXT:
-                    sink += sqlite3_column_bytes(stmt, i) + *sqlite3_column_text(stmt, i);
-                    break;
-                default:
-                    break;
-            }
+    benchmark::DoNotOptimize(stepTyped(stmt));
     sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(sink);
 }
 
 double median(std::vector<qint64> v) {

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/typedread.h"
 #include "core/env.h"
 #include "core/global.h"
 #include "core/messages.h"
@@ -176,34 +177,6 @@ void programOpens(benchmark::State& state, const char* screen) {
 
 void programSearches(benchmark::State& state, const char* screen) {
     for (auto _ : state) openScreen(QLatin1String(screen), true);
-}
-
-// Steps a prepared statement to its end, reading every value by its type, as a program that
-// uses the values would.
-qint64 stepTyped(sqlite3_stmt* stmt) {
-    qint64 sink = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_INTEGER:
-                    sink += sqlite3_column_int64(stmt, i);
-                    break;
-                case SQLITE_FLOAT:
-                    sink += static_cast<qint64>(sqlite3_column_double(stmt, i));
-                    break;
-                case SQLITE_TEXT:
-                    sink += sqlite3_column_bytes(stmt, i) + *sqlite3_column_text(stmt, i);
-                    break;
-                case SQLITE_BLOB:
-                    sink += sqlite3_column_bytes(stmt, i);
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
-    return sink;
 }
 
 // The whole of a statement read through the C API by type; `sql` holds its values in place.
