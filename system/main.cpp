@@ -16,10 +16,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QStatusBar>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "core/env.h"
 #include "core/errors.h"
@@ -210,7 +214,7 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
     panel->setObjectName(QStringLiteral("spSkinPanel1"));
     panel->setFixedWidth(140);
     panel->setMinimumHeight(kButtons[std::size(kButtons) - 1].top + 33 + 4);
-    buildButtonBar(panel);
+    const QList<QPushButton*> barButtons = buildButtonBar(panel);
     barScroll->setWidget(panel);
     barScroll->setFixedWidth(140);
     barScroll->verticalScrollBar()->installEventFilter(new BarWidthFollower(barScroll));
@@ -242,6 +246,15 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
         if (i % 2 == 0) panels_[i]->setAlignment(Qt::AlignCenter);
         bar->addWidget(panels_[i]);
     }
+    // Choosing a face and measuring text need the list of installed fonts, which is read beside
+    // the start (see prepareApplication); everything above but the status bar does without, so
+    // the bar gets its font and fits its captions last.
+    QFont font;
+    font.setFamilies(serifFamilies());
+    font.setPixelSize(16);
+    font.setBold(true);
+    panel->setFont(font);  // the buttons take it from here
+    for (QPushButton* b : barButtons) fitCaption(b);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -254,6 +267,7 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
 }
 
 TFormmain::~TFormmain() {
+    waitForDatabase();
     // The child windows are freed after this part of the window: they must not call back.
     mdi_->disconnect(this);
     for (QMdiSubWindow* sub : mdi_->subWindowList()) sub->disconnect(this);
@@ -295,18 +309,13 @@ void TFormmain::buildMenu() {
     }
 }
 
-void TFormmain::buildButtonBar(QWidget* panel) {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(16);
-    font.setBold(true);
-    panel->setFont(font);  // the buttons take it from here
+QList<QPushButton*> TFormmain::buildButtonBar(QWidget* panel) {
+    QList<QPushButton*> shown;
     for (const ButtonRow& b : kButtons) {
         auto* btn = new QPushButton(QString::fromUtf8(b.caption), panel);
         btn->setObjectName(QLatin1String(b.name));
         btn->setGeometry(4, b.top, 131, 33);
-        fitCaption(btn);
+        shown << btn;
         btn->setFocusPolicy(Qt::NoFocus);
         const QString item = QLatin1String(b.item);
         const QString opens = QLatin1String(b.opens);
@@ -333,6 +342,7 @@ void TFormmain::buildButtonBar(QWidget* panel) {
         const QString form = QLatin1String(opens);
         connect(btn, &QPushButton::clicked, this, guard([this, form] { openScreen(form); }));
     }
+    return shown;
 }
 
 QAction* TFormmain::menuItem(const QString& name) const {
@@ -469,11 +479,41 @@ void TFormmain::paintEvent(QPaintEvent* e) {
     if (startPending_) QTimer::singleShot(0, this, [this] { startNow(); });
 }
 
+void TFormmain::startAfterFirstPaint() {
+    startAfterPaint_ = true;
+    if (openedAside_ || !dbhouse) return;
+    openedAside_ = true;
+    // Opening the file, checking it and bringing its indexes up to date takes a while and
+    // needs nothing of the window: it runs beside the window's making and first paint. The
+    // connection belongs to the thread using it, so it goes there and comes back.
+    QThread* owner = thread();
+    opening_.reset(QThread::create([this, owner] {
+        try {
+            dbhouse->connectDatabase();
+        } catch (...) {
+            openingError_ = std::current_exception();
+        }
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.isValid() && db.driver()) db.driver()->moveToThread(owner);
+    }));
+    if (QSqlDatabase::contains(QSqlDatabase::defaultConnection)) {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.driver()) db.driver()->moveToThread(opening_.get());
+    }
+    opening_->start();
+}
+
+void TFormmain::waitForDatabase() {
+    if (!opening_) return;
+    opening_->wait();
+    opening_.reset();
+}
+
 void TFormmain::startNow() {
     if (!startPending_) return;
     startPending_ = false;
     if (closed_) return;  // closed before it was ever painted: nothing to start
-    // Qt's own dialogs speak Chinese through a translator the first paint does not need.
+    // Qt's own dialogs speak Chinese (the program's own start has installed it already).
     loadQtTranslation();
     runGuarded([this] { FormShow(); });
 }
@@ -484,7 +524,12 @@ void TFormmain::FormShow() {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvo/tarvo.png")));
     setWindowIcon(QApplication::windowIcon());
     try {
-        dbhouse->connectDatabase();
+        if (openedAside_) {
+            waitForDatabase();
+            if (openingError_) std::rethrow_exception(std::exchange(openingError_, nullptr));
+        } else {
+            dbhouse->connectDatabase();
+        }
     } catch (const Error&) {
         databaseFailed_ = true;
         Msg::show(QStringLiteral("data error"));
@@ -592,6 +637,7 @@ void TFormmain::closeEvent(QCloseEvent* e) {
 }
 
 void TFormmain::FormClose() {
+    waitForDatabase();
     if (databaseFailed_ || !dbhouse) return;
     try {
         dbhouse->disconnectDatabase();

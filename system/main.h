@@ -3,12 +3,15 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <exception>
+#include <memory>
 
 #include "widgets/desk.h"
 
 class QMdiArea;
 class QMenu;
 class QPushButton;
+class QThread;
 
 namespace tarvo {
 
@@ -39,12 +42,15 @@ class TFormmain : public Desk {
     // Puts every menu item back to its state at design (before rights are applied).
     void restoreDesignState();
 
-    // The program's own start: the database and the rest of the show-time work wait until the
-    // window has been painted once, so the operator sees it sooner. Without this call that work
-    // runs as the window is shown.
-    void startAfterFirstPaint() { startAfterPaint_ = true; }
+    // The program's own start: the database opens on a thread of its own at once, and the rest
+    // of the show-time work waits until the window has been painted once, so the operator sees
+    // it sooner. Without this call all of it runs as the window is shown.
+    void startAfterFirstPaint();
     // Runs the show-time work now if it is still waiting.
     void startNow();
+    // Waits for the database being opened beside the window, if it is; its error is kept for
+    // the show-time work.
+    void waitForDatabase();
 
     QTimer* Timer1;
     QTimer* tgb;
@@ -57,7 +63,8 @@ class TFormmain : public Desk {
 
   private:
     void buildMenu();
-    void buildButtonBar(QWidget* panel);
+    // Makes the bar's buttons; returns those shown, whose captions are still to be fitted.
+    QList<QPushButton*> buildButtonBar(QWidget* panel);
     void FormShow();
     void Timer1Timer();
     void tgbTimer();
@@ -73,6 +80,9 @@ class TFormmain : public Desk {
     bool startPending_ = false;
     bool closed_ = false;
     bool databaseFailed_ = false;
+    std::unique_ptr<QThread> opening_;
+    std::exception_ptr openingError_;
+    bool openedAside_ = false;
 };
 
 extern QPointer<TFormmain> Formmain;

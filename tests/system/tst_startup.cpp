@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include "core/screens.h"
 #include "db/dbware.h"
 #include "support/fixture.h"
+#include "system/app.h"
 #include "system/login.h"
 #include "system/main.h"
 
@@ -96,8 +98,8 @@ class StartupTest : public QObject {
         QCOMPARE(f.msgs.texts(), QStringList());
     }
 
-    // The program's own start shows the window first: nothing is read or reported until it
-    // has been painted, then the same work runs once.
+    // The program's own start shows the window first: the database opens beside it, but
+    // nothing is read or reported until it has been painted, then the same work runs once.
     void startAfterFirstPaint_data() {
         QTest::addColumn<bool>("database");
         QTest::newRow("database present") << true;
@@ -117,7 +119,6 @@ class StartupTest : public QObject {
         m.startAfterFirstPaint();
         m.show();
         QCOMPARE(CurrentFleet, QStringLiteral("stale"));
-        QVERIFY(!dbhouse->connected());
         QVERIFY(!m.Timer1->isActive());
         QCOMPARE(f.msgs.texts(), QStringList());
         if (database) {
@@ -467,6 +468,35 @@ class StartupTest : public QObject {
         while (q.next()) scd << q.value(0).toString() + '/' + q.value(1).toString();
         QCOMPARE(fcd, menus);
         QCOMPARE(scd, items);
+    }
+
+    // The serif text (button bar, login) names the installed family first; it is drawn in the
+    // same face as the whole list of preferences would give.
+    void serifFace_data() {
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("bar") << true << 16;
+        QTest::newRow("bar, narrowed caption") << true << 15;
+        QTest::newRow("login") << false << 12;
+    }
+    void serifFace() {
+        QFETCH(bool, bold);
+        QFETCH(int, pixels);
+        auto font = [&](const QStringList& families) {
+            QFont f;
+            f.setFamilies(families);
+            f.setPixelSize(pixels);
+            f.setBold(bold);
+            return QFontInfo(f);
+        };
+        const QFontInfo wanted =
+            font({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                  QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+        const QFontInfo chosen = font(serifFamilies());
+        QCOMPARE(chosen.family(), wanted.family());
+        QCOMPARE(chosen.styleName(), wanted.styleName());
+        QCOMPARE(chosen.bold(), wanted.bold());
+        QCOMPARE(chosen.pixelSize(), wanted.pixelSize());
     }
 };
 
