@@ -210,12 +210,6 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
     barScroll->setFrameShape(QFrame::NoFrame);
     barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     barScroll->setWidgetResizable(true);
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("spSkinPanel1"));
-    panel->setFixedWidth(140);
-    panel->setMinimumHeight(kButtons[std::size(kButtons) - 1].top + 33 + 4);
-    const QList<QPushButton*> barButtons = buildButtonBar(panel);
-    barScroll->setWidget(panel);
     barScroll->setFixedWidth(140);
     barScroll->verticalScrollBar()->installEventFilter(new BarWidthFollower(barScroll));
     mdi_ = new QMdiArea(central);
@@ -248,13 +242,13 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
     }
     // Choosing a face and measuring text need the list of installed fonts, which is read beside
     // the start (see prepareApplication); everything above but the status bar does without, so
-    // the bar gets its font and fits its captions last.
-    QFont font;
-    font.setFamilies(serifFamilies());
-    font.setPixelSize(16);
-    font.setBold(true);
-    panel->setFont(font);  // the buttons take it from here
-    for (QPushButton* b : barButtons) fitCaption(b);
+    // the bar's buttons, fitted to their captions, come last.
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("spSkinPanel1"));
+    panel->setFixedWidth(140);
+    panel->setMinimumHeight(kButtons[std::size(kButtons) - 1].top + 33 + 4);
+    buildButtonBar(panel);
+    barScroll->setWidget(panel);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -309,13 +303,17 @@ void TFormmain::buildMenu() {
     }
 }
 
-QList<QPushButton*> TFormmain::buildButtonBar(QWidget* panel) {
-    QList<QPushButton*> shown;
+void TFormmain::buildButtonBar(QWidget* panel) {
+    QFont font;
+    font.setFamilies(serifFamilies());
+    font.setPixelSize(16);
+    font.setBold(true);
+    panel->setFont(font);  // the buttons take it from here
     for (const ButtonRow& b : kButtons) {
         auto* btn = new QPushButton(QString::fromUtf8(b.caption), panel);
         btn->setObjectName(QLatin1String(b.name));
         btn->setGeometry(4, b.top, 131, 33);
-        shown << btn;
+        fitCaption(btn);
         btn->setFocusPolicy(Qt::NoFocus);
         const QString item = QLatin1String(b.item);
         const QString opens = QLatin1String(b.opens);
@@ -342,7 +340,6 @@ QList<QPushButton*> TFormmain::buildButtonBar(QWidget* panel) {
         const QString form = QLatin1String(opens);
         connect(btn, &QPushButton::clicked, this, guard([this, form] { openScreen(form); }));
     }
-    return shown;
 }
 
 QAction* TFormmain::menuItem(const QString& name) const {

@@ -63,8 +63,7 @@ class TFormmain : public Desk {
 
   private:
     void buildMenu();
-    // Makes the bar's buttons; returns those shown, whose captions are still to be fitted.
-    QList<QPushButton*> buildButtonBar(QWidget* panel);
+    void buildButtonBar(QWidget* panel);
     void FormShow();
     void Timer1Timer();
     void tgbTimer();

@@ -498,6 +498,30 @@ class StartupTest : public QObject {
         QCOMPARE(chosen.bold(), wanted.bold());
         QCOMPARE(chosen.pixelSize(), wanted.pixelSize());
     }
+
+    // Every caption of the button bar fits its button in the font it is drawn in: the bar's
+    // bold serif, narrowed where the caption is long.
+    void barCaptionsFit() {
+        Fixture f(false);
+        TFormmain m;
+        m.show();
+        QFont serif;
+        serif.setFamilies(serifFamilies());
+        const QString family = QFontInfo(serif).family();
+        int narrowed = 0;
+        const auto buttons =
+            m.findChild<QWidget*>(QStringLiteral("spSkinPanel1"))->findChildren<QPushButton*>();
+        for (QPushButton* b : buttons) {
+            if (!b->isVisible()) continue;
+            const QFontInfo drawn(b->font());
+            QCOMPARE(drawn.family(), family);
+            QVERIFY(drawn.bold());
+            QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) <= b->width() - 8,
+                     qPrintable(b->text()));
+            if (drawn.pixelSize() < 16) ++narrowed;
+        }
+        QCOMPARE(narrowed, 1);  // 主卡分配副卡金额
+    }
 };
 
 QTEST_MAIN(StartupTest)
