@@ -8,7 +8,11 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+#include <dlfcn.h>
 
 #include "core/env.h"
 #include "core/global.h"
@@ -19,29 +23,74 @@ namespace tarvo {
 
 namespace {
 
-std::thread* g_preparing = nullptr;
-
-void joinPreparing() {
-    if (!g_preparing) return;
-    g_preparing->join();
-    delete g_preparing;
-    g_preparing = nullptr;
-}
-
 // The first text measured makes fontconfig read its whole configuration and Qt list every
 // installed face, and the menu bar's first icon makes Qt load its image readers: together a
-// good part of start-up, none of it tied to the main thread. A thread of its own does both
+// good part of start-up, none of it tied to the main thread. A thread of its own does them
 // while the main thread goes on; the first measurement then waits only for what is left.
-void prepareAside() {
-    if (g_preparing) return;
-    g_preparing = new std::thread([] {
+// Fontconfig's part needs nothing of Qt and starts before the application object exists; Qt's
+// parts follow once it does.
+class Preparation {
+  public:
+    explicit Preparation(bool early) : early_(early), thread_([this] { run(); }) {}
+
+    // The application object exists: Qt's parts may start.
+    void applicationReady() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        appReady_ = true;
+        changed_.notify_all();
+    }
+
+    void waitForFontconfig() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return fontconfigReady_; });
+    }
+
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void run() {
+        // Looked up rather than linked: Qt loads fontconfig where it uses it, and nothing else
+        // here needs its headers. Where it is not loaded, Qt starts whatever it uses itself.
+        if (early_) {
+            using Init = int (*)();
+            if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) init();
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            fontconfigReady_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return appReady_; });
+        }
         QFontDatabase::families();
         QImageReader::supportedImageFormats();
-    });
-    qAddPostRoutine(joinPreparing);
+    }
+
+    const bool early_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool appReady_ = false;
+    bool fontconfigReady_ = false;
+    std::thread thread_;  // last: it runs on the members above
+};
+
+// Kept to the end of the process: the thread may still wait while the program ends early.
+Preparation* g_preparation = nullptr;
+
+void joinPreparation() {
+    if (g_preparation) g_preparation->join();
 }
 
 }  // namespace
+
+void prepareProcess() {
+    if (!g_preparation) g_preparation = new Preparation(true);
+}
+
+void waitForFontConfig() {
+    if (g_preparation) g_preparation->waitForFontconfig();
+}
 
 QStringList serifFamilies() {
     const QStringList wanted = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
@@ -75,7 +124,8 @@ void loadQtTranslation() {
 }
 
 void prepareApplication(QApplication& app) {
-    prepareAside();
+    if (!g_preparation) g_preparation = new Preparation(false);
+    qAddPostRoutine(joinPreparation);
     app.setApplicationName(QStringLiteral("tarvo"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QFont f = QApplication::font();
@@ -86,6 +136,7 @@ void prepareApplication(QApplication& app) {
     // Installed once windows exist, a translator makes every widget of them repaint; before,
     // it costs nothing the first paint would wait for (that waits for the fonts anyway).
     loadQtTranslation();
+    g_preparation->applicationReady();
 }
 
 int runProgram() {

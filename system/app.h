@@ -6,6 +6,14 @@ class QApplication;
 
 namespace tarvo {
 
+// The first step of the program's start, before the application object exists: the font
+// configuration starts loading on a thread beside.
+void prepareProcess();
+
+// Waits until the font configuration loading beside (see prepareProcess) is loaded. Call it
+// before the first text is measured or drawn: that would otherwise load it all once more.
+void waitForFontConfig();
+
 // Application-wide setup of the program's start: fonts, the style sheet and the translations of
 // Qt's own dialogs; the font list and image readers are loaded on a thread beside.
 void prepareApplication(QApplication& app);

@@ -229,6 +229,8 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
 
     buildMenu();
 
+    // From here on text is measured.
+    waitForFontConfig();
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("sb1"));
     setStatusBar(bar);
