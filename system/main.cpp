@@ -482,9 +482,11 @@ void TFormmain::startAfterFirstPaint() {
     startAfterPaint_ = true;
     if (openedAside_ || !dbhouse) return;
     openedAside_ = true;
-    // Opening the file, checking it and bringing its indexes up to date takes a while and
-    // needs nothing of the window: it runs beside the window's making and first paint. The
-    // connection belongs to the thread using it, so it goes there and comes back.
+    // Opening the file, checking it and bringing its indexes up to date, then the reads,
+    // updates and the settings file of the start, take a while and need nothing of the window:
+    // they run beside the window's making and first paint, and the window takes their results
+    // once painted. The connection belongs to the thread using it, so it goes there and comes
+    // back.
     QThread* owner = thread();
     opening_.reset(QThread::create([this, owner] {
         try {
@@ -492,6 +494,7 @@ void TFormmain::startAfterFirstPaint() {
         } catch (...) {
             openingError_ = std::current_exception();
         }
+        if (!openingError_) startWork();
         QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
         if (db.isValid() && db.driver()) db.driver()->moveToThread(owner);
     }));
@@ -517,6 +520,55 @@ void TFormmain::startNow() {
     runGuarded([this] { FormShow(); });
 }
 
+void TFormmain::startWork() {
+    try {
+        // Buffers of its own: this may run on the thread that opened the database.
+        DataSet q(QStringLiteral("start"));
+        DataSet up(QStringLiteral("startup"));
+        q.setSql(QStringLiteral("select * from cl_sscdb order by iid"));
+        q.open();
+        startFleet_ = q.asString(QStringLiteral("sscd"));
+        q.close();
+        q.setSql(QStringLiteral("select * from cl_sygsmcb order by iid"));
+        q.open();
+        startCompany_ = q.asString(QStringLiteral("gsmc"));
+
+        // Leave that has ended frees its vehicle again.
+        q.close();
+        q.setSql(
+            QStringLiteral("select * from cl_bsjb where jssj< :rq0 and wjbz= :wjbz order by iid"));
+        q.setParam(QStringLiteral("rq0"), Env::now());
+        q.setParam(QStringLiteral("wjbz"), QStringLiteral("否"));
+        q.open();
+        q.fetchAll();
+        {
+            Transaction t;
+            for (int r = 0; r < q.fetchedCount(); ++r) {
+                up.setSql(QStringLiteral("update cl_bsjb set wjbz= :wjbz where iid= :iid"));
+                up.setParam(QStringLiteral("wjbz"), QStringLiteral("是"));
+                up.setParam(QStringLiteral("iid"), q.valueAt(r, QStringLiteral("iid")));
+                up.exec();
+                up.setSql(QStringLiteral("update cl_cldab set dqzt= :dqzt where cphm= :cphm"));
+                up.setParam(QStringLiteral("dqzt"), QStringLiteral("可用"));
+                up.setParam(QStringLiteral("cphm"), q.valueAt(r, QStringLiteral("cphm")));
+                up.exec();
+            }
+            t.commit();
+        }
+        q.close();
+    } catch (...) {
+        startError_ = std::current_exception();
+        return;
+    }
+    if (Global->AutoBackupPath.isEmpty())
+        Global->AutoBackupPath = Env::programPath(QStringLiteral("backup"));
+    try {
+        Global->SaveSettings();
+    } catch (const Error& e) {
+        settingsError_ = e.text();
+    }
+}
+
 void TFormmain::FormShow() {
     // Every window after this one, the login included, carries the program's icon. Decoding it
     // waits until the window is up: the first paint does not need it.
@@ -535,50 +587,13 @@ void TFormmain::FormShow() {
         Env::terminate();
         return;
     }
-    DataSet* q = dbhouse->qcx;
-    q->close();
-    q->setSql(QStringLiteral("select * from cl_sscdb order by iid"));
-    q->open();
-    CurrentFleet = q->asString(QStringLiteral("sscd"));
-    q->close();
-    q->setSql(QStringLiteral("select * from cl_sygsmcb order by iid"));
-    q->open();
-    CompanyName = q->asString(QStringLiteral("gsmc"));
+    if (!openedAside_) startWork();
+    if (startError_) std::rethrow_exception(std::exchange(startError_, nullptr));
+    CurrentFleet = startFleet_;
+    CompanyName = startCompany_;
     CompanyNameCopy = CompanyName;
-
-    // Leave that has ended frees its vehicle again.
-    q->close();
-    q->setSql(
-        QStringLiteral("select * from cl_bsjb where jssj< :rq0 and wjbz= :wjbz order by iid"));
-    q->setParam(QStringLiteral("rq0"), Env::now());
-    q->setParam(QStringLiteral("wjbz"), QStringLiteral("否"));
-    q->open();
-    q->fetchAll();
-    {
-        Transaction t;
-        for (int r = 0; r < q->fetchedCount(); ++r) {
-            dbhouse->qup->setSql(QStringLiteral("update cl_bsjb set wjbz= :wjbz where iid= :iid"));
-            dbhouse->qup->setParam(QStringLiteral("wjbz"), QStringLiteral("是"));
-            dbhouse->qup->setParam(QStringLiteral("iid"), q->valueAt(r, QStringLiteral("iid")));
-            dbhouse->qup->exec();
-            dbhouse->qup->setSql(
-                QStringLiteral("update cl_cldab set dqzt= :dqzt where cphm= :cphm"));
-            dbhouse->qup->setParam(QStringLiteral("dqzt"), QStringLiteral("可用"));
-            dbhouse->qup->setParam(QStringLiteral("cphm"), q->valueAt(r, QStringLiteral("cphm")));
-            dbhouse->qup->exec();
-        }
-        t.commit();
-    }
-    q->close();
-
-    if (Global->AutoBackupPath.isEmpty())
-        Global->AutoBackupPath = Env::programPath(QStringLiteral("backup"));
-    try {
-        Global->SaveSettings();
-    } catch (const Error& e) {
-        // The settings stay in memory; the login must still come.
-        Msg::error(e.text());
-    }
+    // The settings stay in memory; the login must still come.
+    if (!settingsError_.isEmpty()) Msg::error(settingsError_);
     setWindowTitle(Env::kAppTitle);
     Timer1->start(Env::interval(1000));
 }

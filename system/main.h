@@ -65,6 +65,9 @@ class TFormmain : public Desk {
     void buildMenu();
     void buildButtonBar(QWidget* panel);
     void FormShow();
+    // The reads, updates and settings file of the start, once the database is open; the
+    // results are taken by FormShow. Shows nothing.
+    void startWork();
     void Timer1Timer();
     void tgbTimer();
     void FormClose();
@@ -81,6 +84,10 @@ class TFormmain : public Desk {
     bool databaseFailed_ = false;
     std::unique_ptr<QThread> opening_;
     std::exception_ptr openingError_;
+    std::exception_ptr startError_;
+    QString startFleet_;
+    QString startCompany_;
+    QString settingsError_;
     bool openedAside_ = false;
 };
 

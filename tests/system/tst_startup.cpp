@@ -101,39 +101,48 @@ class StartupTest : public QObject {
     // The program's own start shows the window first: the database opens beside it, but
     // nothing is read or reported until it has been painted, then the same work runs once.
     void startAfterFirstPaint_data() {
-        QTest::addColumn<bool>("database");
-        QTest::newRow("database present") << true;
-        QTest::newRow("database missing") << false;
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("messages");  // <dir>: the program folder
+        QTest::addColumn<int>("logins");
+        QTest::newRow("database present") << "" << QStringList{} << 1;
+        QTest::newRow("database missing") << "no database" << QStringList{"data error"} << 0;
+        QTest::newRow("settings unwritable")
+            << "no settings" << QStringList{"Unable to write to <dir>tarvo.ini"} << 1;
+        QTest::newRow("start-up read fails") << "no fleets" << QStringList{"?"} << 0;
     }
     void startAfterFirstPaint() {
-        QFETCH(bool, database);
+        QFETCH(QString, setup);
+        QFETCH(QStringList, messages);
+        QFETCH(int, logins);
         Fixture f(false);
-        if (database)
-            onFile(f.dbPath(), {"insert into cl_sscdb (sscd) values ('一队')"});
-        else
-            QFile::remove(f.dbPath());
+        onFile(f.dbPath(), {"insert into cl_sscdb (sscd) values ('一队')"});
+        if (setup == QLatin1String("no database")) QFile::remove(f.dbPath());
+        if (setup == QLatin1String("no settings"))
+            QVERIFY(QDir(f.dir()).mkdir(QStringLiteral("tarvo.ini")));
+        if (setup == QLatin1String("no fleets")) onFile(f.dbPath(), {"drop table cl_sscdb"});
         CurrentFleet = QStringLiteral("stale");
-        int logins = 0;
-        onModal<Tloginfm>([&](Tloginfm*) { ++logins; });
+        int shown = 0;
+        onModal<Tloginfm>([&](Tloginfm*) { ++shown; });
         TFormmain m;
         m.startAfterFirstPaint();
         m.show();
         QCOMPARE(CurrentFleet, QStringLiteral("stale"));
         QVERIFY(!m.Timer1->isActive());
         QCOMPARE(f.msgs.texts(), QStringList());
-        if (database) {
-            QTRY_COMPARE(CurrentFleet, QStringLiteral("一队"));
-            QCOMPARE(f.msgs.texts(), QStringList());
-            QTRY_COMPARE(logins, 1);
-        } else {
-            QTRY_COMPARE(f.msgs.texts(), QStringList{"data error"});
-            QVERIFY(Env::terminated());
+        QTRY_COMPARE(f.msgs.texts().size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i) {
+            // A failed read reports the database's own words.
+            if (messages[i] != QLatin1String("?"))
+                QCOMPARE(f.msgs.texts()[i], withDir(f, messages[i]));
         }
+        QTRY_COMPARE(shown, logins);
+        if (logins) QCOMPARE(CurrentFleet, QStringLiteral("一队"));
+        QCOMPARE(Env::terminated(), setup == QLatin1String("no database"));
         // Later paints start nothing again.
         m.repaint();
         QTest::qWait(300);
-        QCOMPARE(logins, database ? 1 : 0);
-        QCOMPARE(f.msgs.texts().size(), database ? 0 : 1);
+        QCOMPARE(shown, logins);
+        QCOMPARE(f.msgs.texts().size(), messages.size());
     }
 
     // Leave that has ended by the moment of start-up is closed and frees its vehicle; each row
