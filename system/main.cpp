@@ -566,6 +566,8 @@ void TFormmain::startWork() {
         Global->SaveSettings();
     } catch (const Error& e) {
         settingsError_ = e.text();
+    } catch (...) {
+        startError_ = std::current_exception();
     }
 }
 

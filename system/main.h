@@ -42,9 +42,10 @@ class TFormmain : public Desk {
     // Puts every menu item back to its state at design (before rights are applied).
     void restoreDesignState();
 
-    // The program's own start: the database opens on a thread of its own at once, and the rest
-    // of the show-time work waits until the window has been painted once, so the operator sees
-    // it sooner. Without this call all of it runs as the window is shown.
+    // The program's own start: the database opens, and the start-up reads, updates and settings
+    // file follow, on a thread of its own at once; taking their results (and errors) and the
+    // rest of the show-time work wait until the window has been painted once, so the operator
+    // sees it sooner. Without this call all of it runs as the window is shown.
     void startAfterFirstPaint();
     // Runs the show-time work now if it is still waiting.
     void startNow();
