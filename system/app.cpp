@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -24,16 +23,15 @@ namespace tarvo {
 namespace {
 
 // The first text measured makes fontconfig read its whole configuration and Qt list every
-// installed face, and the menu bar's first icon makes Qt load its image readers: together a
-// good part of start-up, none of it tied to the main thread. A thread of its own does them
-// while the main thread goes on; the first measurement then waits only for what is left.
-// Fontconfig's part needs nothing of Qt and starts before the application object exists; Qt's
-// parts follow once it does.
+// installed face: a good part of start-up, none of it tied to the main thread. A thread of its
+// own does it while the main thread goes on; the first measurement then waits only for what is
+// left. Fontconfig's part needs nothing of Qt and starts before the application object exists;
+// Qt's part follows once it does.
 class Preparation {
   public:
     explicit Preparation(bool early) : early_(early), thread_([this] { run(); }) {}
 
-    // The application object exists: Qt's parts may start.
+    // The application object exists: Qt's part may start.
     void applicationReady() {
         std::lock_guard<std::mutex> lock(mutex_);
         appReady_ = true;
@@ -64,7 +62,6 @@ class Preparation {
             changed_.wait(lock, [this] { return appReady_; });
         }
         QFontDatabase::families();
-        QImageReader::supportedImageFormats();
     }
 
     const bool early_;

@@ -15,7 +15,7 @@ void prepareProcess();
 void waitForFontConfig();
 
 // Application-wide setup of the program's start: fonts, the style sheet and the translations of
-// Qt's own dialogs; the font list and image readers are loaded on a thread beside.
+// Qt's own dialogs; the list of installed fonts is read on a thread beside.
 void prepareApplication(QApplication& app);
 
 // The families of the program's serif text (the button bar, the login): 宋体, then its stand-ins,
