@@ -42,6 +42,8 @@ class FirstPaint : public QObject {
 };
 
 int child(int argc, char** argv, const QString& role) {
+    // The program's roles begin as its main() does, before the application object exists.
+    if (role != QLatin1String("empty")) tarvo::prepareProcess();
     QApplication app(argc, argv);
     if (role == QLatin1String("empty")) {
         FirstPaint filter([](QWidget*) { return true; });

@@ -21,6 +21,7 @@
 #include "core/messages.h"
 #include "core/textfmt.h"
 #include "db/dbware.h"
+#include "system/app.h"
 #include "system/main.h"
 #include "widgets/password.h"
 
@@ -33,8 +34,7 @@ Tloginfm::Tloginfm(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     QFont f = font();
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                   QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    f.setFamilies(serifFamilies());
     setFont(f);
 
     auto* grid = new QGridLayout(this);

@@ -16,10 +16,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QStatusBar>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "core/env.h"
 #include "core/errors.h"
@@ -206,12 +210,6 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
     barScroll->setFrameShape(QFrame::NoFrame);
     barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     barScroll->setWidgetResizable(true);
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("spSkinPanel1"));
-    panel->setFixedWidth(140);
-    panel->setMinimumHeight(kButtons[std::size(kButtons) - 1].top + 33 + 4);
-    buildButtonBar(panel);
-    barScroll->setWidget(panel);
     barScroll->setFixedWidth(140);
     barScroll->verticalScrollBar()->installEventFilter(new BarWidthFollower(barScroll));
     mdi_ = new QMdiArea(central);
@@ -231,6 +229,8 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
 
     buildMenu();
 
+    // From here on text is measured.
+    waitForFontConfig();
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("sb1"));
     setStatusBar(bar);
@@ -242,6 +242,15 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
         if (i % 2 == 0) panels_[i]->setAlignment(Qt::AlignCenter);
         bar->addWidget(panels_[i]);
     }
+    // Choosing a face and measuring text need the list of installed fonts, which is read beside
+    // the start (see prepareApplication); everything above but the status bar does without, so
+    // the bar's buttons, fitted to their captions, come last.
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("spSkinPanel1"));
+    panel->setFixedWidth(140);
+    panel->setMinimumHeight(kButtons[std::size(kButtons) - 1].top + 33 + 4);
+    buildButtonBar(panel);
+    barScroll->setWidget(panel);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -254,6 +263,7 @@ TFormmain::TFormmain(QWidget* parent) : Desk(parent) {
 }
 
 TFormmain::~TFormmain() {
+    waitForDatabase();
     // The child windows are freed after this part of the window: they must not call back.
     mdi_->disconnect(this);
     for (QMdiSubWindow* sub : mdi_->subWindowList()) sub->disconnect(this);
@@ -297,8 +307,7 @@ void TFormmain::buildMenu() {
 
 void TFormmain::buildButtonBar(QWidget* panel) {
     QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(serifFamilies());
     font.setPixelSize(16);
     font.setBold(true);
     panel->setFont(font);  // the buttons take it from here
@@ -469,13 +478,97 @@ void TFormmain::paintEvent(QPaintEvent* e) {
     if (startPending_) QTimer::singleShot(0, this, [this] { startNow(); });
 }
 
+void TFormmain::startAfterFirstPaint() {
+    startAfterPaint_ = true;
+    if (openedAside_ || !dbhouse) return;
+    openedAside_ = true;
+    // Opening the file, checking it and bringing its indexes up to date, then the reads,
+    // updates and the settings file of the start, take a while and need nothing of the window:
+    // they run beside the window's making and first paint, and the window takes their results
+    // once painted. The connection belongs to the thread using it, so it goes there and comes
+    // back.
+    QThread* owner = thread();
+    opening_.reset(QThread::create([this, owner] {
+        try {
+            dbhouse->connectDatabase();
+        } catch (...) {
+            openingError_ = std::current_exception();
+        }
+        if (!openingError_) startWork();
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.isValid() && db.driver()) db.driver()->moveToThread(owner);
+    }));
+    if (QSqlDatabase::contains(QSqlDatabase::defaultConnection)) {
+        QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (db.driver()) db.driver()->moveToThread(opening_.get());
+    }
+    opening_->start();
+}
+
+void TFormmain::waitForDatabase() {
+    if (!opening_) return;
+    opening_->wait();
+    opening_.reset();
+}
+
 void TFormmain::startNow() {
     if (!startPending_) return;
     startPending_ = false;
     if (closed_) return;  // closed before it was ever painted: nothing to start
-    // Qt's own dialogs speak Chinese through a translator the first paint does not need.
+    // Qt's own dialogs speak Chinese (the program's own start has installed it already).
     loadQtTranslation();
     runGuarded([this] { FormShow(); });
+}
+
+void TFormmain::startWork() {
+    try {
+        // Buffers of its own: this may run on the thread that opened the database.
+        DataSet q(QStringLiteral("start"));
+        DataSet up(QStringLiteral("startup"));
+        q.setSql(QStringLiteral("select * from cl_sscdb order by iid"));
+        q.open();
+        startFleet_ = q.asString(QStringLiteral("sscd"));
+        q.close();
+        q.setSql(QStringLiteral("select * from cl_sygsmcb order by iid"));
+        q.open();
+        startCompany_ = q.asString(QStringLiteral("gsmc"));
+
+        // Leave that has ended frees its vehicle again.
+        q.close();
+        q.setSql(
+            QStringLiteral("select * from cl_bsjb where jssj< :rq0 and wjbz= :wjbz order by iid"));
+        q.setParam(QStringLiteral("rq0"), Env::now());
+        q.setParam(QStringLiteral("wjbz"), QStringLiteral("否"));
+        q.open();
+        q.fetchAll();
+        {
+            Transaction t;
+            for (int r = 0; r < q.fetchedCount(); ++r) {
+                up.setSql(QStringLiteral("update cl_bsjb set wjbz= :wjbz where iid= :iid"));
+                up.setParam(QStringLiteral("wjbz"), QStringLiteral("是"));
+                up.setParam(QStringLiteral("iid"), q.valueAt(r, QStringLiteral("iid")));
+                up.exec();
+                up.setSql(QStringLiteral("update cl_cldab set dqzt= :dqzt where cphm= :cphm"));
+                up.setParam(QStringLiteral("dqzt"), QStringLiteral("可用"));
+                up.setParam(QStringLiteral("cphm"), q.valueAt(r, QStringLiteral("cphm")));
+                up.exec();
+            }
+            t.commit();
+        }
+        q.close();
+    } catch (...) {
+        startError_ = std::current_exception();
+        return;
+    }
+    if (Global->AutoBackupPath.isEmpty())
+        Global->AutoBackupPath = Env::programPath(QStringLiteral("backup"));
+    try {
+        Global->SaveSettings();
+    } catch (const Error& e) {
+        settingsError_ = e.text();
+    } catch (...) {
+        startError_ = std::current_exception();
+    }
 }
 
 void TFormmain::FormShow() {
@@ -484,57 +577,25 @@ void TFormmain::FormShow() {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvo/tarvo.png")));
     setWindowIcon(QApplication::windowIcon());
     try {
-        dbhouse->connectDatabase();
+        if (openedAside_) {
+            waitForDatabase();
+            if (openingError_) std::rethrow_exception(std::exchange(openingError_, nullptr));
+        } else {
+            dbhouse->connectDatabase();
+        }
     } catch (const Error&) {
         databaseFailed_ = true;
         Msg::show(QStringLiteral("data error"));
         Env::terminate();
         return;
     }
-    DataSet* q = dbhouse->qcx;
-    q->close();
-    q->setSql(QStringLiteral("select * from cl_sscdb order by iid"));
-    q->open();
-    CurrentFleet = q->asString(QStringLiteral("sscd"));
-    q->close();
-    q->setSql(QStringLiteral("select * from cl_sygsmcb order by iid"));
-    q->open();
-    CompanyName = q->asString(QStringLiteral("gsmc"));
+    if (!openedAside_) startWork();
+    if (startError_) std::rethrow_exception(std::exchange(startError_, nullptr));
+    CurrentFleet = startFleet_;
+    CompanyName = startCompany_;
     CompanyNameCopy = CompanyName;
-
-    // Leave that has ended frees its vehicle again.
-    q->close();
-    q->setSql(
-        QStringLiteral("select * from cl_bsjb where jssj< :rq0 and wjbz= :wjbz order by iid"));
-    q->setParam(QStringLiteral("rq0"), Env::now());
-    q->setParam(QStringLiteral("wjbz"), QStringLiteral("否"));
-    q->open();
-    q->fetchAll();
-    {
-        Transaction t;
-        for (int r = 0; r < q->fetchedCount(); ++r) {
-            dbhouse->qup->setSql(QStringLiteral("update cl_bsjb set wjbz= :wjbz where iid= :iid"));
-            dbhouse->qup->setParam(QStringLiteral("wjbz"), QStringLiteral("是"));
-            dbhouse->qup->setParam(QStringLiteral("iid"), q->valueAt(r, QStringLiteral("iid")));
-            dbhouse->qup->exec();
-            dbhouse->qup->setSql(
-                QStringLiteral("update cl_cldab set dqzt= :dqzt where cphm= :cphm"));
-            dbhouse->qup->setParam(QStringLiteral("dqzt"), QStringLiteral("可用"));
-            dbhouse->qup->setParam(QStringLiteral("cphm"), q->valueAt(r, QStringLiteral("cphm")));
-            dbhouse->qup->exec();
-        }
-        t.commit();
-    }
-    q->close();
-
-    if (Global->AutoBackupPath.isEmpty())
-        Global->AutoBackupPath = Env::programPath(QStringLiteral("backup"));
-    try {
-        Global->SaveSettings();
-    } catch (const Error& e) {
-        // The settings stay in memory; the login must still come.
-        Msg::error(e.text());
-    }
+    // The settings stay in memory; the login must still come.
+    if (!settingsError_.isEmpty()) Msg::error(settingsError_);
     setWindowTitle(Env::kAppTitle);
     Timer1->start(Env::interval(1000));
 }
@@ -592,6 +653,7 @@ void TFormmain::closeEvent(QCloseEvent* e) {
 }
 
 void TFormmain::FormClose() {
+    waitForDatabase();
     if (databaseFailed_ || !dbhouse) return;
     try {
         dbhouse->disconnectDatabase();

@@ -3,12 +3,15 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <exception>
+#include <memory>
 
 #include "widgets/desk.h"
 
 class QMdiArea;
 class QMenu;
 class QPushButton;
+class QThread;
 
 namespace tarvo {
 
@@ -39,12 +42,16 @@ class TFormmain : public Desk {
     // Puts every menu item back to its state at design (before rights are applied).
     void restoreDesignState();
 
-    // The program's own start: the database and the rest of the show-time work wait until the
-    // window has been painted once, so the operator sees it sooner. Without this call that work
-    // runs as the window is shown.
-    void startAfterFirstPaint() { startAfterPaint_ = true; }
+    // The program's own start: the database opens, and the start-up reads, updates and settings
+    // file follow, on a thread of its own at once; taking their results (and errors) and the
+    // rest of the show-time work wait until the window has been painted once, so the operator
+    // sees it sooner. Without this call all of it runs as the window is shown.
+    void startAfterFirstPaint();
     // Runs the show-time work now if it is still waiting.
     void startNow();
+    // Waits for the database being opened beside the window, if it is; its error is kept for
+    // the show-time work.
+    void waitForDatabase();
 
     QTimer* Timer1;
     QTimer* tgb;
@@ -59,6 +66,9 @@ class TFormmain : public Desk {
     void buildMenu();
     void buildButtonBar(QWidget* panel);
     void FormShow();
+    // The reads, updates and settings file of the start, once the database is open; the
+    // results are taken by FormShow. Shows nothing.
+    void startWork();
     void Timer1Timer();
     void tgbTimer();
     void FormClose();
@@ -73,6 +83,13 @@ class TFormmain : public Desk {
     bool startPending_ = false;
     bool closed_ = false;
     bool databaseFailed_ = false;
+    std::unique_ptr<QThread> opening_;
+    std::exception_ptr openingError_;
+    std::exception_ptr startError_;
+    QString startFleet_;
+    QString startCompany_;
+    QString settingsError_;
+    bool openedAside_ = false;
 };
 
 extern QPointer<TFormmain> Formmain;

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include "core/screens.h"
 #include "db/dbware.h"
 #include "support/fixture.h"
+#include "system/app.h"
 #include "system/login.h"
 #include "system/main.h"
 
@@ -96,43 +98,51 @@ class StartupTest : public QObject {
         QCOMPARE(f.msgs.texts(), QStringList());
     }
 
-    // The program's own start shows the window first: nothing is read or reported until it
-    // has been painted, then the same work runs once.
+    // The program's own start shows the window first: the database opens beside it, but
+    // nothing is read or reported until it has been painted, then the same work runs once.
     void startAfterFirstPaint_data() {
-        QTest::addColumn<bool>("database");
-        QTest::newRow("database present") << true;
-        QTest::newRow("database missing") << false;
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("messages");  // <dir>: the program folder
+        QTest::addColumn<int>("logins");
+        QTest::newRow("database present") << "" << QStringList{} << 1;
+        QTest::newRow("database missing") << "no database" << QStringList{"data error"} << 0;
+        QTest::newRow("settings unwritable")
+            << "no settings" << QStringList{"Unable to write to <dir>tarvo.ini"} << 1;
+        QTest::newRow("start-up read fails") << "no fleets" << QStringList{"?"} << 0;
     }
     void startAfterFirstPaint() {
-        QFETCH(bool, database);
+        QFETCH(QString, setup);
+        QFETCH(QStringList, messages);
+        QFETCH(int, logins);
         Fixture f(false);
-        if (database)
-            onFile(f.dbPath(), {"insert into cl_sscdb (sscd) values ('一队')"});
-        else
-            QFile::remove(f.dbPath());
+        onFile(f.dbPath(), {"insert into cl_sscdb (sscd) values ('一队')"});
+        if (setup == QLatin1String("no database")) QFile::remove(f.dbPath());
+        if (setup == QLatin1String("no settings"))
+            QVERIFY(QDir(f.dir()).mkdir(QStringLiteral("tarvo.ini")));
+        if (setup == QLatin1String("no fleets")) onFile(f.dbPath(), {"drop table cl_sscdb"});
         CurrentFleet = QStringLiteral("stale");
-        int logins = 0;
-        onModal<Tloginfm>([&](Tloginfm*) { ++logins; });
+        int shown = 0;
+        onModal<Tloginfm>([&](Tloginfm*) { ++shown; });
         TFormmain m;
         m.startAfterFirstPaint();
         m.show();
         QCOMPARE(CurrentFleet, QStringLiteral("stale"));
-        QVERIFY(!dbhouse->connected());
         QVERIFY(!m.Timer1->isActive());
         QCOMPARE(f.msgs.texts(), QStringList());
-        if (database) {
-            QTRY_COMPARE(CurrentFleet, QStringLiteral("一队"));
-            QCOMPARE(f.msgs.texts(), QStringList());
-            QTRY_COMPARE(logins, 1);
-        } else {
-            QTRY_COMPARE(f.msgs.texts(), QStringList{"data error"});
-            QVERIFY(Env::terminated());
+        QTRY_COMPARE(f.msgs.texts().size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i) {
+            // A failed read reports the database's own words.
+            if (messages[i] != QLatin1String("?"))
+                QCOMPARE(f.msgs.texts()[i], withDir(f, messages[i]));
         }
+        QTRY_COMPARE(shown, logins);
+        if (logins) QCOMPARE(CurrentFleet, QStringLiteral("一队"));
+        QCOMPARE(Env::terminated(), setup == QLatin1String("no database"));
         // Later paints start nothing again.
         m.repaint();
         QTest::qWait(300);
-        QCOMPARE(logins, database ? 1 : 0);
-        QCOMPARE(f.msgs.texts().size(), database ? 0 : 1);
+        QCOMPARE(shown, logins);
+        QCOMPARE(f.msgs.texts().size(), messages.size());
     }
 
     // Leave that has ended by the moment of start-up is closed and frees its vehicle; each row
@@ -467,6 +477,59 @@ class StartupTest : public QObject {
         while (q.next()) scd << q.value(0).toString() + '/' + q.value(1).toString();
         QCOMPARE(fcd, menus);
         QCOMPARE(scd, items);
+    }
+
+    // The serif text (button bar, login) names the installed family first; it is drawn in the
+    // same face as the whole list of preferences would give.
+    void serifFace_data() {
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("bar") << true << 16;
+        QTest::newRow("bar, narrowed caption") << true << 15;
+        QTest::newRow("login") << false << 12;
+    }
+    void serifFace() {
+        QFETCH(bool, bold);
+        QFETCH(int, pixels);
+        auto font = [&](const QStringList& families) {
+            QFont f;
+            f.setFamilies(families);
+            f.setPixelSize(pixels);
+            f.setBold(bold);
+            return QFontInfo(f);
+        };
+        const QFontInfo wanted =
+            font({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                  QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+        const QFontInfo chosen = font(serifFamilies());
+        QCOMPARE(chosen.family(), wanted.family());
+        QCOMPARE(chosen.styleName(), wanted.styleName());
+        QCOMPARE(chosen.bold(), wanted.bold());
+        QCOMPARE(chosen.pixelSize(), wanted.pixelSize());
+    }
+
+    // Every caption of the button bar fits its button in the font it is drawn in: the bar's
+    // bold serif, narrowed where the caption is long.
+    void barCaptionsFit() {
+        Fixture f(false);
+        TFormmain m;
+        m.show();
+        QFont serif;
+        serif.setFamilies(serifFamilies());
+        const QString family = QFontInfo(serif).family();
+        int narrowed = 0;
+        const auto buttons =
+            m.findChild<QWidget*>(QStringLiteral("spSkinPanel1"))->findChildren<QPushButton*>();
+        for (QPushButton* b : buttons) {
+            if (!b->isVisible()) continue;
+            const QFontInfo drawn(b->font());
+            QCOMPARE(drawn.family(), family);
+            QVERIFY(drawn.bold());
+            QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) <= b->width() - 8,
+                     qPrintable(b->text()));
+            if (drawn.pixelSize() < 16) ++narrowed;
+        }
+        QCOMPARE(narrowed, 1);  // 主卡分配副卡金额
     }
 };
 
