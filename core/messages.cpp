@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "core/env.h"
+#include "core/errors.h"
 
 namespace tarvo {
 
@@ -18,6 +19,14 @@ namespace {
 Msg::Hook g_hook;
 std::deque<Modal::Handler> g_handlers;
 bool g_modalHooked = false;
+bool g_writing = false;
+
+// Refuses a box while the write lock is held (see Msg::setWriting).
+void refuseWhileWriting(const QString& text) {
+    if (!g_writing) return;
+    g_writing = false;  // the error box that follows comes after the rollback
+    throw Error(text.isEmpty() ? QStringLiteral("保存尚未结束，请稍后再试！") : text);
+}
 
 class ButtonEnter : public QObject {
   public:
@@ -79,8 +88,15 @@ void setHook(Hook hook) {
 bool hooked() {
     return static_cast<bool>(g_hook);
 }
+void setWriting(bool on) {
+    g_writing = on;
+}
+bool writing() {
+    return g_writing;
+}
 
 void show(const QString& text) {
+    refuseWhileWriting(text);
     const QString caption = Env::kAppTitle;
     if (g_hook) {
         hookAnswer(MsgEvent::Message, text, caption, {}, MsgEvent::Icon::Information);
@@ -90,6 +106,7 @@ void show(const QString& text) {
 }
 
 void info(const QString& text, const QString& caption) {
+    refuseWhileWriting(text);
     if (g_hook) {
         hookAnswer(MsgEvent::Info, text, caption, {}, MsgEvent::Icon::Information);
         return;
@@ -98,6 +115,7 @@ void info(const QString& text, const QString& caption) {
 }
 
 void warning(const QString& text, const QString& caption) {
+    refuseWhileWriting(text);
     if (g_hook) {
         hookAnswer(MsgEvent::Warning, text, caption, {}, MsgEvent::Icon::Warning);
         return;
@@ -106,6 +124,7 @@ void warning(const QString& text, const QString& caption) {
 }
 
 void error(const QString& text, const QString& caption) {
+    refuseWhileWriting(text);
     if (g_hook) {
         hookAnswer(MsgEvent::Error, text, caption, {}, MsgEvent::Icon::Critical);
         return;
@@ -114,6 +133,7 @@ void error(const QString& text, const QString& caption) {
 }
 
 bool ask(const QString& text, const QString& caption, bool defaultNo) {
+    refuseWhileWriting(text);
     if (g_hook)
         return hookAnswer(MsgEvent::Question, text, caption, {}, MsgEvent::Icon::Question).toBool();
     return showBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
@@ -121,6 +141,7 @@ bool ask(const QString& text, const QString& caption, bool defaultNo) {
 }
 
 bool confirm(const QString& text, const QString& caption, MsgEvent::Icon icon) {
+    refuseWhileWriting(text);
     if (g_hook) return hookAnswer(MsgEvent::Question, text, caption, {}, icon).toBool();
     const QMessageBox::Icon shown =
         icon == MsgEvent::Icon::Information ? QMessageBox::Information : QMessageBox::Question;
@@ -128,6 +149,7 @@ bool confirm(const QString& text, const QString& caption, MsgEvent::Icon icon) {
 }
 
 bool input(const QString& caption, const QString& prompt, QString& value) {
+    refuseWhileWriting(prompt);
     if (g_hook) {
         const QVariant v = hookAnswer(MsgEvent::Input, prompt, caption, value);
         if (!v.isValid()) return false;
@@ -142,12 +164,14 @@ bool input(const QString& caption, const QString& prompt, QString& value) {
 }
 
 QString openFile(const QString& caption, const QString& dir, const QString& filter) {
+    refuseWhileWriting(caption);
     if (g_hook) return hookAnswer(MsgEvent::OpenFile, filter, caption, dir).toString();
     return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
 }
 
 QString saveFile(const QString& caption, const QString& dir, const QString& filter,
                  QString* selectedFilter) {
+    refuseWhileWriting(caption);
     if (g_hook) {
         const QVariant v = hookAnswer(MsgEvent::SaveFile, filter, caption, dir);
         // A hook may answer "path|filter line" to choose a filter as well.
@@ -162,6 +186,7 @@ QString saveFile(const QString& caption, const QString& dir, const QString& filt
 }
 
 QString folder(const QString& caption, const QString& dir) {
+    refuseWhileWriting(caption);
     if (g_hook) return hookAnswer(MsgEvent::Folder, QString(), caption, dir).toString();
     return QFileDialog::getExistingDirectory(parentWindow(), caption, dir);
 }
@@ -199,6 +224,7 @@ void keepPlaceWhenHidden(QWidget* w) {
 }
 
 int execModal(QDialog* dialog) {
+    refuseWhileWriting(dialog->windowTitle());
     installButtonRules();
     if (!g_modalHooked) return dialog->exec();
     Modal::Handler handler;

@@ -52,6 +52,13 @@ using Hook = std::function<QVariant(const MsgEvent&)>;
 void setHook(Hook hook);
 bool hooked();
 
+// Set while this copy holds the database's write lock. No box may wait for the operator then,
+// since every other copy's save would wait behind it and fail: a box asked for meanwhile is
+// refused by throwing its text as an error, so that the write rolls back and the guard shows
+// the text once the lock is gone.
+void setWriting(bool on);
+bool writing();
+
 }  // namespace Msg
 
 // Rules for the push buttons of every window, installed once (every modal dialog, list screen

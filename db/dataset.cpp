@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/textfmt.h"
 
 namespace tarvo {
@@ -1114,6 +1115,7 @@ Transaction::Transaction() {
     if (g_transactionDepth == 0) {
         runControl("begin immediate");
         owner_ = true;
+        Msg::setWriting(true);
     }
     ++g_transactionDepth;
 }
@@ -1124,11 +1126,13 @@ Transaction::~Transaction() {
         QSqlQuery q(QSqlDatabase::database());
         q.exec(QStringLiteral("rollback"));
     }
+    if (owner_) Msg::setWriting(false);
 }
 
 void Transaction::commit() {
     if (owner_ && !done_) runControl("commit");
     done_ = true;
+    if (owner_) Msg::setWriting(false);
 }
 
 }  // namespace tarvo

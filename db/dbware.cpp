@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <algorithm>
 
 #include "core/env.h"
 #include "core/errors.h"
@@ -59,8 +60,13 @@ void resetSharedState() {
     LoginAttempted = false;
 }
 
+bool isAdministratorCode(const QString& code) {
+    return code.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0 &&
+           std::all_of(code.begin(), code.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 bool isAdmin() {
-    return CurrentUserCode.toUpper() == QLatin1String("ADMIN");
+    return isAdministratorCode(CurrentUserCode);
 }
 
 namespace {

@@ -90,7 +90,12 @@ extern bool LoginAttempted;
 // Puts every shared variable back to its value at program start (tests start each case fresh).
 void resetSharedState();
 
-// True for the administrator: the logged-in code, upper-cased, is "ADMIN".
+// Whether an operator code is the administrator's: "admin" with the case of its ASCII letters
+// folded, nothing else. Every administrator check goes through here, so that no other code
+// (a dotless ı, a full-width letter, blanks) can pass for it.
+bool isAdministratorCode(const QString& code);
+
+// True when the logged-in operator is the administrator.
 bool isAdmin();
 
 }  // namespace tarvo

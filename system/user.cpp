@@ -30,10 +30,6 @@ namespace {
 
 const QString kTip = QStringLiteral("提示");
 
-bool isAdminCode(const QString& code) {
-    return code.trimmed().toUpper() == QLatin1String("ADMIN");
-}
-
 QPushButton* hiddenButton(QWidget* parent, const char* name) {
     auto* b = new QPushButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -93,7 +89,11 @@ bool hasHiddenCharacters(const QString& text) {
 }
 
 QString foldedOperatorCode(const QString& code) {
+    // Upper-cased before the case folding: some letters only meet their look-alike that way
+    // (a dotless ı upper-cases to I, which folds to i), and the administrator check once
+    // compared upper-cased codes.
     return code.normalized(QString::NormalizationForm_KC)
+        .toUpper()
         .toCaseFolded()
         .normalized(QString::NormalizationForm_KC)
         .trimmed();
@@ -311,7 +311,7 @@ void Tuserfm::protectAdminCode(bool emptyWritable) {
         if (emptyWritable) DBEdit1->setReadOnly(false);
         return;
     }
-    DBEdit1->setReadOnly(isAdminCode(DBEdit1->text()));
+    DBEdit1->setReadOnly(isAdministratorCode(DBEdit1->text()));
 }
 
 void Tuserfm::DBEdit1Enter() {
@@ -329,7 +329,10 @@ void Tuserfm::DBEdit1Change() {
 void Tuserfm::DBGrid1CellClick(int row) {
     if (!quserk->isOpen() || quserk->isEmpty()) return;
     if (row < 0 || row >= quserk->fetchedCount()) return;
-    SelectedUserCode = quserk->valueAt(row, QStringLiteral("dm")).toString().trimmed().toUpper();
+    const QString stored = quserk->valueAt(row, QStringLiteral("dm")).toString();
+    SelectedUserCode = stored.trimmed().toUpper();
+    // Judged on the stored code: the upper-cased one could make another code look like it.
+    selectedIsAdmin_ = isAdministratorCode(stored);
     protectAdminCode(true);
 }
 
@@ -345,8 +348,7 @@ void Tuserfm::spSkinButton1Click() {
 }
 
 void Tuserfm::BitBtn2Click() {
-    if ((!DBEdit1->text().isEmpty() && isAdminCode(DBEdit1->text())) ||
-        SelectedUserCode == QLatin1String("ADMIN")) {
+    if ((!DBEdit1->text().isEmpty() && isAdministratorCode(DBEdit1->text())) || selectedIsAdmin_) {
         DBEdit1->setReadOnly(true);
         Msg::show(QStringLiteral("超级用户不能修改！"));
         return;
@@ -369,7 +371,7 @@ void Tuserfm::BitBtn1Click() {
     }
 
     // The administrator's row is protected as "修改" protects it.
-    if (!isNew && isAdminCode(oldCode)) {
+    if (!isNew && isAdministratorCode(oldCode)) {
         DBEdit1->setReadOnly(true);
         Msg::show(QStringLiteral("超级用户不能修改！"));
         return;
@@ -505,7 +507,7 @@ void Tuserfm::BitBtn3Click() {
     if (!Msg::ask(QStringLiteral("您确定要删除该记录吗？!"), kTip)) return;
     if (mode_ == Mode::Insert) {
         // The current row is the new one, not yet written: deleting it gives it up.
-        if (isAdminCode(DBEdit1->text())) {
+        if (isAdministratorCode(DBEdit1->text())) {
             Msg::info(QStringLiteral("超级用户，不能删除!"), kTip);
             return;
         }
@@ -515,7 +517,7 @@ void Tuserfm::BitBtn3Click() {
     const int row = currentRow();
     if (row < 0) return;
     const QString dm = quserk->valueAt(row, QStringLiteral("dm")).toString();
-    if (isAdminCode(dm)) {
+    if (isAdministratorCode(dm)) {
         Msg::info(QStringLiteral("超级用户，不能删除!"), kTip);
         return;
     }
@@ -593,6 +595,7 @@ void Tuserfm::spSkinButton8Click() {
     setWritable(true);
     appendRow();
     SelectedUserCode.clear();
+    selectedIsAdmin_ = false;
     DBEdit1->setFocus();
 }
 

@@ -19,7 +19,9 @@ class DBGridEh;
 bool hasHiddenCharacters(const QString& text);
 
 // An operator code as codes are compared for uniqueness: compatibility forms folded (a
-// full-width "ＡＤＭＩＮ" reads "ADMIN"), letter case folded, blanks around dropped.
+// full-width "ＡＤＭＩＮ" reads "ADMIN"), letter case folded after upper-casing (a dotless
+// "admın" reads "admin"), blanks around dropped. It is at least as wide as every other
+// comparison of codes, so no second code can pass for another.
 QString foldedOperatorCode(const QString& code);
 
 // The operators of the system (userk): add, change code, name and operator id, change
@@ -60,6 +62,7 @@ class Tuserfm : public QWidget {
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
+    bool selectedIsAdmin_ = false;  // the last clicked row is the administrator's
     void FormShow();
     void FormClose();
     void DBGrid1CellClick(int row);

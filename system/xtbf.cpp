@@ -294,7 +294,7 @@ class Notice {
 };
 
 bool restoreAllowed() {
-    return OperatorCodeCopy.toUpper().trimmed() == QLatin1String("ADMIN");
+    return isAdministratorCode(OperatorCodeCopy);
 }
 
 }  // namespace

@@ -529,7 +529,7 @@ void Tyhsqglfm::SB3Click() {
         return;
     }
     // The administrator keeps every grant, in whatever letter case its code is stored.
-    if (code().toUpper() == QLatin1String("ADMIN")) {
+    if (isAdministratorCode(code())) {
         Msg::show(QStringLiteral("超级用户不能修改!"));
         return;
     }
@@ -552,7 +552,7 @@ void Tyhsqglfm::SB4Click() {
         Msg::show(QStringLiteral("代号不能为空！"));
         return;
     }
-    if (code().toUpper() == QLatin1String("ADMIN")) {
+    if (isAdministratorCode(code())) {
         Msg::show(QStringLiteral("超级用户不能修改!"));
         return;
     }

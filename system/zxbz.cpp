@@ -43,7 +43,7 @@ TFormzxbz::TFormzxbz(QWidget* parent) : QWidget(parent) {
 }
 
 void TFormzxbz::BitBtn4Click() {
-    if (CurrentUserCode.toUpper() != QLatin1String("ADMIN")) {
+    if (!isAdmin()) {
         Msg::show(QStringLiteral("您不是admin操作员，没有些功能！"));
         return;
     }

@@ -260,6 +260,18 @@ class OperatorsTest : public QObject {
             << "005"
             << "1" << false << "用户重复，请重新输入!"
             << "" << false;
+        QTest::newRow("administrator's code with a dotless i")
+            << "adm\u0131n"
+            << "王五"
+            << "005"
+            << "1" << false << "用户重复，请重新输入!"
+            << "" << false;
+        QTest::newRow("code taken, dotless i upper-cased")
+            << "L\u0130"
+            << "王五"
+            << "005"
+            << "1" << false << "用户重复，请重新输入!"
+            << "" << false;
         QTest::newRow("a new code in full width") << "ｗａｎｇ"
                                                   << "王五"
                                                   << "005"
@@ -452,6 +464,46 @@ class OperatorsTest : public QObject {
 
     // The administrator's code is protected in any letter case: read-only, not editable, not
     // deletable.
+    // Only the administrator's own code passes the administrator check; codes that merely
+    // upper-case or fold to it do not.
+    void administratorCode_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("admin") << "admin" << true;
+        QTest::newRow("ADMIN") << "ADMIN" << true;
+        QTest::newRow("aDmIn") << "aDmIn" << true;
+        QTest::newRow("dotless i") << "adm\u0131n" << false;
+        QTest::newRow("dotted capital I") << "ADM\u0130N" << false;
+        QTest::newRow("full width") << "ＡＤＭＩＮ" << false;
+        QTest::newRow("blank after") << "admin " << false;
+        QTest::newRow("Cyrillic a") << "\u0430dmin" << false;  // Cyrillic а
+        QTest::newRow("other operator") << "zhang" << false;
+    }
+    void administratorCode() {
+        QFETCH(QString, code);
+        QFETCH(bool, administrator);
+        QCOMPARE(isAdministratorCode(code), administrator);
+        CurrentUserCode = code;
+        QCOMPARE(isAdmin(), administrator);
+        resetSharedState();
+    }
+
+    // An old file may hold a code that upper-cases to the administrator's: its operator is
+    // still an ordinary one, whom the administrator can delete.
+    void lookalikeFromAnOldFileIsNoAdministrator() {
+        Fixture f;
+        addOperators();
+        Fixture::exec(QStringLiteral("update userk set dm = ? where dm = 'li'"),
+                      {QStringLiteral("adm\u0131n")});
+        Screen sc;
+        Tuserfm& s = sc.s;
+        clickRow(s, QStringLiteral("adm\u0131n"));
+        QVERIFY(!s.DBEdit1->isReadOnly());
+        s.spSkinButton3->click();
+        QCOMPARE(f.msgs.texts(), QStringList{"您确定要删除该记录吗？!"});
+        QCOMPARE(operators().size(), 2);
+    }
+
     void administrator_data() {
         QTest::addColumn<QString>("stored");
         QTest::newRow("admin") << "admin";
