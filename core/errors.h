@@ -28,6 +28,10 @@ class ConvertError : public Error {
     using Error::Error;
 };
 
+// The message of a file that could not be written: its name and the reason in Chinese. The
+// reason is the system's text (the usual ones put into Chinese).
+QString cannotCreateFileText(const QString& path, const QString& reason);
+
 // Runs fn; a tarvo::Error or any std::exception becomes an error box and ends the handler.
 // Returns false when fn was stopped by an error.
 bool runGuarded(const std::function<void()>& fn);

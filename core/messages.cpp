@@ -11,7 +11,6 @@
 #include <deque>
 
 #include "core/env.h"
-#include "core/errors.h"
 
 namespace tarvo {
 
@@ -22,10 +21,8 @@ bool g_modalHooked = false;
 bool g_writing = false;
 
 // Refuses a box while the write lock is held (see Msg::setWriting).
-void refuseWhileWriting(const QString& text) {
-    if (!g_writing) return;
-    g_writing = false;  // the error box that follows comes after the rollback
-    throw Error(text.isEmpty() ? QStringLiteral("保存尚未结束，请稍后再试！") : text);
+void refuseWhileWriting(MsgEvent::Kind kind, const QString& text, const QString& caption = {}) {
+    if (g_writing) throw DeferredBox(MsgEvent{kind, text, caption, {}, MsgEvent::Icon::None});
 }
 
 class ButtonEnter : public QObject {
@@ -94,9 +91,30 @@ void setWriting(bool on) {
 bool writing() {
     return g_writing;
 }
+void replay(const MsgEvent& e) {
+    switch (e.kind) {
+        case MsgEvent::Message:
+            show(e.text);
+            return;
+        case MsgEvent::Info:
+            info(e.text, e.caption);
+            return;
+        case MsgEvent::Warning:
+            warning(e.text, e.caption);
+            return;
+        case MsgEvent::Error:
+            error(e.text, e.caption);
+            return;
+        default:
+            // A question or dialog inside a write is a fault of the program; its text still
+            // tells the operator what was asked.
+            error(e.text.isEmpty() ? QStringLiteral("保存尚未结束，请稍后再试！") : e.text);
+            return;
+    }
+}
 
 void show(const QString& text) {
-    refuseWhileWriting(text);
+    refuseWhileWriting(MsgEvent::Message, text);
     const QString caption = Env::kAppTitle;
     if (g_hook) {
         hookAnswer(MsgEvent::Message, text, caption, {}, MsgEvent::Icon::Information);
@@ -106,7 +124,7 @@ void show(const QString& text) {
 }
 
 void info(const QString& text, const QString& caption) {
-    refuseWhileWriting(text);
+    refuseWhileWriting(MsgEvent::Info, text, caption);
     if (g_hook) {
         hookAnswer(MsgEvent::Info, text, caption, {}, MsgEvent::Icon::Information);
         return;
@@ -115,7 +133,7 @@ void info(const QString& text, const QString& caption) {
 }
 
 void warning(const QString& text, const QString& caption) {
-    refuseWhileWriting(text);
+    refuseWhileWriting(MsgEvent::Warning, text, caption);
     if (g_hook) {
         hookAnswer(MsgEvent::Warning, text, caption, {}, MsgEvent::Icon::Warning);
         return;
@@ -124,7 +142,7 @@ void warning(const QString& text, const QString& caption) {
 }
 
 void error(const QString& text, const QString& caption) {
-    refuseWhileWriting(text);
+    refuseWhileWriting(MsgEvent::Error, text, caption);
     if (g_hook) {
         hookAnswer(MsgEvent::Error, text, caption, {}, MsgEvent::Icon::Critical);
         return;
@@ -133,7 +151,7 @@ void error(const QString& text, const QString& caption) {
 }
 
 bool ask(const QString& text, const QString& caption, bool defaultNo) {
-    refuseWhileWriting(text);
+    refuseWhileWriting(MsgEvent::Question, text, caption);
     if (g_hook)
         return hookAnswer(MsgEvent::Question, text, caption, {}, MsgEvent::Icon::Question).toBool();
     return showBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
@@ -141,7 +159,7 @@ bool ask(const QString& text, const QString& caption, bool defaultNo) {
 }
 
 bool confirm(const QString& text, const QString& caption, MsgEvent::Icon icon) {
-    refuseWhileWriting(text);
+    refuseWhileWriting(MsgEvent::Question, text, caption);
     if (g_hook) return hookAnswer(MsgEvent::Question, text, caption, {}, icon).toBool();
     const QMessageBox::Icon shown =
         icon == MsgEvent::Icon::Information ? QMessageBox::Information : QMessageBox::Question;
@@ -149,7 +167,7 @@ bool confirm(const QString& text, const QString& caption, MsgEvent::Icon icon) {
 }
 
 bool input(const QString& caption, const QString& prompt, QString& value) {
-    refuseWhileWriting(prompt);
+    refuseWhileWriting(MsgEvent::Input, prompt, caption);
     if (g_hook) {
         const QVariant v = hookAnswer(MsgEvent::Input, prompt, caption, value);
         if (!v.isValid()) return false;
@@ -164,14 +182,14 @@ bool input(const QString& caption, const QString& prompt, QString& value) {
 }
 
 QString openFile(const QString& caption, const QString& dir, const QString& filter) {
-    refuseWhileWriting(caption);
+    refuseWhileWriting(MsgEvent::OpenFile, caption, caption);
     if (g_hook) return hookAnswer(MsgEvent::OpenFile, filter, caption, dir).toString();
     return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
 }
 
 QString saveFile(const QString& caption, const QString& dir, const QString& filter,
                  QString* selectedFilter) {
-    refuseWhileWriting(caption);
+    refuseWhileWriting(MsgEvent::SaveFile, caption, caption);
     if (g_hook) {
         const QVariant v = hookAnswer(MsgEvent::SaveFile, filter, caption, dir);
         // A hook may answer "path|filter line" to choose a filter as well.
@@ -186,7 +204,7 @@ QString saveFile(const QString& caption, const QString& dir, const QString& filt
 }
 
 QString folder(const QString& caption, const QString& dir) {
-    refuseWhileWriting(caption);
+    refuseWhileWriting(MsgEvent::Folder, caption, caption);
     if (g_hook) return hookAnswer(MsgEvent::Folder, QString(), caption, dir).toString();
     return QFileDialog::getExistingDirectory(parentWindow(), caption, dir);
 }
@@ -224,7 +242,7 @@ void keepPlaceWhenHidden(QWidget* w) {
 }
 
 int execModal(QDialog* dialog) {
-    refuseWhileWriting(dialog->windowTitle());
+    refuseWhileWriting(MsgEvent::Question, dialog->windowTitle());
     installButtonRules();
     if (!g_modalHooked) return dialog->exec();
     Modal::Handler handler;

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <stdexcept>
 
 class QDialog;
 class QWidget;
@@ -19,6 +20,14 @@ struct MsgEvent {
     // The icon the box shows.
     enum class Icon { None, Information, Question, Warning, Critical };
     Icon icon = Icon::None;
+};
+
+// A box asked for while the write lock was held (see Msg::setWriting).
+class DeferredBox : public std::runtime_error {
+  public:
+    explicit DeferredBox(MsgEvent e)
+        : std::runtime_error(e.text.toStdString()), event(std::move(e)) {}
+    MsgEvent event;
 };
 
 namespace Msg {
@@ -54,10 +63,13 @@ bool hooked();
 
 // Set while this copy holds the database's write lock. No box may wait for the operator then,
 // since every other copy's save would wait behind it and fail: a box asked for meanwhile is
-// refused by throwing its text as an error, so that the write rolls back and the guard shows
-// the text once the lock is gone.
+// refused by throwing it as a DeferredBox, so that the write rolls back and the guard shows
+// the box once the lock is gone.
 void setWriting(bool on);
 bool writing();
+// Shows a deferred box as it was asked for (a question or dialog, which cannot wait for its
+// answer, as an error box with its text).
+void replay(const MsgEvent& event);
 
 }  // namespace Msg
 

@@ -133,8 +133,7 @@ class WaitCursor {
 constexpr int kMaxSheetRecords = 65535;
 
 QString cannotCreate(const QString& name, const QString& reason) {
-    return QStringLiteral("Cannot create file \"%1\". %2")
-        .arg(QDir::toNativeSeparators(name), reason);
+    return cannotCreateFileText(name, reason);
 }
 
 // ---- What an export writes ------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/env.h"
+#include "core/errors.h"
 #include "core/messages.h"
 #include "db/dataset.h"
 #include "export/exportrows.h"
@@ -93,8 +94,7 @@ void exportToXls(DataSet* ds, QTableView* grid) {
     if (!file) {
         cursor.dismiss();
         QGuiApplication::restoreOverrideCursor();
-        Msg::error(QStringLiteral("Cannot create file \"%1\". %2")
-                       .arg(QDir::toNativeSeparators(name), error));
+        Msg::error(cannotCreateFileText(name, error));
         return;
     }
     XlsWriteFormat(file.get(), QByteArrayLiteral("yyyy-mm-dd hh:mm:ss"));
@@ -233,8 +233,7 @@ void exportToXls(DataSet* ds, QTableView* grid) {
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
-        Msg::error(QStringLiteral("Cannot create file \"%1\". %2")
-                       .arg(QDir::toNativeSeparators(name), error));
+        Msg::error(cannotCreateFileText(name, error));
         return;
     }
     // The file is written all the same, but the operator must not take it for the whole list.

@@ -71,6 +71,9 @@ bool isQuoted(const QString& w) {
     return w.startsWith(u'"');
 }
 
+// The long side of A0, in mm, with room for rounding.
+constexpr double kLargestPaperMm = 1189.5;
+
 struct LineReader {
     QStringList words;
     int pos = 0;
@@ -86,8 +89,15 @@ struct LineReader {
         bool ok = false;
         const QString w = words[pos];
         out = isQuoted(w) ? 0 : w.toDouble(&ok);
-        if (!ok || out < 0) {
+        // "nan" and "inf" read as numbers too; no size may be one.
+        if (!ok || !std::isfinite(out) || out < 0) {
             problem = QStringLiteral("%1 \"%2\" 不是一个数").arg(what, w.mid(isQuoted(w) ? 1 : 0));
+            return false;
+        }
+        // Every size of a template lies on one sheet, so none exceeds the largest paper (the
+        // long side of A0): a band of a kilometre would lay out millions of pages.
+        if (out > kLargestPaperMm) {
+            problem = QStringLiteral("%1 \"%2\" 超出最大纸张").arg(what, w);
             return false;
         }
         ++pos;

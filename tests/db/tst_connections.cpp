@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+#include "core/errors.h"
+#include "core/messages.h"
 #include "db/dbware.h"
 #include "db/schema.h"
 #include "support/fixture.h"
@@ -169,6 +171,60 @@ class ConnectionsTest : public QObject {
         const QStringList kept = QDir(folder).entryList({QStringLiteral("恢复前*")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(fleetsIn(QDir(folder).filePath(kept.first())), QStringLiteral("保存中"));
+    }
+
+    // A box asked for while this copy holds the write lock waits until the write has rolled
+    // back, in its own kind, so that another copy saves meanwhile instead of waiting and failing.
+    void boxesWaitForTheWriteToEnd_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("nested");  // asked inside a guarded handler within the write
+        QTest::addColumn<int>("shownAs");
+        QTest::newRow("message") << int(MsgEvent::Message) << false << int(MsgEvent::Message);
+        QTest::newRow("info") << int(MsgEvent::Info) << false << int(MsgEvent::Info);
+        QTest::newRow("message, nested guard")
+            << int(MsgEvent::Message) << true << int(MsgEvent::Message);
+        QTest::newRow("question") << int(MsgEvent::Question) << false << int(MsgEvent::Error);
+    }
+    void boxesWaitForTheWriteToEnd() {
+        QFETCH(int, kind);
+        QFETCH(bool, nested);
+        QFETCH(int, shownAs);
+        Fixture f;
+        OtherCopy other(f.dbPath());
+        other.exec(QStringLiteral("pragma busy_timeout = 100"));
+        QString otherError = QStringLiteral("not asked");
+        Msg::setHook([&](const MsgEvent& e) {
+            otherError = other.error(QStringLiteral("insert into cl_sscdb(sscd) values('另一台')"));
+            f.msgs.events << e;
+            return QVariant(true);
+        });
+        const auto ask = [&] {
+            Transaction t;
+            Fixture::exec(QStringLiteral("insert into cl_sscdb(sscd) values('本机')"));
+            if (kind == MsgEvent::Message)
+                Msg::show(QStringLiteral("存在相同的记录！"));
+            else if (kind == MsgEvent::Info)
+                Msg::info(QStringLiteral("存在相同的记录！"), QStringLiteral("提示"));
+            else
+                Msg::ask(QStringLiteral("是否继续？"), QStringLiteral("询问"));
+            t.commit();
+        };
+        const bool completed = runGuarded([&] {
+            if (nested) {
+                Transaction outer;
+                runGuarded(ask);
+                outer.commit();
+            } else {
+                ask();
+            }
+        });
+        QVERIFY(!completed);
+        QCOMPARE(f.msgs.events.size(), 1);
+        QCOMPARE(int(f.msgs.events.first().kind), shownAs);
+        QCOMPARE(otherError, QString());
+        QCOMPARE(Fixture::count(QStringLiteral("cl_sscdb"), QStringLiteral("sscd='本机'")), 0);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_sscdb"), QStringLiteral("sscd='另一台'")), 1);
+        QVERIFY(!Msg::writing());
     }
 };
 

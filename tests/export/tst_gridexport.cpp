@@ -630,8 +630,9 @@ class GridExportTest : public QObject {
             ExportGridToFile(&grid.view);
         QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
         QCOMPARE(f.msgs.events.last().caption, QStringLiteral("错误"));
-        QVERIFY2(f.msgs.last().startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
-                 qPrintable(f.msgs.last()));
+        QVERIFY2(
+            f.msgs.last().startsWith(QStringLiteral("无法创建文件“%1”：文件夹不存在").arg(path)),
+            qPrintable(f.msgs.last()));
         QVERIFY(!f.msgs.saw(kDone));
         QVERIFY(opened.urls.isEmpty());
         QVERIFY(!result);
@@ -668,7 +669,7 @@ class GridExportTest : public QObject {
                 list.exportAs(f, format);
         }
         QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
-        QVERIFY2(f.msgs.last().startsWith(QStringLiteral("Cannot create file \"%1\"").arg(path)),
+        QVERIFY2(f.msgs.last().startsWith(QStringLiteral("无法创建文件“%1”：").arg(path)),
                  qPrintable(f.msgs.last()));
         QVERIFY(!f.msgs.saw(kDone));
         QVERIFY(!f.msgs.saw(QStringLiteral("数据导出完毕！")));

@@ -387,7 +387,7 @@ class XlsTest : public QObject {
             << "old.xls"
             << "old.xls" << QStringList{"数据导出完毕！"} << true;
         QTest::newRow("folder missing") << "no/such/list.xls"
-                                        << "" << QStringList{"Cannot create file"} << false;
+                                        << "" << QStringList{"无法创建文件"} << false;
     }
     void outcomes() {
         QFETCH(QString, answer);
@@ -417,7 +417,7 @@ class XlsTest : public QObject {
                 QCOMPARE(e.text, QStringLiteral("Excel files (*.xls)"));
                 continue;
             }
-            texts << e.text.left(e.kind == MsgEvent::Error ? 18 : -1);
+            texts << e.text.left(e.kind == MsgEvent::Error ? 6 : -1);
             if (e.kind == MsgEvent::Error) QCOMPARE(e.caption, QStringLiteral("错误"));
         }
         QCOMPARE(texts, shown);

@@ -95,6 +95,17 @@ void TestReport::parse_data() {
                                     << QStringLiteral("第2行有误：只有 text 带文字");
     QTest::newRow("detail link") << QStringLiteral("detail tb_mxb join zdjh")
                                  << QStringLiteral("第1行有误：应为 link 字段名");
+    // Sizes are finite and lie on the largest paper, or a band could lay out millions of pages.
+    QTest::newRow("band of 1e9 mm") << QStringLiteral("band title 1e9")
+                                    << QStringLiteral("第1行有误：高度 \"1e9\" 超出最大纸张");
+    QTest::newRow("band of inf") << QStringLiteral("band title inf")
+                                 << QStringLiteral("第1行有误：高度 \"inf\" 不是一个数");
+    QTest::newRow("width of nan") << QStringLiteral("band title 5\nbox 0 0 nan 5")
+                                  << QStringLiteral("第2行有误：宽度 \"nan\" 不是一个数");
+    QTest::newRow("margin beyond A0") << QStringLiteral("page a4 margin 1200")
+                                      << QStringLiteral("第1行有误：页边距 \"1200\" 超出最大纸张");
+    QTest::newRow("A0's long side")
+        << QStringLiteral("band title 1189\nbox 0 0 841 1189") << QString();
     QTest::newRow("trailing words")
         << QStringLiteral("font 9 10") << QStringLiteral("第1行有误：多余的内容 \"10\"");
 }

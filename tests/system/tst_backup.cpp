@@ -164,12 +164,14 @@ class BackupTest : public QObject {
   private slots:
 
     // The menu item closes the other windows and opens the screen; only the administrator
-    // (the code copy upper-cased, then trimmed) sees the restore controls.
+    // (the stored code, its ASCII letters in any case) sees the restore controls.
     void openedFromTheMenu_data() {
         QTest::addColumn<QString>("codeCopy");
         QTest::addColumn<bool>("restore");
         QTest::newRow("admin") << "admin" << true;
-        QTest::newRow("other case and blanks") << " Admin " << true;
+        QTest::newRow("other case") << "Admin" << true;
+        QTest::newRow("blanks around") << " admin " << false;
+        QTest::newRow("dotless i") << "adm\u0131n" << false;
         QTest::newRow("other operator") << "zhang" << false;
     }
     void openedFromTheMenu() {

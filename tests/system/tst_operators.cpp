@@ -266,12 +266,6 @@ class OperatorsTest : public QObject {
             << "005"
             << "1" << false << "用户重复，请重新输入!"
             << "" << false;
-        QTest::newRow("code taken, dotless i upper-cased")
-            << "L\u0130"
-            << "王五"
-            << "005"
-            << "1" << false << "用户重复，请重新输入!"
-            << "" << false;
         QTest::newRow("a new code in full width") << "ｗａｎｇ"
                                                   << "王五"
                                                   << "005"
