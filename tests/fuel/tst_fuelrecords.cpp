@@ -634,6 +634,30 @@ class FuelRecordsTest : public QObject {
         QCOMPARE(balance(), 270.0);
     }
 
+    // An edit saved after another copy deleted the record (and gave its money back to the
+    // card) writes nothing: no record, no ledger row, no money taken, and it says so.
+    void editOfADeletedRecord() {
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        seed();
+        const qint64 id = addRecord("京A1", "2024-03-15", "K1", 50, 20, 10300, 10200);
+        Screen sc;
+        onModal<TFormxgjyjl>([&](TFormxgjyjl* d) {
+            d->setText(6, "80");
+            Fixture::exec("delete from cl_jyjlb where iid=?", {id});
+            Fixture::exec("delete from cl_xhmxb where riid=?", {id});
+            Fixture::exec("update cl_ykxxb set dqye=350 where ykbh='K1'");
+            d->saveButton()->click();
+            QVERIFY(d->isVisible());
+        });
+        sc.s.spSkinButton4->click();
+        QCOMPARE(f.msgs.texts(), QStringList{"该记录已被其他用户删除，保存失败！"});
+        QCOMPARE(Fixture::count("cl_jyjlb"), 0);
+        QCOMPARE(Fixture::count("cl_xhmxb"), 0);
+        QCOMPARE(balance(), 350.0);
+    }
+
     // Typed money is rounded to cents before it is checked or written: the record, its ledger
     // row and the card move by that one amount, and a delete gives the same amount back.
     void addAmounts_data() {
