@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "db/dbware.h"
+#include "fuel/refusal.h"
 #include "widgets/listscreen.h"
 
 namespace tarvo {
@@ -13,8 +14,7 @@ TFormxgbx::TFormxgbx(QWidget* owner) : PolicyDialog(owner, QStringLiteral("修�
 void TFormxgbx::BitBtn1Click() {
     const auto v = readFields();
     if (!v) return;
-    {
-        Transaction t;
+    const bool written = writeOrRefuse([&] {
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(
@@ -24,9 +24,10 @@ void TFormxgbx::BitBtn1Click() {
         bindRecord(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
+        if (ins->rowsAffected() == 0) throw Refusal{kRecordGone};
         updateRows(recordId, *v);
-        t.commit();
-    }
+    });
+    if (!written) return;
     // The list behind the message holds the last 390 days.
     ListScreen::reopen(QStringLiteral("qbxcx"), kListSql, 390);
     Msg::show(QStringLiteral("修改成功！"));

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "db/dbware.h"
 #include "fuel/costledger.h"
+#include "fuel/refusal.h"
 #include "widgets/helpers.h"
 #include "widgets/listscreen.h"
 
@@ -18,8 +19,7 @@ void TFormxggf::BitBtn1Click() {
     // No check of the kind here, and an empty period stays empty (and so is no number).
     const std::optional<Values> v = readValues(QStringLiteral("交款日期格式不对！"), false);
     if (!v) return;
-    {
-        Transaction t;
+    const bool written = writeOrRefuse([&] {
         fleetOf(v->cphm);
         DataSet* ins = dbhouse->qins;
         ins->close();
@@ -29,6 +29,8 @@ void TFormxggf::BitBtn1Click() {
         bindFee(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
+        // Nor is a due row made again for a fee that is gone.
+        if (ins->rowsAffected() == 0) throw Refusal{kRecordGone};
 
         CostLedger::write(recordId, CostLedger::kFee,
                           CostLedger::Entry(v->cphm, v->jfrq, v->jfje, v->jsr, CurrentFleet));
@@ -60,8 +62,8 @@ void TFormxggf::BitBtn1Click() {
         }
         in->setParam(QStringLiteral("riid"), recordId);
         in->exec();
-        t.commit();
-    }
+    });
+    if (!written) return;
     ListScreen::reopen(QStringLiteral("qgfcx"),
                        QStringLiteral("select * from cl_gfglb  order by iid "));
     Msg::show(QStringLiteral("修改成功！"));

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "db/dbware.h"
+#include "fuel/refusal.h"
 #include "widgets/listscreen.h"
 
 namespace tarvo {
@@ -15,8 +16,7 @@ TFormxgnj::TFormxgnj(QWidget* owner) : InspectionDialog(owner, QStringLiteral("�
 void TFormxgnj::BitBtn1Click() {
     const auto v = readFields(false);
     if (!v) return;
-    {
-        Transaction t;
+    const bool written = writeOrRefuse([&] {
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(QStringLiteral(
@@ -25,9 +25,10 @@ void TFormxgnj::BitBtn1Click() {
         bindRecord(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
+        if (ins->rowsAffected() == 0) throw Refusal{kRecordGone};
         updateRows(recordId, *v);
-        t.commit();
-    }
+    });
+    if (!written) return;
     ListScreen::reopen(QStringLiteral("qnjcx"), kListSql, 360);
     Msg::show(QStringLiteral("修改成功！"));
     accept();

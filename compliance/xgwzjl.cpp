@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "db/dbware.h"
 #include "fuel/costledger.h"
+#include "fuel/refusal.h"
 #include "widgets/listscreen.h"
 
 namespace tarvo {
@@ -16,8 +17,7 @@ TFormxgwzjl::TFormxgwzjl(QWidget* owner) : ViolationDialog(owner, QStringLiteral
 void TFormxgwzjl::BitBtn1Click() {
     const std::optional<Values> v = readValues();
     if (!v) return;
-    {
-        Transaction t;
+    const bool written = writeOrRefuse([&] {
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(QStringLiteral(
@@ -26,10 +26,11 @@ void TFormxgwzjl::BitBtn1Click() {
         bind(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
+        if (ins->rowsAffected() == 0) throw Refusal{kRecordGone};
         CostLedger::write(recordId, CostLedger::kFine,
                           CostLedger::Entry(v->cphm, v->wzrq, v->fkje, v->jsrxm, v->sscd));
-        t.commit();
-    }
+    });
+    if (!written) return;
     ListScreen::reopen(QStringLiteral("qwzcx"),
                        QStringLiteral("select * from cl_wzjlb  order by iid "));
     Msg::show(QStringLiteral("修改成功！"));

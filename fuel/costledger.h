@@ -32,7 +32,7 @@ struct Entry {
 };
 
 // Rewrites the row of (riid, category) with the entry; a source record whose row is missing
-// gets one, so that each record keeps exactly one row.
+// gets one, so that each record keeps exactly one row. A source record that is gone gets none.
 void write(qint64 riid, const QString& category, const Entry& entry);
 // Removes the row of (riid, category) and nothing of other categories.
 void remove(qint64 riid, const QString& category);

@@ -275,10 +275,6 @@ void TFormjyjlcx::deleteRecord() {
     const QString card = row->asString(QStringLiteral("ykbh"));
     const QString djh = row->asString(QStringLiteral("djh"));
     const double amount = row->asFloat(QStringLiteral("je"));
-    if (!card.isEmpty() && !FuelRecord::card(card)) {
-        Msg::show(FuelRecord::kUnknownCard);
-        return;
-    }
     {
         Transaction t;
         DataSet* up = dbhouse->qup;
@@ -292,7 +288,9 @@ void TFormjyjlcx::deleteRecord() {
         up->exec();
         FuelRecord::updateOdometer(plate);
         CostLedger::remove(iid, CostLedger::kFuel);
-        if (!card.isEmpty()) FuelRecord::moveCardMoney(card, RoundToDigits(2, amount));
+        // A card deleted since has nothing to get back; the record still goes.
+        if (!card.isEmpty() && FuelRecord::card(card))
+            FuelRecord::moveCardMoney(card, RoundToDigits(2, amount));
         t.commit();
     }
     BitBtn6->click();

@@ -12,6 +12,7 @@
 #include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
+#include "fuel/refusal.h"
 #include "fuel/xzjyjl.h"
 #include "fuel/ykxx.h"
 #include "masterdata/dcclxx.h"
@@ -183,24 +184,24 @@ void TFormxgjyjl::BitBtn1Click() {
     }
     fleetOf(plate);
 
-    {
-        // The card is read within the write, so that another copy's payment cannot slip in
-        // between the check of its balance and the debit.
-        Transaction t;
+    // The card is read within the write, so that another copy's payment cannot slip in
+    // between the check of its balance and the debit.
+    const bool written = writeOrRefuse([&] {
         std::optional<FuelRecord::Card> card;
         if (byCard) {
             card = FuelRecord::card(cardNo);
-            if (!card) {
-                Msg::show(FuelRecord::kUnknownCard);
-                field(4)->setFocus();
-                return;
-            }
+            if (!card) throw Refusal{FuelRecord::kUnknownCard, field(4)};
         }
         DataSet* q = dbhouse->qcx;
         q->close();
         q->setSql(QStringLiteral("select cphm,ykbh,je from cl_jyjlb where iid= :iid "));
         q->setParam(QStringLiteral("iid"), recordId);
         q->open();
+        // Deleted by another copy meanwhile: its card money went back with it.
+        if (q->isEmpty()) {
+            q->close();
+            throw Refusal{kRecordGone};
+        }
         const QString oldPlate = q->asString(QStringLiteral("cphm"));
         const QString oldCard = q->asString(QStringLiteral("ykbh"));
         const double oldAmount = RoundToDigits(2, q->asFloat(QStringLiteral("je")));
@@ -209,10 +210,8 @@ void TFormxgjyjl::BitBtn1Click() {
         if (card) {
             const bool sameCard = oldCard.compare(cardNo, Qt::CaseInsensitive) == 0;
             const double available = card->balance + (sameCard ? oldAmount : 0);
-            if (amount > RoundToDigits(2, available)) {
-                Msg::show(QStringLiteral("油卡余额不够本次付款，请先充值"));
-                return;
-            }
+            if (amount > RoundToDigits(2, available))
+                throw Refusal{QStringLiteral("油卡余额不够本次付款，请先充值")};
         }
         // What the record paid before goes back to its card, what it pays now is taken from
         // the card it names now.
@@ -255,8 +254,8 @@ void TFormxgjyjl::BitBtn1Click() {
         // A new date or plate can change the newest fuelling of either vehicle.
         FuelRecord::updateOdometer(plate);
         if (oldPlate.compare(plate, Qt::CaseInsensitive) != 0) FuelRecord::updateOdometer(oldPlate);
-        t.commit();
-    }
+    });
+    if (!written) return;
     Msg::show(QStringLiteral("修改成功！"));
     accept();
 }

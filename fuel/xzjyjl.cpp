@@ -17,6 +17,7 @@
 #include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
+#include "fuel/refusal.h"
 #include "fuel/ykxx.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
@@ -87,6 +88,8 @@ void updateOdometer(const QString& plate) {
 namespace {
 const QString kCash = QStringLiteral("现金");
 const QString kCard = QStringLiteral("油卡");
+const QString kPreviousChanged =
+    QStringLiteral("上次里程表读数已有变动，现已更新为最新读数，请核对后重新保存！");
 
 bool isEnter(QEvent* e) {
     if (e->type() != QEvent::KeyPress) return false;
@@ -199,8 +202,9 @@ TFormxzjyjl::TFormxzjyjl(QWidget* owner) : RecordDialog(owner, QStringLiteral("�
         q->setSql(QStringLiteral("select * from cl_cldab where cphm= :cphm "));
         q->setParam(QStringLiteral("cphm"), text(1));
         q->open();
-        setText(10, q->asString(QStringLiteral("sclc")));
+        const QString reading = q->asString(QStringLiteral("sclc"));
         q->close();
+        showPreviousReading(reading);
     });
     onExit(4, [this] {
         if (text(4).isEmpty() || text(1).isEmpty()) return;
@@ -276,8 +280,9 @@ void TFormxzjyjl::vehiclePicked() {
         q->setSql(QStringLiteral("select * from cl_cldab where cphm= :cphm "));
         q->setParam(QStringLiteral("cphm"), text(1));
         q->open();
-        setText(10, q->asString(QStringLiteral("sclc")));
+        const QString reading = q->asString(QStringLiteral("sclc"));
         q->close();
+        showPreviousReading(reading);
     }
     if (!text(4).isEmpty()) {
         {
@@ -293,8 +298,8 @@ void TFormxzjyjl::vehiclePicked() {
     }
 }
 
-void TFormxzjyjl::readPreviousReading() {
-    if (text(3).isEmpty()) return;
+std::optional<QString> TFormxzjyjl::lookUpPreviousReading() {
+    if (text(3).isEmpty()) return std::nullopt;
     // The latest record of the plate dated before this one (by date, as the odometer follows).
     DataSet* q = dbhouse->qcx;
     q->close();
@@ -303,16 +308,31 @@ void TFormxzjyjl::readPreviousReading() {
     q->setParam(QStringLiteral("cphm"), text(1));
     q->setParam(QStringLiteral("jydrq"), Fmt::parseDateTime(text(3)));
     q->open();
-    const bool found = !q->isEmpty();
-    if (found) setText(10, q->asString(QStringLiteral("bclc")));
+    std::optional<QString> reading;
+    if (!q->isEmpty()) reading = q->asString(QStringLiteral("bclc"));
     q->close();
-    if (found || text(1).isEmpty()) return;
+    if (reading || text(1).isEmpty()) return reading;
     // None before this date: the vehicle's own reading, not one left from another date.
     q->setSql(QStringLiteral("select * from cl_cldab where cphm= :cphm "));
     q->setParam(QStringLiteral("cphm"), text(1));
     q->open();
-    if (!q->isEmpty()) setText(10, q->asString(QStringLiteral("sclc")));
+    if (!q->isEmpty()) reading = q->asString(QStringLiteral("sclc"));
     q->close();
+    return reading;
+}
+
+void TFormxzjyjl::readPreviousReading() {
+    if (const std::optional<QString> reading = lookUpPreviousReading())
+        showPreviousReading(*reading);
+}
+
+void TFormxzjyjl::showPreviousReading(const QString& reading) {
+    lookedUp_ = reading;
+    setText(10, reading);
+}
+
+bool TFormxzjyjl::previousReadingTyped() const {
+    return text(10) != lookedUp_;
 }
 
 void TFormxzjyjl::ComboBox1Change() {
@@ -381,25 +401,41 @@ void TFormxzjyjl::BitBtn1Click() {
     }
     // The card is judged by its stored balance; the one shown may be out of date.
     std::optional<FuelRecord::Card> card;
-    auto cardPays = [&] {
+    auto cardRefusal = [&]() -> QString {
         card = FuelRecord::card(cardNo);
-        if (!card) {
-            Msg::show(FuelRecord::kUnknownCard);
-            return false;
-        }
-        if (amount > card->balance) {
-            Msg::show(QStringLiteral("油卡余额不够本次付款，请先充值"));
-            return false;
-        }
-        return true;
+        if (!card) return FuelRecord::kUnknownCard;
+        if (amount > card->balance) return QStringLiteral("油卡余额不够本次付款，请先充值");
+        return {};
     };
-    if (kind == kCard && !cardPays()) return;
+    if (kind == kCard) {
+        const QString refused = cardRefusal();
+        if (!refused.isEmpty()) {
+            Msg::show(refused);
+            return;
+        }
+    }
     const std::optional<QDateTime> date = dateOf(3, QStringLiteral("加油日期格式不对！"));
     if (!date) return;
 
-    // The reading before this fuelling is the one of this date, whatever was looked up for
-    // the date shown earlier.
-    readPreviousReading();
+    // A previous reading the operator typed is saved as typed, with what the dialog computed
+    // from it. One the dialog looked up must still be the one of this plate and date: when
+    // the plate or date changed since, or another copy saved a fuelling meanwhile, the new
+    // reading is shown with its distance and consumption and nothing is saved, so that what
+    // is saved is what the operator saw. An empty one, never looked up, is filled in as
+    // leaving the plate would have.
+    const bool lookedUp = !previousReadingTyped();
+    if (lookedUp) {
+        const std::optional<QString> now = lookUpPreviousReading();
+        if (now && *now != text(10)) {
+            const bool shown = !text(10).isEmpty();
+            showPreviousReading(*now);
+            if (shown) {
+                Msg::show(kPreviousChanged);
+                return;
+            }
+        }
+    }
+    const QString previousShown = text(10);
 
     fleetOf(text(1));
 
@@ -418,10 +454,21 @@ void TFormxzjyjl::BitBtn1Click() {
     const double perKm = Fmt::parseFloat(text(12));
     const double per100 = Fmt::parseFloat(text(16));
 
-    {
-        Transaction t;
-        // Read again within the write: another copy may have paid from the card meanwhile.
-        if (card && !cardPays()) return;
+    std::optional<QString> newPrevious;
+    const std::optional<Refusal> refused = writeUnlessRefused([&] {
+        // Read again within the write: another copy may have paid from the card, or saved a
+        // fuelling of the vehicle, meanwhile.
+        if (card) {
+            const QString cardRefused = cardRefusal();
+            if (!cardRefused.isEmpty()) throw Refusal{cardRefused};
+        }
+        if (lookedUp) {
+            const std::optional<QString> now = lookUpPreviousReading();
+            if (now && *now != previousShown) {
+                newPrevious = now;
+                throw Refusal{kPreviousChanged};
+            }
+        }
         const auto [before, after, unit, type] =
             FuelRecord::pay(card, cardNo, amount, text(2), text(18));
         DataSet* ins = dbhouse->qins;
@@ -457,7 +504,11 @@ void TFormxzjyjl::BitBtn1Click() {
         CostLedger::write(id, CostLedger::kFuel,
                           CostLedger::Entry(text(1), *date, amount, text(13), CurrentFleet));
         FuelRecord::updateOdometer(text(1));
-        t.commit();
+    });
+    if (refused) {
+        if (newPrevious) showPreviousReading(*newPrevious);
+        Msg::show(refused->text);
+        return;
     }
     if (dbhouse->query(QStringLiteral("qjycx"))->isOpen())
         ListScreen::requery(QStringLiteral("qjycx"));
@@ -467,6 +518,7 @@ void TFormxzjyjl::BitBtn1Click() {
 void TFormxzjyjl::resetForNext() {
     // The consumption goes too: kept, it would be saved again for the next vehicle.
     for (int n : {2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}) setText(n, QString());
+    lookedUp_.clear();
     setText(3, Fmt::showDate(Env::today()));
     {
         const QSignalBlocker block(ComboBox1);

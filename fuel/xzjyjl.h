@@ -67,7 +67,15 @@ class TFormxzjyjl : public RecordDialog {
 
   private:
     void vehiclePicked();
+    // The reading before this fuelling: the newest record of the plate dated before the date
+    // shown, or without one the vehicle's own reading; none without a date or for a plate that
+    // is no vehicle's.
+    std::optional<QString> lookUpPreviousReading();
     void readPreviousReading();
+    // Shows a looked-up previous reading (and so the distance and consumption from it).
+    void showPreviousReading(const QString& reading);
+    // A previous reading other than the last one looked up is the operator's own.
+    bool previousReadingTyped() const;
     void ComboBox1Change();
     // The computations; `loud` lets a conversion error show (buttons and exits).
     void litres(bool loud);
@@ -75,6 +83,7 @@ class TFormxzjyjl : public RecordDialog {
     void consumption();
     void resetForNext();
     bool quiet_ = false;  // fields written by the save compute nothing
+    QString lookedUp_;    // the previous reading as last looked up
 };
 
 }  // namespace tarvo

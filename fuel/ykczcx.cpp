@@ -195,13 +195,10 @@ void TFormykczcx::deleteTopUp() {
         if (left < 0 && left < stored->balance && !FuelCard::confirmOverdraw(left)) return;
     }
     {
+        // A card deleted since has no balance to take the money back from; the row still goes.
         Transaction t;
-        const auto stored = FuelCard::read(card);
-        if (!stored) {
-            Msg::show(FuelCard::kNotFound);
-            return;
-        }
-        FuelCard::setBalance(card, RoundToDigits(2, stored->balance - amount));
+        if (const auto stored = FuelCard::read(card))
+            FuelCard::setBalance(card, RoundToDigits(2, stored->balance - amount));
         DataSet* up = dbhouse->qup;
         // An opening row has no number: "" would name the files of every other opening row.
         if (!number.isEmpty()) {

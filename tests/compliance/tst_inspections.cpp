@@ -9,6 +9,7 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "support/records.h"
 
 using namespace tarvo;
@@ -149,6 +150,37 @@ class InspectionsTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_yjjlb")), 3);
         QCOMPARE(Fixture::count(QStringLiteral("cl_xhmxb")), 3);
         QCOMPARE(Fixture::count(QStringLiteral("cl_njdqb")), 3);
+    }
+
+    // The refusal waits for the operator without holding the write lock: another copy saves
+    // while the box is open, without waiting for it.
+    void duplicateRefusalHoldsNoLock() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 0)));
+        f.loginAs(QStringLiteral("admin"));
+        TFormnjcx list;
+        list.show();
+        addThroughDialog(list, {"京A1", "N1", "2024-03-01", "1", "", "", "2025-03-01"});
+        OtherCopy other(f.dbPath());
+        other.exec(QStringLiteral("pragma busy_timeout=200"));
+        QStringList shown, otherErrors;
+        QList<MsgEvent::Kind> kinds;
+        Msg::setHook([&](const MsgEvent& e) -> QVariant {
+            shown << e.text;
+            kinds << e.kind;
+            for (const char* sql :
+                 {"begin immediate", "insert into cl_wzjlb(Cphm) values('京Q9')", "commit"}) {
+                const QString error = other.error(QString::fromUtf8(sql));
+                if (!error.isEmpty()) otherErrors << error;
+            }
+            return {};
+        });
+        addThroughDialog(list, {"京A1", "N2", "2024-03-01", "2", "", "", "2025-03-01"});
+        QCOMPARE(shown, QStringList{"存在年检号相同记录，不能保存！"});
+        QCOMPARE(kinds, QList<MsgEvent::Kind>{MsgEvent::Message});
+        QCOMPARE(otherErrors, QStringList{});
+        QCOMPARE(Fixture::count(QStringLiteral("cl_wzjlb"), QStringLiteral("Cphm='京Q9'")), 1);
+        QCOMPARE(Fixture::count(QStringLiteral("cl_yjjlb")), 1);
     }
 
     void checksStopTheSave_data() {

@@ -4,7 +4,10 @@
 #include <QTest>
 #include <memory>
 
+#include "compliance/xgbx.h"
+#include "compliance/xggf.h"
 #include "compliance/xgnj.h"
+#include "compliance/xgwzjl.h"
 #include "compliance/xzbx.h"
 #include "compliance/xzgf.h"
 #include "compliance/xznj.h"
@@ -12,6 +15,7 @@
 #include "compliance/xzwzjl.h"
 #include "core/env.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "support/records.h"
 
 using namespace tarvo;
@@ -64,7 +68,7 @@ Screen screen(const QString& kind) {
                     d->setText(1, QStringLiteral("京A1"));
                     d->setText(2, QStringLiteral("养路费"));
                     d->setText(3, QStringLiteral("2024-06-20"));
-                    static_cast<TFormxzgf*>(d)->ComboBox1->setCurrentText(FeeDialog::kPeriodic);
+                    static_cast<FeeDialog*>(d)->ComboBox1->setCurrentText(FeeDialog::kPeriodic);
                     d->setText(6, QStringLiteral("12"));
                 },
                 4,
@@ -177,6 +181,76 @@ class MoneyTest : public QObject {
         d.saveButton()->click();
         QCOMPARE(f.msgs.last(), QStringLiteral("修改成功！"));
         for (const QString& sql : s.stored) QCOMPARE(Fixture::scalar(sql).toString(), "80.12");
+    }
+
+    // An edit saved after another copy deleted its record writes nothing, neither the record
+    // nor a ledger or due row of its own, and says so; the dialog stays with what was typed.
+    void editOfADeletedRecordWritesNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("tables");  // the record's, the ledger, its due rows
+        QTest::newRow("inspection")
+            << "inspection" << QStringList{"cl_yjjlb", "cl_xhmxb", "cl_njdqb"};
+        QTest::newRow("insurance")
+            << "insurance" << QStringList{"cl_bxjlb", "cl_xhmxb", "cl_bxdqb"};
+        QTest::newRow("periodic fee") << "fee" << QStringList{"cl_gfglb", "cl_xhmxb", "cl_gfdqb"};
+        QTest::newRow("violation") << "violation" << QStringList{"cl_wzjlb", "cl_xhmxb"};
+    }
+    void editOfADeletedRecordWritesNothing() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, tables);
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 0)));
+        f.loginAs(QStringLiteral("admin"));
+        addVehicle({.plate = "京A1", .fleet = "一队"});
+        const Screen s = screen(kind);
+        {
+            std::unique_ptr<RecordDialog> d(s.make());
+            d->show();
+            s.fill(d.get());
+            d->setText(s.field, QStringLiteral("100"));
+            d->saveButton()->click();
+        }
+        const qint64 iid =
+            Fixture::scalar(QStringLiteral("select iid from %1").arg(tables[0])).toLongLong();
+        for (const QString& t : tables) QCOMPARE(Fixture::count(t), 1);
+        f.msgs.clear();
+
+        std::unique_ptr<RecordDialog> d;
+        if (kind == "inspection") {
+            auto* e = new TFormxgnj(nullptr);
+            e->recordId = iid;
+            d.reset(e);
+        } else if (kind == "insurance") {
+            auto* e = new TFormxgbx(nullptr);
+            e->recordId = iid;
+            d.reset(e);
+        } else if (kind == "fee") {
+            auto* e = new TFormxggf(nullptr);
+            e->recordId = iid;
+            d.reset(e);
+        } else {
+            auto* e = new TFormxgwzjl(nullptr);
+            e->recordId = iid;
+            d.reset(e);
+        }
+        d->show();
+        s.fill(d.get());
+        d->setText(s.field, QStringLiteral("80"));
+        {
+            // Deleted from the list of another copy, with everything it left elsewhere.
+            OtherCopy other(f.dbPath());
+            for (const QString& t : tables)
+                other.exec(
+                    QStringLiteral("delete from %1 where %2=?")
+                        .arg(t, t == tables[0] ? QStringLiteral("iid") : QStringLiteral("riid")),
+                    {iid});
+        }
+        d->saveButton()->click();
+        QCOMPARE(f.msgs.texts(), QStringList{"该记录已被其他用户删除，保存失败！"});
+        QCOMPARE(f.msgs.events[0].kind, MsgEvent::Message);
+        for (const QString& t : tables) QCOMPARE(Fixture::count(t), 0);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->text(s.field), QStringLiteral("80"));
     }
 };
 

@@ -72,6 +72,7 @@ class CostLedgerTest : public QObject {
     void writeInsertsOnce() {
         Fixture f;
         f.loginAs(QStringLiteral("admin"));
+        Fixture::exec(QStringLiteral("insert into cl_jyjlb(iid,Cphm) values(3,'京C2')"));
         const CostLedger::Entry e(QStringLiteral("京C2"), QDateTime(QDate(2024, 1, 2), QTime()), 0,
                                   QString(), QString());
         CostLedger::write(3, CostLedger::kFuel, e);
@@ -79,6 +80,38 @@ class CostLedgerTest : public QObject {
         QCOMPARE(Fixture::count("cl_xhmxb", "riid=3 and rsqdh='' and Je=0"), 1);
         QCOMPARE(Fixture::scalar("select Fsrq from cl_xhmxb where riid=3").toString(),
                  QStringLiteral("2024-01-02 00:00:00"));
+    }
+
+    // A record another copy deleted gets no row, whichever category; a record of the same key
+    // in another category's table does not count.
+    void noRowForARecordThatIsGone_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("fuel") << CostLedger::kFuel << "cl_jyjlb";
+        QTest::newRow("fee") << CostLedger::kFee << "cl_gfglb";
+        QTest::newRow("fine") << CostLedger::kFine << "cl_wzjlb";
+        QTest::newRow("inspection") << CostLedger::kInspection << "cl_yjjlb";
+        QTest::newRow("insurance") << CostLedger::kInsurance << "cl_bxjlb";
+    }
+    void noRowForARecordThatIsGone() {
+        QFETCH(QString, category);
+        QFETCH(QString, table);
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        for (const char* t : {"cl_jyjlb", "cl_gfglb", "cl_wzjlb", "cl_yjjlb", "cl_bxjlb"})
+            if (table != QLatin1String(t))
+                Fixture::exec(QStringLiteral("insert into %1(iid) values(4)").arg(t));
+        const CostLedger::Entry e(QStringLiteral("京C2"), QDateTime(QDate(2024, 1, 2), QTime()), 9,
+                                  QString(), QString());
+        {
+            Transaction t;
+            CostLedger::write(4, category, e);
+            t.commit();
+        }
+        QCOMPARE(Fixture::count("cl_xhmxb"), 0);
+        Fixture::exec(QStringLiteral("insert into %1(iid) values(4)").arg(table));
+        CostLedger::write(4, category, e);
+        QCOMPARE(Fixture::count("cl_xhmxb", "riid=4 and Fylb=? and Je=9", {category}), 1);
     }
 };
 

@@ -25,6 +25,8 @@ using namespace tarvo::test;
 namespace {
 
 const QDateTime kNow(QDate(2024, 3, 20), QTime(10, 0));
+const QString kPreviousChanged =
+    QStringLiteral("上次里程表读数已有变动，现已更新为最新读数，请核对后重新保存！");
 
 // Two fleets, a card of 300, a vehicle with that card at 10000 km and one without a card.
 void seed() {
@@ -531,23 +533,31 @@ class FuelRecordsTest : public QObject {
         }
     }
 
-    // The delete is the administrator's; it takes back everything the record did.
+    // The delete is the administrator's; it takes back everything the record did. A card
+    // deleted since reads as 0: the record still goes.
     void deleteRecord_data() {
         QTest::addColumn<QString>("login");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<int>("row");  // 0 the older, 1 the newest
+        QTest::addColumn<bool>("cardGone");
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<double>("odometer");
         QTest::addColumn<double>("card");
-        QTest::newRow("newest card fuelling") << "admin" << true << 1 << true << 10200.0 << 350.12;
-        QTest::newRow("older cash fuelling") << "admin" << true << 0 << true << 10300.0 << 300.0;
-        QTest::newRow("answer no") << "admin" << false << 1 << false << 10300.0 << 300.0;
-        QTest::newRow("other operator") << "zhang" << true << 1 << false << 10300.0 << 300.0;
+        QTest::newRow("newest card fuelling")
+            << "admin" << true << 1 << false << true << 10200.0 << 350.12;
+        QTest::newRow("older cash fuelling")
+            << "admin" << true << 0 << false << true << 10300.0 << 300.0;
+        QTest::newRow("answer no") << "admin" << false << 1 << false << false << 10300.0 << 300.0;
+        QTest::newRow("other operator")
+            << "zhang" << true << 1 << false << false << 10300.0 << 300.0;
+        QTest::newRow("card deleted since")
+            << "admin" << true << 1 << true << true << 10200.0 << 0.0;
     }
     void deleteRecord() {
         QFETCH(QString, login);
         QFETCH(bool, yes);
         QFETCH(int, row);
+        QFETCH(bool, cardGone);
         QFETCH(bool, deleted);
         QFETCH(double, odometer);
         QFETCH(double, card);
@@ -566,6 +576,7 @@ class FuelRecordsTest : public QObject {
                       {Fixture::scalar("select djh from cl_jyjlb where iid=?", {id})});
         Screen sc;
         sc.s.grid()->setCurrentRow(row);
+        if (cardGone) Fixture::exec("delete from cl_ykxxb");
         f.msgs.answers.push_back(yes);
         child<QPushButton>(&sc.s, "spSkinButton5")->click();
         if (login == "admin") {
@@ -621,6 +632,30 @@ class FuelRecordsTest : public QObject {
         QCOMPARE(Fixture::count("cl_xhmxb", "riid=? and Fylb='违章罚款' and Je=1", {id}), 1);
         QCOMPARE(odometer("京A1"), 10500.0);
         QCOMPARE(balance(), 270.0);
+    }
+
+    // An edit saved after another copy deleted the record (and gave its money back to the
+    // card) writes nothing: no record, no ledger row, no money taken, and it says so.
+    void editOfADeletedRecord() {
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        seed();
+        const qint64 id = addRecord("京A1", "2024-03-15", "K1", 50, 20, 10300, 10200);
+        Screen sc;
+        onModal<TFormxgjyjl>([&](TFormxgjyjl* d) {
+            d->setText(6, "80");
+            Fixture::exec("delete from cl_jyjlb where iid=?", {id});
+            Fixture::exec("delete from cl_xhmxb where riid=?", {id});
+            Fixture::exec("update cl_ykxxb set dqye=350 where ykbh='K1'");
+            d->saveButton()->click();
+            QVERIFY(d->isVisible());
+        });
+        sc.s.spSkinButton4->click();
+        QCOMPARE(f.msgs.texts(), QStringList{"该记录已被其他用户删除，保存失败！"});
+        QCOMPARE(Fixture::count("cl_jyjlb"), 0);
+        QCOMPARE(Fixture::count("cl_xhmxb"), 0);
+        QCOMPARE(balance(), 350.0);
     }
 
     // Typed money is rounded to cents before it is checked or written: the record, its ledger
@@ -851,7 +886,8 @@ class FuelRecordsTest : public QObject {
         QCOMPARE(::odometer("京B2"), b2);
     }
 
-    // The previous reading is the one of the date the record carries when it is saved.
+    // The previous reading is the one of the date the record carries when it is saved; one
+    // entered meanwhile is shown first, and saved by the next click.
     void previousReadingFollowsTheDate_data() {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("corrected");
@@ -889,9 +925,78 @@ class FuelRecordsTest : public QObject {
         if (enteredMeanwhile) addRecord("京A1", "2024-03-18", "", 10, 1, 10450, 10400);
         setKind(&d, "现金");
         d.saveButton()->click();
+        if (enteredMeanwhile) {
+            QCOMPARE(f.msgs.texts(), QStringList{kPreviousChanged});
+            QCOMPARE(Fixture::count("cl_jyjlb", "Bclc=10500"), 0);
+            QCOMPARE(d.text(10), QStringLiteral("10450"));
+            QCOMPARE(d.text(11), QStringLiteral("50"));
+            f.msgs.clear();
+            d.saveButton()->click();
+        }
         QVERIFY(f.msgs.events.isEmpty());
         QCOMPARE(fuel("Sclc").toDouble(), saved);
         QCOMPARE(fuel("scxc").toDouble(), 10500 - saved);
+    }
+
+    // A previous reading typed over the looked-up one is saved as typed, with the distance and
+    // consumption the dialog showed. A looked-up one that no longer belongs to the plate shown
+    // is looked up again and shown with what follows from it, and nothing is saved.
+    void previousReadingAtSave_data() {
+        QTest::addColumn<QString>("typedPrevious");  // empty: as looked up
+        QTest::addColumn<QString>("plateAtSave");    // typed without leaving the field
+        QTest::addColumn<QString>("previous");       // shown after the save
+        QTest::addColumn<QString>("distance");
+        QTest::addColumn<QString>("per100");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("typed") << "10200"
+                               << "京A1"
+                               << "10200"
+                               << "300"
+                               << "3.33" << true;
+        QTest::newRow("looked up") << ""
+                                   << "京A1"
+                                   << "10000"
+                                   << "500"
+                                   << "2" << true;
+        QTest::newRow("plate changed since the look-up") << ""
+                                                         << "京B2"
+                                                         << "500"
+                                                         << "10000"
+                                                         << "0.1" << false;
+    }
+    void previousReadingAtSave() {
+        QFETCH(QString, typedPrevious);
+        QFETCH(QString, plateAtSave);
+        QFETCH(QString, previous);
+        QFETCH(QString, distance);
+        QFETCH(QString, per100);
+        QFETCH(bool, saved);
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs("admin");
+        seed();
+        TFormxzjyjl d(nullptr);
+        d.setText(1, "京A1");
+        leave(d.field(1));
+        setKind(&d, "现金");
+        d.setText(5, "1");
+        d.setText(6, "10");
+        d.setText(9, "10500");
+        leave(d.field(9));
+        QCOMPARE(d.text(10), QStringLiteral("10000"));
+        if (!typedPrevious.isEmpty()) d.setText(10, typedPrevious);
+        d.setText(1, plateAtSave);
+        d.saveButton()->click();
+        QCOMPARE(f.msgs.texts(), saved ? QStringList{} : QStringList{kPreviousChanged});
+        QCOMPARE(Fixture::count("cl_jyjlb"), saved ? 1 : 0);
+        if (saved) {
+            QCOMPARE(Fixture::scalar("select printf('%g|%g|%g',Sclc,scxc,scbglyh) from cl_jyjlb"),
+                     QVariant(previous + '|' + distance + '|' + per100));
+        } else {
+            QCOMPARE(d.text(10), previous);
+            QCOMPARE(d.text(11), distance);
+            QCOMPARE(d.text(16), per100);
+        }
     }
 
     // The file grid shows the files of the current row, however it became current; adding

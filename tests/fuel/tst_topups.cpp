@@ -213,23 +213,29 @@ class TopUpsTest : public QObject {
         QVERIFY(!dbhouse->qty->isOpen());
     }
 
-    // The delete takes the amount off the balance stored now, and the row's files with it.
+    // The delete takes the amount off the balance stored now, and the row's files with it. A
+    // card deleted since reads as 0: the row still goes.
     void deleteTopUp_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QString>("documentNo");
+        QTest::addColumn<bool>("cardGone");
         QTest::addColumn<double>("balanceAfter");
         QTest::addColumn<int>("rowsLeft");
         QTest::addColumn<int>("filesLeft");
-        QTest::newRow("top-up") << "admin" << true << "CZ1" << 30.0 << 1 << 2;
-        QTest::newRow("opening row keeps other files") << "Admin" << true << "" << 30.0 << 1 << 3;
-        QTest::newRow("answer No") << "admin" << false << "CZ1" << 80.0 << 2 << 3;
-        QTest::newRow("not the administrator") << "zhang" << true << "CZ1" << 80.0 << 2 << 3;
+        QTest::newRow("top-up") << "admin" << true << "CZ1" << false << 30.0 << 1 << 2;
+        QTest::newRow("opening row keeps other files")
+            << "Admin" << true << "" << false << 30.0 << 1 << 3;
+        QTest::newRow("answer No") << "admin" << false << "CZ1" << false << 80.0 << 2 << 3;
+        QTest::newRow("not the administrator")
+            << "zhang" << true << "CZ1" << false << 80.0 << 2 << 3;
+        QTest::newRow("card deleted since") << "admin" << true << "CZ1" << true << 0.0 << 1 << 2;
     }
     void deleteTopUp() {
         QFETCH(QString, user);
         QFETCH(bool, yes);
         QFETCH(QString, documentNo);
+        QFETCH(bool, cardGone);
         QFETCH(double, balanceAfter);
         QFETCH(int, rowsLeft);
         QFETCH(int, filesLeft);
@@ -245,6 +251,7 @@ class TopUpsTest : public QObject {
         CurrentUserCode = user;
         auto s = openScreen<TFormykczcx>("TFormykczcx");
         s->grid()->setCurrentRow(0);
+        if (cardGone) Fixture::exec(QStringLiteral("delete from cl_ykxxb"));
         f.msgs.answers = {yes};
         button(s.get(), "spSkinButton4")->click();
         if (user == QLatin1String("zhang"))
