@@ -129,8 +129,9 @@ QSize fitted(const QSize& size, Fit fit) {
     if (area > double(fit.pixels)) k = std::sqrt(double(fit.pixels) / area);
     k = std::min({k, double(fit.side) / size.width(), double(fit.side) / size.height()});
     if (k >= 1.0) return size;
-    return QSize(std::clamp(int(size.width() * k), 1, fit.side),
-                 std::clamp(int(size.height() * k), 1, fit.side));
+    // The small allowance keeps a side that the square's edge bounds at the edge exactly.
+    return QSize(std::clamp(int(size.width() * k + 1e-6), 1, fit.side),
+                 std::clamp(int(size.height() * k + 1e-6), 1, fit.side));
 }
 
 bool tooLarge(qint64 width, qint64 height) {
@@ -478,8 +479,10 @@ Judged judgeBmp(const QByteArray& d, qint64 fileSize, QIODevice& in, QByteArray*
             continue;             // a run of one colour
         } else if (value == 0) {  // end of row
             ++y;
-        } else if (value == 1) {  // end of picture: the rest is left as it is
-            y = h;
+        } else if (value == 1) {
+            // End of picture: what follows its last row begun is left undrawn, and nothing
+            // but the last row may be.
+            return {QByteArrayLiteral("bmp"), y < h - 1};
         } else if (value == 2) {  // a jump right and down
             if (r.u8(pos + 1) < 0) return {QByteArrayLiteral("bmp"), true};
             y += r.u8(pos + 1);
