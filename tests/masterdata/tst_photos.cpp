@@ -279,6 +279,8 @@ class PhotosTest : public QObject {
         QTest::newRow("interlaced PNG 14000 x 14000") << greyPng(14000, 14000, true) << refused;
         QTest::newRow("interlaced PNG 600 x 400") << greyPng(600, 400, true) << QSize(600, 400);
         QTest::newRow("PNG 9000 x 3000") << greyPng(9000, 3000, false) << QSize(4096, 1365);
+        for (const char* format : {"ico", "pbm", "pgm", "ppm", "xpm"})
+            QTest::addRow("%s whole", format) << ofImage(photo(32, 24), format) << QSize(32, 24);
         QTest::newRow("PPM claiming 14000 x 14000 in 20 bytes")
             << QByteArray("P6\n14000 14000\n255\n\x01") << refused;
     }
