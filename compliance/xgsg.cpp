@@ -17,8 +17,7 @@ TFormxgsg::TFormxgsg(QWidget* owner) : AccidentDialog(owner, QStringLiteral("修
 }
 
 void TFormxgsg::showStoredPhoto(qint64 riid) {
-    setText(14, QString());
-    showPicture({});
+    holdPhoto({}, {}, {});
     DataSet* q = dbhouse->qmax;
     struct Close {
         DataSet* q;
@@ -33,16 +32,15 @@ void TFormxgsg::showStoredPhoto(qint64 riid) {
         const QByteArray bytes = q->asBytes(QStringLiteral("piczp"));
         const QImage picture = Photo::decode(bytes);
         if (picture.isNull()) return;
-        // The path names the file only once it holds this accident's photo: a save stores the
-        // file named there again.
+        // The path names the file only once it holds this accident's photo. A save stores the
+        // bytes read here, not the file: another dialog may write its own photo there meanwhile.
         const QString path = Env::programPath(QStringLiteral("dat/clsg.jpg"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(bytes) != bytes.size())
             return;
         file.close();
-        setText(14, path);
-        showPicture(picture);
+        holdPhoto(path, bytes, picture);
     } catch (const Error&) {
         // A photo that cannot be shown leaves the dialog without one.
     }

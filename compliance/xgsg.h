@@ -13,7 +13,8 @@ class TFormxgsg : public AccidentDialog {
     qint64 recordId = 0;  // iid of the accident being changed
 
     // Shows the stored photo of the accident through the file "dat/clsg.jpg" beside the
-    // program; without one (or when it cannot be shown) path and picture stay empty.
+    // program and holds its bytes for the save; without one (or when it cannot be shown) path
+    // and picture stay empty.
     void showStoredPhoto(qint64 riid);
 
   protected:

@@ -96,10 +96,7 @@ AccidentDialog::AccidentDialog(QWidget* owner, const QString& caption)
     N2->setObjectName(QStringLiteral("N2"));
     connect(N1, &QAction::triggered, this, guard([this] { choosePhoto(); }));
     // Only what the dialog shows is emptied; the stored photo stays.
-    connect(N2, &QAction::triggered, this, [this] {
-        field(14)->clear();
-        showPicture({});
-    });
+    connect(N2, &QAction::triggered, this, [this] { holdPhoto({}, {}, {}); });
     connect(Image1, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& at) { menu->popup(Image1->mapToGlobal(at)); });
 }
@@ -111,17 +108,30 @@ void AccidentDialog::showPicture(const QImage& image) {
         Image1->setPixmap(QPixmap::fromImage(image));
 }
 
+void AccidentDialog::holdPhoto(const QString& path, const QByteArray& jpeg, const QImage& image) {
+    photoPath_ = path;
+    photo_ = jpeg;
+    setText(14, path);
+    showPicture(image);
+}
+
 void AccidentDialog::choosePhoto() {
     const QString path = Msg::openFile(QString(), QString(), kPictureFilter);
     if (path.isEmpty()) return;
-    const QImage image = Photo::loadFile(path);
+    // What is shown is read back from the bytes a save will store.
+    QByteArray jpeg;
+    QImage image;
+    try {
+        jpeg = Photo::jpegFromFile(path);
+        image = Photo::decode(jpeg);
+    } catch (const Error&) {
+    }
     if (image.isNull()) {
         // The field keeps what it named before: a file that is no picture is never stored.
         Msg::show(Photo::notAPicture(path));
         return;
     }
-    setText(14, path);
-    showPicture(image);
+    holdPhoto(path, jpeg, image);
 }
 
 std::optional<AccidentDialog::Values> AccidentDialog::readValues() {
@@ -140,7 +150,10 @@ std::optional<AccidentDialog::Values> AccidentDialog::readValues() {
         return std::nullopt;
     }
     const QString path = text(14);
-    if (!path.isEmpty() && QFileInfo(path).isFile()) v.photo = Photo::jpegFromFile(path);
+    if (!path.isEmpty() && path == photoPath_ && !photo_.isEmpty())
+        v.photo = photo_;
+    else if (!path.isEmpty() && QFileInfo(path).isFile())
+        v.photo = Photo::jpegFromFile(path);
     return v;
 }
 
@@ -179,8 +192,8 @@ TFormxzsg::TFormxzsg(QWidget* owner) : AccidentDialog(owner, QStringLiteral("新
 }
 
 void TFormxzsg::startEntry() {
-    showPicture({});
     clearFields();
+    holdPhoto({}, {}, {});
     setText(4, Fmt::showDate(Env::today()));
 }
 

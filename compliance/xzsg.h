@@ -31,9 +31,10 @@ class AccidentDialog : public RecordDialog {
         QByteArray photo;  // JPEG bytes to store; empty leaves the stored photo as it is
     };
     // An empty payout becomes 0; plate, driver and date must be there and the date must read
-    // as one. The photo file named in Edit14, when there is one, is read here too, so that a
-    // file that is no picture refuses the save before anything is written (the stored photo is
-    // not lost). Nothing after a check's message; conversion errors throw.
+    // as one. The photo is the one the dialog holds for the path in Edit14; a path typed by
+    // hand is read here, so that a file that is no picture refuses the save before anything is
+    // written (the stored photo is not lost). Nothing after a check's message; conversion
+    // errors throw.
     std::optional<Values> readValues();
     // Binds the columns of cl_sgb (not the key) and the operator.
     static void bindAccident(DataSet* q, const Values& v);
@@ -42,8 +43,15 @@ class AccidentDialog : public RecordDialog {
 
     // Shows a picture, stretched to the frame; a null image empties it.
     void showPicture(const QImage& image);
+    // Shows a photo and holds its JPEG bytes as what a save stores for `path` in Edit14; the
+    // bytes are held rather than read again from the file at the save, which another dialog
+    // may have overwritten meanwhile. Empty arguments let go of the photo.
+    void holdPhoto(const QString& path, const QByteArray& jpeg, const QImage& image);
 
   private:
+    QString photoPath_;  // the path the held photo was read from
+    QByteArray photo_;   // the JPEG bytes a save stores while Edit14 names photoPath_
+
     // The picture-open dialog: on OK the path goes into Edit14 and the picture shows.
     void choosePhoto();
 };

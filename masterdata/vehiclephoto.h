@@ -19,10 +19,11 @@ namespace Photo {
 constexpr qint64 kMaxPixels = 200'000'000;
 // What a picture is read down to for showing: more than any photo frame of the screens needs.
 constexpr qint64 kShownPixels = 1024 * 1024;
-// A picture that is stored converted to JPEG is first scaled down to this many pixels at most
-// (4096 x 4096), so that its encoding needs a bounded amount of memory. A JPEG file is stored
-// as it is, whatever its size.
-constexpr qint64 kStoredPixels = 4096 * 4096;
+// A stored photo fits in kStoredSide x kStoredSide. A larger picture, and a JPEG that is
+// progressive or built of several scans, is stored re-encoded as a baseline JPEG of that size at
+// most, so that showing a stored photo is quick; a baseline JPEG that fits is stored as it is.
+constexpr int kStoredSide = 4096;
+constexpr qint64 kStoredPixels = qint64(kStoredSide) * kStoredSide;
 
 // True when the bytes begin with a JPEG start-of-image marker.
 bool isJpeg(const QByteArray& bytes);
@@ -33,16 +34,18 @@ QByteArray encodeJpeg(const QImage& image, int quality = 90);
 
 // Reads a picture from a file or stored bytes, scaled down (never up, the aspect kept) to at
 // most `pixels` pixels while it is decoded, so that a large picture never exists in full. A
-// null image when it is no picture, claims more than kMaxPixels, lacks the memory it needs, or
-// (with `whole`) when its data ends before the picture does.
+// null image when it is no picture of a known format, claims more than kMaxPixels, would cost
+// more time or memory to read than a photo may (judged from its header before anything is
+// decoded), or (with `whole`) when its data ends before the picture does.
 QImage read(QIODevice& in, qint64 pixels, bool whole);
 
 // Decodes stored JPEG data for display, as far as it goes; a null image when the data is empty,
 // no JPEG, or cannot be shown.
 QImage decode(const QByteArray& bytes, qint64 pixels = kShownPixels);
 
-// The bytes to store for a picture file: a JPEG file byte for byte, any other picture that Qt
-// reads (BMP, PNG, ...) encoded as JPEG, scaled down to kStoredPixels. Throws Error with
+// The bytes to store for a picture file: a baseline JPEG that fits in kStoredSide x kStoredSide
+// byte for byte; any other picture read (a larger or progressive JPEG, BMP, PNG, GIF, ...)
+// encoded as JPEG, scaled down to fit in that square. Throws Error with
 // notAPicture() when the file cannot be read or is no picture, so that a caller can refuse
 // before it writes anything.
 QByteArray jpegFromFile(const QString& path);

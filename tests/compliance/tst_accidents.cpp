@@ -251,6 +251,49 @@ class AccidentsTest : public QObject {
         }
     }
 
+    // A save stores the photo its dialog shows, whatever happens meanwhile to the file it came
+    // from: a second copy in the same program folder showing another accident through
+    // "dat/clsg.jpg", or the chosen file written over.
+    void editStoresItsOwnPhoto_data() {
+        QTest::addColumn<bool>("chosen");  // a new photo chosen, else the stored one kept
+        QTest::newRow("stored photo, another copy shows its own") << false;
+        QTest::newRow("chosen photo, file written over") << true;
+    }
+    void editStoresItsOwnPhoto() {
+        QFETCH(bool, chosen);
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 0)));
+        const qint64 a = addAccident(QStringLiteral("京A1"), QStringLiteral("2024-06-01 00:00:00"));
+        const qint64 b = addAccident(QStringLiteral("京B2"), QStringLiteral("2024-06-02 00:00:00"));
+        const QByteArray photoA = Photo::encodeJpeg(picture(10, 10, Qt::red));
+        const QByteArray photoB = Photo::encodeJpeg(picture(12, 12, Qt::green));
+        addPhoto(a, photoA);
+        addPhoto(b, photoB);
+        const QString newPath = f.dir() + QStringLiteral("new.jpg");
+        const QByteArray newPhoto = writePicture(newPath, picture(20, 16, Qt::blue), "jpg");
+        TFormsgcx s;
+        s.show();
+        editRow(s, a, [&](TFormxgsg* d) {
+            if (chosen) {
+                f.msgs.answers.push_back(newPath);
+                button(d, "BitBtn4")->click();
+                writePicture(newPath, picture(30, 30, Qt::yellow), "jpg");
+            }
+            // The other copy opens accident b, and so writes its photo over the shared file.
+            TFormxgsg other(nullptr);
+            other.recordId = b;
+            other.showStoredPhoto(b);
+            QCOMPARE(other.text(14), Env::programPath(QStringLiteral("dat/clsg.jpg")));
+            d->setText(13, QStringLiteral("只改备注"));
+            button(d, "spSkinButton2")->click();
+        });
+        QCOMPARE(f.msgs.last(), QStringLiteral("修成功成功！"));
+        QCOMPARE(row(QStringLiteral("select bz from cl_sgb where iid=?"), {a}),
+                 QStringList{QStringLiteral("只改备注")});
+        QCOMPARE(storedPhoto(a), chosen ? newPhoto : photoA);
+        QCOMPARE(storedPhoto(b), photoB);
+    }
+
     // A stored photo that cannot be shown: the dialog opens without picture and path, the file of
     // an earlier edit does not become its photo, and it stays stored.
     void storedPhotoNotShown_data() {
