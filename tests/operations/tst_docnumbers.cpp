@@ -489,6 +489,31 @@ class DocNumbersTest : public QObject {
         QVERIFY(done);
     }
 
+    // A dispatch opened for correction whose key another dispatch took since prints none of
+    // that dispatch's return data.
+    void dispatchSheetOfAReusedKey() {
+        Fixture f;
+        Env::setNow(kNow);
+        f.loginAs(QStringLiteral("admin"));
+        OtherCopy other(f.dbPath(), QStringLiteral("other desk"));
+        DispatchCorrection c;
+        c.store(nullptr, 5, QStringLiteral("PC2403050010001"), QStringLiteral("ALPHA"));
+        TFormpcgl list;
+        list.show();
+        onModal<TFormxzpc>([&](TFormxzpc* d) {
+            other.exec("delete from x_pcdjb where iid=5");
+            other.exec(
+                "insert into x_pcdjb(iid,djh,sqdrq,sqr,jsbds,sfjc) "
+                "values(5,'PC2403050020001','2024-03-05 00:00:00','OTHER',300,'是')");
+            onModal<ReportPreview>([](ReportPreview*) {});
+            d->BitBtn2->click();
+        });
+        list.spSkinButton4->click();
+        QCOMPARE(
+            Fixture::scalar("select djh||'|'||coalesce(jsbds,'none') from x_pcdjbdy").toString(),
+            QStringLiteral("PC2403050010001|none"));
+    }
+
     // The dispatch sheet of a dialog whose number another desk took shows none of the other
     // dispatch's return data; once saved, the dispatch is printed again from the list under
     // the number it went under.
