@@ -387,8 +387,8 @@ void TFormxzjc::BitBtn3Click() {
         up->setParam(QStringLiteral("sfjc"), ComboBox2->currentText());
         up->setParam(QStringLiteral("djh"), Edit2->text());
         up->exec();
-        // The dispatch is gone (deleted meanwhile): nothing to commit, and the operator is
-        // told so, once the lock is gone, instead of reading of success.
+        // The dispatch is gone (deleted meanwhile): nothing to commit; the operator is told
+        // so once the lock is gone, never of success.
         gone = up->rowsAffected() == 0;
         if (!gone) t.commit();
     }
