@@ -55,7 +55,12 @@ void fillDispatchSheet(qint64 dispatchIid, bool returnSheet, const QVariantMap& 
     q->setSql(QStringLiteral("select * from x_pcdjb where iid= :iid "));
     q->setParam(QStringLiteral("iid"), dispatchIid);
     q->open();
-    const bool stored = !q->isEmpty();
+    // A key handed out again may hold another dispatch: its return data is not this one's.
+    const QString number = shown.value(QStringLiteral("djh")).toString();
+    const bool stored =
+        !q->isEmpty() &&
+        (number.isEmpty() ||
+         q->asString(QStringLiteral("djh")).compare(number, Qt::CaseInsensitive) == 0);
 
     QVariantMap row;
     for (const QString& c : kTexts) row[c] = stored ? q->asString(c) : QString();

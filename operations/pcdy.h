@@ -10,7 +10,8 @@ namespace tarvo {
 // copied into the print table x_pcdjbdy, which the sheet's template reads.
 
 // Refills x_pcdjbdy with the dispatch of x_pcdjb whose iid is given, in one transaction. A
-// dispatch not stored (iid 0 or unknown) reads as zero numbers, empty texts and no dates.
+// dispatch not stored (iid 0 or unknown, or the key holding another number than the `djh`
+// shown) reads as zero numbers, empty texts and no dates.
 // The return data comes as last saved: no end time leaves the hours empty, an end reading of
 // 0 leaves the reading and the distance empty; missing fees print as 0. The return sheet
 // also writes the end date and time (jsdrq).

@@ -14,6 +14,7 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "operations/xzpc.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 
@@ -36,7 +37,7 @@ void buildDispatchSearch(DataSet* q, const QString& applicant, const QString& pl
     }
     if (!to.isEmpty()) {
         q->addSql(QStringLiteral(" and sqdrq<= :rq1 "));
-        q->setParam(QStringLiteral("rq1"), Fmt::parseDateTime(to));
+        q->setParam(QStringLiteral("rq1"), wholeDayUpTo(Fmt::parseDateTime(to)));
     }
     if (returned) {
         q->addSql(QStringLiteral(" and sfjc= :sfjc "));

@@ -7,7 +7,7 @@ namespace tarvo {
 
 // Builds the dispatch lists' search on their shared query: applicant (always, contains),
 // plate (contains), application date from and to as typed, the returned flag when given,
-// ordered by number. The upper date bound is the typed value: a date alone means its midnight.
+// ordered by number. A date alone as the upper bound covers that whole day.
 void buildDispatchSearch(DataSet* q, const QString& applicant, const QString& plate,
                          const QString& from, const QString& to,
                          const std::optional<QString>& returned = std::nullopt);

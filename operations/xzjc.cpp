@@ -232,6 +232,11 @@ TFormxzjc::TFormxzjc(QWidget* owner) : QDialog(owner) {
     connect(Edit17, &QLineEdit::textChanged, this, guard([this] { distance(); }));
     for (QLineEdit* e : {Edit20, Edit21, Edit22})
         connect(e, &QLineEdit::textChanged, this, guard([this] { BitBtn7Click(); }));
+    // The dispatch is shown read-only: Enter walks the return fields.
+    defaultEnterChain(
+        this, {Edit1,  Edit2,  ComboBox1, Edit3,  Edit4,  Edit5,  Edit16, Edit6,    Edit7, Edit8,
+               Edit9,  Edit10, Edit11,    Edit12, Edit13, dtp1,   Edit14, Edit15,   dtp2,  Edit17,
+               Edit18, Edit19, Edit20,    Edit21, Edit22, Edit23, Edit24, ComboBox2});
 }
 
 void TFormxzjc::BitBtn1Click() {
@@ -365,6 +370,7 @@ void TFormxzjc::BitBtn3Click() {
         return;
 
     DataSet* up = dbhouse->qup;
+    bool gone = false;
     {
         Transaction t;
         up->close();
@@ -381,12 +387,14 @@ void TFormxzjc::BitBtn3Click() {
         up->setParam(QStringLiteral("sfjc"), ComboBox2->currentText());
         up->setParam(QStringLiteral("djh"), Edit2->text());
         up->exec();
-        if (up->rowsAffected() == 0) {
-            // The dispatch is gone (deleted meanwhile): say so instead of reporting success.
-            Msg::show(QStringLiteral("未找到派车记录，保存失败！"));
-            return;
-        }
-        t.commit();
+        // The dispatch is gone (deleted meanwhile): nothing to commit; the operator is told
+        // so once the lock is gone, never of success.
+        gone = up->rowsAffected() == 0;
+        if (!gone) t.commit();
+    }
+    if (gone) {
+        Msg::show(QStringLiteral("未找到派车记录，保存失败！"));
+        return;
     }
     requeryDispatches();
     Msg::show(QStringLiteral("保存成功！"));

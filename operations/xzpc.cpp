@@ -192,6 +192,8 @@ TFormxzpc::TFormxzpc(QWidget* owner) : QDialog(owner) {
                 } hide{BitBtn11};
                 if (GetPickedDate(this, Edit13)) Edit14->setFocus();
             }));
+    defaultEnterChain(this, {Edit1, Edit2, ComboBox1, Edit3, Edit4, Edit5, Edit16, Edit6, Edit7,
+                             Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, dtp1, Edit14, Edit15});
 }
 
 void TFormxzpc::BitBtn1Click() {
@@ -265,7 +267,6 @@ void TFormxzpc::BitBtn3Click() {
     if (!v) return;
     const bool opened = storedIid_ != 0;
     DocumentSlot slot;
-    qint64 iid = storedIid_;
     {
         Transaction t;
         slot = ClaimDocumentNo(kDispatchNo, Edit2->text(), storedIid_);
@@ -288,20 +289,18 @@ void TFormxzpc::BitBtn3Click() {
         }
         for (auto it = v->cbegin(); it != v->cend(); ++it) in->setParam(it.key(), it.value());
         in->exec();
-        if (!slot.ownStored) iid = in->lastInsertId();
         t.commit();
     }
     requeryDispatches();
-    if (slot.renumbered) {
-        // The dialog stays on the dispatch just stored, so that its sheet carries the number
-        // it was stored under, and a further save updates it.
-        storedIid_ = iid;
+    if (slot.renumbered || slot.storedAgain) {
+        // The operator learns the number the dispatch went under before the dialog moves on;
+        // it is printed again from the list.
         Edit2->setText(slot.number);
-        Msg::show(DocumentNoTakenText(QStringLiteral("单号"), slot.number));
-        return;
+        Msg::show(slot.renumbered ? DocumentNoTakenText(QStringLiteral("单号"), slot.number)
+                                  : DocumentStoredAgainText(slot.number));
     }
     if (opened) {
-        Msg::show(QStringLiteral("修改成功！"));
+        if (!slot.renumbered && !slot.storedAgain) Msg::show(QStringLiteral("修改成功！"));
         accept();
     } else {
         BitBtn1Click();

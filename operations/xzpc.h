@@ -13,9 +13,10 @@ namespace tarvo {
 class DataSet;
 
 // Enters a new dispatch or corrects a stored one. A save updates only the dispatch the dialog
-// opened or saved itself; any other is inserted, under the next free number when another desk
-// has stored the one shown meanwhile. After an insert the dialog starts the next dispatch (or,
-// renumbered, stays on it so that its sheet shows the new number); after an update it closes.
+// opened, and only while its key still holds that dispatch's number; any other is inserted,
+// under the next free number when another desk has stored the one shown meanwhile (the
+// operator is told the number). A new dispatch's dialog then starts the next one; a
+// correction closes. Enter moves through the fields in screen order.
 class TFormxzpc : public QDialog {
     Q_OBJECT
   public:
@@ -68,7 +69,7 @@ class TFormxzpc : public QDialog {
     // after a failed check. Conversion errors throw before anything is written.
     std::optional<QVariantMap> readFields();
 
-    qint64 storedIid_ = 0;  // the row this dialog opened or saved; 0 for a new dispatch
+    qint64 storedIid_ = 0;  // the row this dialog opened; 0 for a new dispatch
 };
 
 // Re-runs the dispatch lists' query with what the open list last gave it.

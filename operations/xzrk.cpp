@@ -554,7 +554,6 @@ void TFormxzrk::BitBtn6Click() {
     const double total = totals.grand;
     const QString shown = Edit2->text();
     DocumentSlot slot;
-    qint64 iid = storedIid_;
     {
         Transaction t;
         DataSet* up = dbhouse->qup;
@@ -606,25 +605,15 @@ void TFormxzrk::BitBtn6Click() {
         ins->setParam(QStringLiteral("pjje"), parts);
         ins->setParam(QStringLiteral("hjje"), total);
         ins->exec();
-        iid = ins->lastInsertId();
-        if (slot.renumbered) {
-            up->close();
-            up->setSql(QStringLiteral("update s_yprkmxb_ls set djh= :djh "));
-            up->setParam(QStringLiteral("djh"), djh);
-            up->exec();
-        }
         t.commit();
     }
-    if (slot.renumbered) {
-        // The form stays on the order just stored, as an opened order, so that its print
-        // carries the number it was stored under and a further save replaces it.
-        storedIid_ = iid;
+    if (slot.renumbered || slot.storedAgain) {
+        // The operator learns the number the order went under before the form starts the
+        // next one; the list prints it again.
         Edit2->setText(slot.number);
         if (SelectedRepairOrderNo == shown) SelectedRepairOrderNo = slot.number;
-        addBlankLines(slot.number, 30);
-        openLines();
-        Msg::show(DocumentNoTakenText(QStringLiteral("单号"), slot.number));
-        return;
+        Msg::show(slot.renumbered ? DocumentNoTakenText(QStringLiteral("单号"), slot.number)
+                                  : DocumentStoredAgainText(slot.number));
     }
     ini->click();
 }

@@ -38,9 +38,9 @@ class AmountRefused : public Error {
 
 // Entry of one repair order: the header in fields, the lines in the grid over the working
 // table, totals recomputed from the working table whenever a line is saved. A save replaces
-// the order the form opened or saved itself, or stores a new one (under the next free number
-// when another desk has stored the one shown meanwhile), and starts a new order; a renumbered
-// order stays on the form so that its print shows the new number.
+// the order the form opened while its header still holds that order's number, or stores a new
+// one (under the next free number when another desk has stored the one shown meanwhile, and
+// the operator is told the number), and starts a new order.
 class TFormxzrk : public QDialog {
     Q_OBJECT
   public:
@@ -112,7 +112,7 @@ class TFormxzrk : public QDialog {
     void setCell(int row, int column, const QString& text);
 
     double totalQuantity_ = 0;
-    qint64 storedIid_ = 0;  // header of the order this form opened or saved; 0 for a new one
+    qint64 storedIid_ = 0;  // header of the order this form opened; 0 for a new one
     bool loading_ = false;
     QString computedGrand_ = QStringLiteral("0");  // the grand total as last computed
 };

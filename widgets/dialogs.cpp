@@ -1,5 +1,6 @@
 #include "widgets/dialogs.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -319,6 +320,57 @@ void showWhileFocused(QPushButton* b, QWidget* field, bool buttonExitHides) {
                          else if (old == field || (buttonExitHides && old == b))
                              b->setVisible(now == b);
                      });
+}
+
+namespace {
+class EnterChain : public QObject {
+  public:
+    EnterChain(QWidget* dialog, const QList<QWidget*>& fields)
+        : QObject(dialog), dialog_(dialog), fields_(fields) {
+        setObjectName(QStringLiteral("enterChain"));
+        for (QWidget* w : fields_) {
+            w->installEventFilter(this);
+            // An editable drop-down or a time picker types through a line edit of its own.
+            if (auto* inner = w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+                inner->installEventFilter(this);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        qsizetype at = fields_.indexOf(w);
+        if (at < 0 && w) at = fields_.indexOf(w->parentWidget());
+        if (at < 0) return false;
+        for (qsizetype i = at + 1; i < fields_.size(); ++i) {
+            if (takesTyping(fields_[i])) {
+                // As Tab arrives: the text is selected, so typing replaces a value put there
+                // (a computed distance, a fee of 0) instead of adding to it.
+                fields_[i]->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+        return true;
+    }
+
+  private:
+    bool takesTyping(QWidget* w) const {
+        if (!w->isEnabled() || !w->isVisibleTo(dialog_)) return false;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) return !e->isReadOnly();
+        if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return !s->isReadOnly();
+        return true;
+    }
+
+    QWidget* dialog_;
+    QList<QWidget*> fields_;
+};
+}  // namespace
+
+void defaultEnterChain(QWidget* dialog, const QList<QWidget*>& fields) {
+    new EnterChain(dialog, fields);
 }
 
 bool pickDateInto(QWidget* owner, QLineEdit* field) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QDialog>
+#include <QList>
 #include <QMap>
 #include <QVector>
 #include <functional>
@@ -120,6 +121,13 @@ void keepOnEscape(QDialog* dialog);
 // focus itself and hides when it loses it. The connection holds only the two widgets and ends
 // with the button, so that it never reaches a dialog that is being destroyed.
 void showWhileFocused(QPushButton* button, QWidget* field, bool buttonExitHides = true);
+
+// The Enter chain of a dialog that names none: `fields` in the order the screen shows them
+// (line edits, drop-downs, time pickers). Enter in one moves the focus to the next that takes
+// typing, as Tab would (its text selected), passing over read-only, disabled and hidden ones;
+// in the last it does nothing. Enter never reaches the field itself, so an editable drop-down
+// adds no item and keeps its text.
+void defaultEnterChain(QWidget* dialog, const QList<QWidget*>& fields);
 
 // Shows the date picker for a field: on OK the field gets the picked date ("yyyy-MM-dd").
 // Returns true when a date was taken.

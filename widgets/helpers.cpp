@@ -87,6 +87,12 @@ class NumericKeyFilter : public QObject {
     std::function<void()> onEnter_;
 };
 
+// Whether a statement failed because another copy of the program held the database past the
+// busy wait.
+bool busy(const QSqlError& e) {
+    return dbErrorText(e) == QString::fromUtf8(kDatabaseBusy);
+}
+
 // The statements of the next document number, prepared once per run of the data module:
 // preparing one costs more than the single index row it reads. Each is reset after its read,
 // so no read stays open.
@@ -111,15 +117,23 @@ class DocumentNoQueries : public QObject {
             if (!q || attempt > 0) {
                 q = std::make_unique<QSqlQuery>(QSqlDatabase::database());
                 q->setForwardOnly(true);
-                if (!q->prepare(sql)) continue;
+                if (!q->prepare(sql)) {
+                    if (busy(q->lastError())) break;
+                    continue;
+                }
             }
             q->bindValue(QStringLiteral(":base"), base);
-            if (!q->exec()) continue;
+            if (!q->exec()) {
+                // Another copy holding the database past the wait is no stale statement: a
+                // second try would only wait as long again.
+                if (busy(q->lastError())) break;
+                continue;
+            }
             const QString value = q->next() ? q->value(0).toString() : QString();
             q->finish();
             return value;
         }
-        const QString text = queries_[sql]->lastError().text();
+        const QString text = dbErrorText(queries_[sql]->lastError());
         queries_.erase(sql);
         throw DbError(text);
     }
@@ -180,8 +194,11 @@ bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 own
 
 DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qint64 ownIid) {
     DocumentSlot slot;
-    slot.ownStored = ownIid > 0 &&
-                     anyRow(kind, QStringLiteral("iid = :iid"), {{QStringLiteral(":iid"), ownIid}});
+    slot.ownStored =
+        ownIid > 0 &&
+        anyRow(kind, QStringLiteral("iid = :iid and %1 = :no").arg(QLatin1String(kind.column)),
+               {{QStringLiteral(":iid"), ownIid}, {QStringLiteral(":no"), shown}});
+    slot.storedAgain = ownIid > 0 && !slot.ownStored;
     slot.number = shown;
     if (DocumentNoTaken(kind, shown, slot.ownStored ? ownIid : 0)) {
         // Read under the write lock of the caller's transaction: no other copy can store
@@ -194,6 +211,14 @@ DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qin
 
 QString DocumentNoTakenText(const QString& label, const QString& number) {
     return label + QStringLiteral("已被占用，本单已保存为：") + number;
+}
+
+QString DocumentStoredAgainText(const QString& number) {
+    return QStringLiteral("原单据已被删除，本单已重新保存为：") + number;
+}
+
+QDateTime wholeDayUpTo(const QDateTime& to) {
+    return to.time() == QTime(0, 0) ? QDateTime(to.date(), QTime(23, 59, 59)) : to;
 }
 
 QString NextDispatchNo() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QChar>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -41,11 +42,17 @@ struct DocumentSlot {
     QString number;           // the number to store the document under
     bool renumbered = false;  // the number shown was taken by another document meanwhile
     bool ownStored = false;   // the row the dialog saved or opened is still there: update it
+    // The dialog opened a stored document that is no longer there: its key is gone or now
+    // holds another document. The save stores it again as a new one.
+    bool storedAgain = false;
 };
 
-// `shown`: the number the dialog shows; `ownIid`: the key of the row the dialog saved or
-// opened itself (0 for a new document). The document keeps its number unless a row other than
-// its own holds it; then it takes the next free number of the kind. Throws DbError.
+// `shown`: the number the dialog shows, as it read it with its document (the number fields
+// take no typing); `ownIid`: the key of the row the dialog opened (0 for a new document). The
+// row is the dialog's own only while its key still holds that number: a key freed by a delete
+// may be handed to another document, which a save must never overwrite. The document keeps its
+// number unless a row other than its own holds it; then it takes the next free number of the
+// kind. Throws DbError.
 DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qint64 ownIid);
 
 // Whether a stored row of the kind other than row `ownIid` (0: none) holds `number`.
@@ -54,6 +61,12 @@ bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 own
 // What the operator is told when a document went under another number: `label` is what the
 // dialog calls its number field.
 QString DocumentNoTakenText(const QString& label, const QString& number);
+// What the operator is told when the document a correction dialog opened was gone at the save
+// and has been stored again as a new one under `number`.
+QString DocumentStoredAgainText(const QString& number);
+
+// The upper bound of a date window: a date typed alone means the whole of that day.
+QDateTime wholeDayUpTo(const QDateTime& to);
 
 QString NextDispatchNo();
 QString NextTopUpNo();

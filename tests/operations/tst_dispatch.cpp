@@ -10,6 +10,7 @@
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
+#include "operations/jcgl.h"
 #include "operations/pcgl.h"
 #include "operations/xzpc.h"
 #include "print/preview.h"
@@ -317,7 +318,7 @@ class DispatchTest : public QObject {
         QTest::newRow("opening window") << ""
                                         << ""
                                         << "2024-02-04"
-                                        << "2024-03-05" << QStringList{"P2", "P3", "P4"};
+                                        << "2024-03-05" << QStringList{"P2", "P3", "P4", "P5"};
         QTest::newRow("all dates") << ""
                                    << ""
                                    << ""
@@ -337,7 +338,11 @@ class DispatchTest : public QObject {
         QTest::newRow("one day") << ""
                                  << ""
                                  << "2024-03-05"
-                                 << "2024-03-05" << QStringList{"P4"};
+                                 << "2024-03-05" << QStringList{"P4", "P5"};
+        QTest::newRow("upper bound with a time") << ""
+                                                 << ""
+                                                 << "2024-03-05"
+                                                 << "2024-03-05 9:59:59" << QStringList{"P4"};
     }
     void listWindowAndFilters() {
         QFETCH(QString, applicant);
@@ -347,7 +352,7 @@ class DispatchTest : public QObject {
         QFETCH(QStringList, numbers);
         Fixture f;
         start(f);
-        addDispatch("P5", "2024-03-05 10:00:00", "张三三", "京B1");  // later than midnight
+        addDispatch("P5", "2024-03-05 10:00:00", "张三三", "京B1");  // today after midnight
         addDispatch("P1", "2024-02-03 00:00:00", "张三", "京B1");    // 31 days ago
         addDispatch("P3", "2024-03-01 00:00:00", "张三丰", "京A7");
         addDispatch("P2", "2024-02-04 00:00:00", "李四", "京B2");  // 30 days ago
@@ -357,13 +362,30 @@ class DispatchTest : public QObject {
         list.show();
         QCOMPARE(list.edit(3)->text(), QStringLiteral("2024-02-04"));
         QCOMPARE(list.edit(4)->text(), QStringLiteral("2024-03-05"));
-        QCOMPARE(column(list.query(), "djh"), (QStringList{"P2", "P3", "P4"}));
+        QCOMPARE(column(list.query(), "djh"), (QStringList{"P2", "P3", "P4", "P5"}));
         list.edit(1)->setText(applicant);
         list.edit(2)->setText(plate);
         list.edit(3)->setText(from);
         list.edit(4)->setText(to);
         list.spSkinButton1->click();
         QCOMPARE(column(list.query(), "djh"), numbers);
+        QVERIFY(f.msgs.events.isEmpty());
+    }
+
+    // Both lists over the dispatches open on a window that ends with the whole of today.
+    void todayAfterMidnightInBothLists() {
+        Fixture f;
+        start(f);
+        addDispatch("P1", "2024-03-05 08:00:00", "张三");
+        addDispatch("P2", "2024-03-06 00:00:00", "李四");  // tomorrow
+        {
+            TFormpcgl list;
+            list.show();
+            QCOMPARE(column(list.query(), "djh"), QStringList{"P1"});
+        }
+        TFormjcgl returns;
+        returns.show();
+        QCOMPARE(column(returns.query(), "djh"), QStringList{"P1"});
         QVERIFY(f.msgs.events.isEmpty());
     }
 

@@ -7,13 +7,16 @@
 #include <cmath>
 
 #include "core/env.h"
+#include "core/errors.h"
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "widgets/helpers.h"
 
 using namespace tarvo;
 using tarvo::test::Fixture;
+using tarvo::test::OtherCopy;
 
 namespace {
 
@@ -161,19 +164,27 @@ class HelpersTest : public QObject {
     void claimDocumentNo_data() {
         QTest::addColumn<QStringList>("stored");  // numbers, stored with iids 1, 2, ...
         QTest::addColumn<int>("ownIid");          // the row the dialog opened or saved
-        QTest::addColumn<QString>("expected");    // number|renumbered|own row stored
+        // number|renumbered|own row stored|stored again as new
+        QTest::addColumn<QString>("expected");
         const QString shown = QStringLiteral("PC2403050010001");
-        QTest::newRow("free number") << QStringList() << 0 << shown + "|0|0";
-        QTest::newRow("taken by another") << QStringList{shown} << 0 << "PC2403050010002|1|0";
+        QTest::newRow("free number") << QStringList() << 0 << shown + "|0|0|0";
+        QTest::newRow("taken by another") << QStringList{shown} << 0 << "PC2403050010002|1|0|0";
         QTest::newRow("taken in other letter case")
-            << QStringList{shown.toLower()} << 0 << "PC2403050010002|1|0";
-        QTest::newRow("held by its own row") << QStringList{shown} << 1 << shown + "|0|1";
+            << QStringList{shown.toLower()} << 0 << "PC2403050010002|1|0|0";
+        QTest::newRow("held by its own row") << QStringList{shown} << 1 << shown + "|0|1|0";
+        QTest::newRow("held by its own row in other letter case")
+            << QStringList{shown.toLower()} << 1 << shown + "|0|1|0";
         QTest::newRow("own row gone, number taken since")
-            << QStringList{shown} << 7 << "PC2403050010002|1|0";
+            << QStringList{shown} << 7 << "PC2403050010002|1|0|1";
         QTest::newRow("own row gone, number free")
-            << QStringList{"PC2403050010003"} << 7 << shown + "|0|0";
+            << QStringList{"PC2403050010003"} << 7 << shown + "|0|0|1";
         QTest::newRow("own row beside another with its number")
-            << QStringList{shown, shown} << 2 << "PC2403050010002|1|1";
+            << QStringList{shown, shown} << 2 << "PC2403050010002|1|1|0";
+        // A key handed out again holds another document: it is not the dialog's own.
+        QTest::newRow("own key holds another number")
+            << QStringList{"PC2403050020001"} << 1 << shown + "|0|0|1";
+        QTest::newRow("own key holds another, number taken")
+            << QStringList{"PC2403050020001", shown} << 1 << "PC2403050010002|1|0|1";
     }
     void claimDocumentNo() {
         QFETCH(QStringList, stored);
@@ -187,12 +198,37 @@ class HelpersTest : public QObject {
         Transaction t;
         const DocumentSlot slot =
             ClaimDocumentNo(kDispatchNo, QStringLiteral("PC2403050010001"), ownIid);
-        QCOMPARE(QStringLiteral("%1|%2|%3")
+        QCOMPARE(QStringLiteral("%1|%2|%3|%4")
                      .arg(slot.number)
                      .arg(int(slot.renumbered))
-                     .arg(int(slot.ownStored)),
+                     .arg(int(slot.ownStored))
+                     .arg(int(slot.storedAgain)),
                  expected);
         QCOMPARE(Fixture::count(QStringLiteral("x_pcdjb")), int(stored.size()));
+    }
+
+    // Another copy holding the database past the wait makes the next number fail with the
+    // busy message, not SQLite's own text; once it is done the number is drawn again.
+    void documentNoWhileDatabaseBusy() {
+        Fixture f;
+        Env::setNow(kMarch5);
+        CurrentUserId = QStringLiteral("001");
+        QCOMPARE(NextDispatchNo(), QStringLiteral("PC2403050010001"));
+        Fixture::exec(QStringLiteral("pragma busy_timeout = 100"));
+        {
+            OtherCopy other(f.dbPath());
+            // Writing: even readers must wait.
+            other.exec(QStringLiteral("begin exclusive"));
+            QString error;
+            try {
+                NextDispatchNo();
+            } catch (const DbError& e) {
+                error = e.text();
+            }
+            QCOMPARE(error, QStringLiteral("数据库正被其他用户使用，请稍后再试！"));
+            other.exec(QStringLiteral("rollback"));
+        }
+        QCOMPARE(NextDispatchNo(), QStringLiteral("PC2403050010001"));
     }
 
     void roundToDigits_data() {

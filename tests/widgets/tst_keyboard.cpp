@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 #include <QWheelEvent>
 
 #include "db/dataset.h"
@@ -13,8 +14,11 @@
 #include "masterdata/dcpub.h"
 #include "masterdata/xzbm.h"
 #include "operations/dczyxx.h"
+#include "operations/xzjc.h"
+#include "operations/xzpc.h"
 #include "support/fixture.h"
 #include "widgets/dialogs.h"
+#include "widgets/helpers.h"
 #include "widgets/pickdialog.h"
 
 using namespace tarvo;
@@ -95,6 +99,42 @@ QString objectNameOfFocus() {
     QWidget* w = QApplication::focusWidget();
     if (w && qobject_cast<QComboBox*>(w->parentWidget())) w = w->parentWidget();
     return w ? w->objectName() : QString();
+}
+
+// Types `value` into the focused field (nothing for a time picker's step) and presses Enter;
+// returns the name of the field that had the focus.
+QString typeAndEnter(const QString& value) {
+    QWidget* w = QApplication::focusWidget();
+    const QString name = objectNameOfFocus();
+    if (!value.isEmpty()) QTest::keyClicks(w, value);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return name;
+}
+
+QString textOf(QWidget* dialog, const QString& name) {
+    QWidget* w = child<QWidget>(dialog, name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* t = qobject_cast<QTimeEdit*>(w)) return t->time().toString(QStringLiteral("HHmm"));
+    return {};
+}
+
+// The fields an Enter walk visits, each with what is typed into it.
+using Walk = QList<QPair<QString, QString>>;
+
+// Walks a dialog from its first field with Enter, typing each value; then checks that every
+// value landed in its own field and that Enter in the last field stays there.
+void enterWalk(QWidget* dialog, QWidget* first, const Walk& walk) {
+    first->setFocus(Qt::TabFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(first)) e->selectAll();
+    QStringList visited;
+    for (const auto& [name, value] : walk) visited << typeAndEnter(value);
+    QStringList expected;
+    for (const auto& [name, value] : walk) expected << name;
+    QCOMPARE(visited, expected);
+    QCOMPARE(objectNameOfFocus(), walk.last().first);
+    for (const auto& [name, value] : walk)
+        if (!value.isEmpty()) QCOMPARE(textOf(dialog, name), value);
 }
 
 }  // namespace
@@ -256,6 +296,64 @@ class KeyboardTest : public QObject {
         d.field(1)->setFocus();
         QTest::keyClick(d.field(1), Qt::Key_Return);
         QCOMPARE(objectNameOfFocus(), QStringLiteral("Edit4"));
+    }
+
+    // The dispatch dialog: Enter walks its fields in screen order past the read-only number;
+    // a department typed into the drop-down stays its text and adds no item.
+    void enterWalksTheDispatchDialog() {
+        Fixture f;
+        f.loginAs(QStringLiteral("admin"));
+        Fixture::exec("insert into cl_bmb(bmmc) values('车队'),('办公室')");
+        TFormxzpc d(nullptr);
+        d.BitBtn1->click();
+        d.show();
+        activate(&d);
+        enterWalk(&d, d.Edit1,
+                  {{"Edit1", "2024-03-06"},
+                   {"ComboBox1", "Dept01"},
+                   {"Edit3", "A"},
+                   {"Edit4", "Users"},
+                   {"Edit5", "2"},
+                   {"Edit16", "Local"},
+                   {"Edit6", "Reason"},
+                   {"Edit7", "1 day"},
+                   {"Edit8", "120"},
+                   {"Edit9", "C"},
+                   {"Edit10", "A123"},
+                   {"Edit11", "From"},
+                   {"Edit12", "To"},
+                   {"Edit13", "2024-03-07"},
+                   {"dtp1", "0830"},
+                   {"Edit14", "12500"},
+                   {"Edit15", "Note"}});
+        QCOMPARE(d.ComboBox1->count(), 2);
+        QCOMPARE(d.Edit2->text(), NextDispatchNo());
+        QVERIFY(d.isVisible());
+        QVERIFY(f.msgs.events.isEmpty());
+    }
+
+    // The return dialog: Enter walks the return fields; typing replaces a computed value.
+    void enterWalksTheReturnDialog() {
+        Fixture f;
+        TFormxzjc d(nullptr);
+        d.BitBtn1->click();
+        d.Edit14->setText(QStringLiteral("12000"));
+        d.show();
+        activate(&d);
+        enterWalk(&d, d.Edit15,
+                  {{"Edit15", "2024-03-06"},
+                   {"dtp2", "1745"},
+                   {"Edit17", "12500"},
+                   {"Edit18", "3"},
+                   {"Edit19", "450"},
+                   {"Edit20", "10"},
+                   {"Edit21", "5"},
+                   {"Edit22", "2"},
+                   {"Edit23", "20"},
+                   {"Edit24", "Back"},
+                   {"ComboBox2", ""}});
+        QVERIFY(d.isVisible());
+        QVERIFY(f.msgs.events.isEmpty());
     }
 
     // The wheel moves a pick's row only while its grid has the focus.
