@@ -190,11 +190,28 @@ const Model& model() {
     return m;
 }
 
-// SQLite's own bookkeeping: the keys of AUTOINCREMENT and the statistics of ANALYZE.
+// SQLite's own bookkeeping: the keys of AUTOINCREMENT and the statistics of ANALYZE, each as
+// SQLite itself defines it. Any other definition under such a name would be read by SQLite as
+// its own (the statistics whenever the schema is read), running whatever it computes.
+const QHash<QString, QStringList>& internalTables() {
+    static const QHash<QString, QStringList> all = [] {
+        QHash<QString, QStringList> out;
+        const char* const ddl[] = {"CREATE TABLE sqlite_sequence(name,seq)",
+                                   "CREATE TABLE sqlite_stat1(tbl,idx,stat)",
+                                   "CREATE TABLE sqlite_stat2(tbl,idx,sampleno,sample)",
+                                   "CREATE TABLE sqlite_stat3(tbl,idx,neq,nlt,ndlt,sample)",
+                                   "CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)"};
+        for (const char* sql : ddl) {
+            const QStringList w = words(QLatin1String(sql));
+            out.insert(w.at(2).toLower(), w);
+        }
+        return out;
+    }();
+    return all;
+}
+
 bool isInternal(const QString& table) {
-    return table == QLatin1String("sqlite_sequence") ||
-           (table.startsWith(QLatin1String("sqlite_stat")) && table.size() == 12 &&
-            table.back() >= QLatin1Char('1') && table.back() <= QLatin1Char('4'));
+    return internalTables().contains(table);
 }
 
 }  // namespace
@@ -215,9 +232,15 @@ QStringList differences(const QSqlDatabase& db) {
         if (have.value(it.key()) != it.value())
             out << QStringLiteral("other columns in table %1").arg(it.key());
     }
+    bool sequences = false;
     for (const Object& o : objectsOf(db)) {
         if (o.type == QLatin1String("table")) {
-            if (isInternal(o.name)) continue;
+            if (isInternal(o.name)) {
+                sequences = sequences || o.name == QLatin1String("sqlite_sequence");
+                if (words(o.sql) != internalTables().value(o.name))
+                    out << QStringLiteral("other definition of table %1").arg(o.name);
+                continue;
+            }
             if (!want.tables.contains(o.name))
                 out << QStringLiteral("unknown table %1").arg(o.name);
             // Constraints, defaults and computed columns run code too; only the program's own
@@ -225,12 +248,15 @@ QStringList differences(const QSqlDatabase& db) {
             else if (words(o.sql) != want.tables.value(o.name))
                 out << QStringLiteral("other definition of table %1").arg(o.name);
         } else if (o.type == QLatin1String("index")) {
-            if (!want.tables.contains(o.table) && !isInternal(o.table))
+            // SQLite indexes none of its own tables.
+            if (!want.tables.contains(o.table))
                 out << QStringLiteral("index %1 on unknown table %2").arg(o.name, o.table);
         } else {
             out << QStringLiteral("%1 %2").arg(o.type, o.name);
         }
     }
+    // Every table of the program counts its keys there.
+    if (!sequences) out << QStringLiteral("missing table sqlite_sequence");
     return out;
 }
 

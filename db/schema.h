@@ -35,8 +35,9 @@ QStringList words(const QString& sql);
 
 // What keeps a database from being one of the program's, one line each; empty when it holds the
 // program's tables, each defined as the program defines it, and nothing else but indexes on
-// them and SQLite's own bookkeeping tables. Triggers and views count as differences: a file
-// must bring no code that would run inside the program.
+// them and SQLite's own bookkeeping tables, each defined as SQLite defines it (the table of
+// key sequences present). Triggers and views count as differences: a file must bring no code
+// that would run inside the program.
 QStringList differences(const QSqlDatabase& db);
 
 // The indexes of a database that are not the program's own as it defines them.

@@ -17,6 +17,7 @@
 #include "core/global.h"
 #include "db/dbware.h"
 #include "system/main.h"
+#include "system/xtbf.h"
 
 namespace tarvo {
 
@@ -139,6 +140,7 @@ void prepareApplication(QApplication& app) {
 int runProgram() {
     TGlobal::setProgramFile(QCoreApplication::applicationFilePath());
     Global = new TGlobal;
+    BackupFiles::removeLeftovers();
     int code = 0;
     {
         TFormmain main;

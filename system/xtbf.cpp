@@ -1,10 +1,16 @@
 #include "system/xtbf.h"
 #include "widgets/helpers.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -19,10 +25,13 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <system_error>
 
 #include "core/env.h"
@@ -53,29 +62,10 @@ namespace BackupFiles {
 namespace {
 AfterCopy g_afterCopy;
 
+constexpr sqlite3_int64 kLargestKey = std::numeric_limits<sqlite3_int64>::max();
+
 std::filesystem::path fsPath(const QString& name) {
     return std::filesystem::path(QFile::encodeName(name).toStdString());
-}
-
-bool copyFile(const QString& src, const QString& dst) {
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0) break;
-        if (out.write(buffer.constData(), n) != n) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
 }
 
 sqlite3* handleOf(const QSqlDatabase& db) {
@@ -84,42 +74,354 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-// What a file must pass before it may replace the live data.
-bool checkOwn(const QSqlDatabase& db) {
-    QSqlQuery q(db);
-    // A cut-off or damaged copy fails here.
-    bool ok = q.exec(QStringLiteral("pragma quick_check")) && q.next() &&
-              q.value(0).toString() == QLatin1String("ok");
-    q.finish();
-    // Every connection to a file reads text in the file's encoding; a file in another one would
-    // stop every copy of the program once it is the live data.
-    ok = ok && q.exec(QStringLiteral("pragma encoding")) && q.next() &&
-         q.value(0).toString() == QLatin1String("UTF-8");
-    q.finish();
-    // The program's tables and columns, and no code of the file's own: a trigger or view would
-    // run inside the program with its rights, and a look-alike file would stop the program.
-    ok = ok && Schema::differences(db).isEmpty();
-    ok = ok && q.exec(QStringLiteral("select count(*) from userk")) && q.next();
-    q.finish();
-    return ok;
+sqlite3* liveHandle() {
+    return handleOf(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
 }
 
-// Readies a checked private copy to become the live data: kept with a rollback journal as the
-// live file is (SQLite takes that setting over with the data), with the program's indexes and
-// no others (an index of the file's own could refuse the program's writes).
-bool readyCopy(const QSqlDatabase& db) {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("pragma journal_mode=delete")) || !q.next() ||
-        q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-        return false;
-    q.finish();
-    for (QString name : Schema::foreignIndexes(db)) {
-        name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        if (!q.exec(QStringLiteral("drop index main.\"%1\"").arg(name))) return false;
+// The first column of the statement's first row, when it has one.
+std::optional<sqlite3_int64> scalar(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    std::optional<sqlite3_int64> out;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return out;
+}
+
+QString quoted(QString name) {
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The program's busy wait, which every wait of a restore keeps to.
+int busyTimeout() {
+    sqlite3* live = liveHandle();
+    const std::optional<sqlite3_int64> ms =
+        live ? scalar(live, QStringLiteral("pragma busy_timeout")) : std::nullopt;
+    return ms ? static_cast<int>(*ms) : 5000;
+}
+
+// Why a file could not be read, as the operator reads it.
+QString reasonOf(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("没有读取它的权限");
+        case ENOENT:
+        case ENOTDIR:
+            return QStringLiteral("文件不存在");
+        case EIO:
+            return QStringLiteral("读取时发生输入输出错误");
+        case ELOOP:
+            return QStringLiteral("路径中的符号链接过多");
+        default:
+            return QStringLiteral("系统错误 %1（%2）")
+                .arg(error)
+                .arg(QString::fromLocal8Bit(std::strerror(error)));
     }
-    for (const QString& s : Schema::indexStatements())
-        if (!q.exec(s)) return false;
-    return true;
+}
+
+// SQLite reads a database as far as its header says and no further, whatever follows in the
+// file, as long as the header vouches for that size (SQLite writes it so since long ago).
+bool headerVouchesForSize(const unsigned char* h) {
+    if (std::memcmp(h, "SQLite format 3", 16) != 0) return false;
+    const unsigned size = unsigned(h[16]) << 8 | h[17];
+    const unsigned page = size == 1 ? 65536 : size;
+    if (page < 512 || (page & (page - 1)) != 0) return false;
+    const auto word = [h](int at) {
+        return quint32(h[at]) << 24 | quint32(h[at + 1]) << 16 | quint32(h[at + 2]) << 8 |
+               quint32(h[at + 3]);
+    };
+    return word(28) != 0 && word(24) == word(92);
+}
+
+// Looks at the chosen file without reading more than its header: a pipe or a device could block
+// or never end, so nothing but a plain file is opened for SQLite.
+Restore checkChosen(const QString& src, QString* reason) {
+    const QByteArray name = QFile::encodeName(src);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        *reason = reasonOf(errno);
+        return Restore::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) return Restore::NotOurs;
+    // Not blocking, in case something else was put under the name meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = reasonOf(errno);
+        return Restore::Unreadable;
+    }
+    unsigned char header[100];
+    ssize_t n = -1;
+    int error = 0;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        n = ::pread(fd, header, sizeof header, 0);
+        error = errno;
+    }
+    ::close(fd);
+    if (!regular) return Restore::NotOurs;
+    if (n < 0) {
+        *reason = reasonOf(error);
+        return Restore::Unreadable;
+    }
+    return n == qint64(sizeof header) && headerVouchesForSize(header) ? Restore::Done
+                                                                      : Restore::NotOurs;
+}
+
+// What a failed read of the chosen file means.
+Restore readOutcome(int rc, QString* reason) {
+    switch (rc & 0xff) {
+        case SQLITE_OK:
+        case SQLITE_DONE:
+            return Restore::Done;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Restore::Busy;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return Restore::NotOurs;
+        case SQLITE_READONLY:
+            *reason =
+                rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY
+                    ? QStringLiteral("其中有一次中断的写入尚未恢复，只读时无法读取")
+                    : QStringLiteral("它是预写日志（WAL）模式的数据库，所在文件夹不可写，无法读取");
+            return Restore::Unreadable;
+        case SQLITE_CANTOPEN:
+            *reason = QStringLiteral(
+                "它是预写日志（WAL）模式的数据库，所在文件夹不可写，无法读取它的日志文件");
+            return Restore::Unreadable;
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            *reason = reasonOf(EACCES);
+            return Restore::Unreadable;
+        case SQLITE_IOERR:
+            if (rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ) {
+                *reason = reasonOf(EIO);
+                return Restore::Unreadable;
+            }
+            return Restore::Failed;
+        default:
+            return Restore::Failed;
+    }
+}
+
+// Copies the chosen file into the new file copy through SQLite, reading it read-only: one
+// committed state, with the commits still in its -wal; a write under way is waited for within
+// the busy wait.
+Restore copyChosen(const QString& src, const QString& copy, QString* reason) {
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    Restore outcome = Restore::Failed;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &to,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        const QByteArray uri =
+            (QUrl::fromLocalFile(src).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"))
+                .toUtf8();
+        int rc = sqlite3_open_v2(uri.constData(), &from, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(from, busyTimeout());
+            // Pages only: nothing of the file's schema is read, let alone run.
+            if (sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main")) {
+                rc = sqlite3_backup_step(backup, -1);
+                const int finished = sqlite3_backup_finish(backup);
+                if (rc == SQLITE_DONE) rc = finished;
+            } else {
+                rc = sqlite3_extended_errcode(to);
+            }
+        }
+        outcome = readOutcome(rc, reason);
+    }
+    sqlite3_close(from);
+    if (sqlite3_close(to) != SQLITE_OK && outcome == Restore::Done) outcome = Restore::Failed;
+    return outcome;
+}
+
+// Reading the schema of a file makes SQLite load the statistics in it, computing whatever their
+// tables compute. Until the file is known to define them as SQLite does, values stay small and
+// the connection gives up after a few seconds.
+class Guard {
+  public:
+    explicit Guard(sqlite3* db) : db_(db) {
+        length_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 1 << 20);
+        pattern_ = sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 64);
+        clock_.start();
+        sqlite3_progress_handler(db_, 1000, &Guard::tick, this);
+    }
+    ~Guard() {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, length_);
+        sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, pattern_);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    bool expired() const { return expired_; }
+
+  private:
+    static int tick(void* self) {
+        auto* g = static_cast<Guard*>(self);
+        g->expired_ = g->expired_ || g->clock_.hasExpired(2000);
+        return g->expired_ ? 1 : 0;
+    }
+    sqlite3* db_;
+    int length_ = 0;
+    int pattern_ = 0;
+    QElapsedTimer clock_;
+    bool expired_ = false;
+};
+
+// A table of the checked copy: its name as stored and its largest key.
+struct Table {
+    QString name;
+    sqlite3_int64 largest = 0;
+};
+using Tables = QList<Table>;
+
+// A failure while readying the copy: a damaged file is not ours, anything else a failure.
+Restore failureOf(sqlite3* db) {
+    const int rc = sqlite3_errcode(db);
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB ? Restore::NotOurs : Restore::Failed;
+}
+
+// What a file must pass before anything of it is used; with ready, the private copy is readied
+// on the way to become the live data. Nothing of the file's own runs: its definitions are
+// compared first, then SQLite's full check reads every table and index, indexes against their
+// tables included.
+Restore checkCopy(const QSqlDatabase& db, bool ready, Tables* tables = nullptr) {
+    sqlite3* h = handleOf(db);
+    if (!h) return Restore::Failed;
+    QSqlQuery q(db);
+    {
+        Guard guard(h);
+        bool ok = q.exec(QStringLiteral("select count(*) from main.sqlite_master")) && q.next();
+        q.finish();
+        // Every connection reads text in the file's encoding; a file in another one would stop
+        // every copy of the program once it is the live data.
+        ok = ok && q.exec(QStringLiteral("pragma encoding")) && q.next() &&
+             q.value(0).toString() == QLatin1String("UTF-8");
+        q.finish();
+        // The program's tables and columns, SQLite's own tables as SQLite defines them, and no
+        // code of the file's own: a trigger or view would run inside the program with its
+        // rights, and a look-alike file would stop the program.
+        ok = ok && !guard.expired() && Schema::differences(db).isEmpty() && !guard.expired();
+        if (!ok) return Restore::NotOurs;
+        if (ready) {
+            // Kept with a rollback journal as the live file is (SQLite takes that setting over
+            // with the data).
+            if (!q.exec(QStringLiteral("pragma journal_mode=delete")) || !q.next() ||
+                q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+                return failureOf(h);
+            q.finish();
+            // Statistics would be loaded at every start of every copy of the program.
+            for (const char* stat :
+                 {"sqlite_stat4", "sqlite_stat3", "sqlite_stat2", "sqlite_stat1"})
+                if (!q.exec(
+                        QStringLiteral("drop table if exists main.%1").arg(QLatin1String(stat))))
+                    return guard.expired() ? Restore::NotOurs : failureOf(h);
+        }
+    }
+    // The program's indexes and no others: an index of the file's own could refuse the
+    // program's writes, and the check below would compute it.
+    if (ready)
+        for (const QString& name : Schema::foreignIndexes(db))
+            if (!q.exec(QStringLiteral("drop index main.%1").arg(quoted(name))))
+                return failureOf(h);
+    bool ok = q.exec(QStringLiteral("pragma integrity_check")) && q.next() &&
+              q.value(0).toString() == QLatin1String("ok") && !q.next();
+    q.finish();
+    ok = ok && q.exec(QStringLiteral("select count(*) from userk")) && q.next();
+    q.finish();
+    if (!ok) return Restore::NotOurs;
+    QStringList names;
+    if (!q.exec(QStringLiteral("select name from main.sqlite_master where type='table' and "
+                               "name not like 'sqlite\\_%' escape '\\'")))
+        return Restore::NotOurs;
+    while (q.next()) names << q.value(0).toString();
+    q.finish();
+    for (const QString& name : names) {
+        const std::optional<sqlite3_int64> largest = scalar(
+            h, QStringLiteral("select coalesce(max(rowid), 0) from main.%1").arg(quoted(name)));
+        // A key at the very end leaves no key for the next record.
+        if (!largest || *largest >= kLargestKey) return Restore::NotOurs;
+        if (tables) *tables << Table{name, *largest};
+    }
+    if (ready)
+        for (const QString& s : Schema::indexStatements())
+            if (!q.exec(s)) return failureOf(h);
+    return Restore::Done;
+}
+
+// The file change counter of the connection's main database as on disk: every commit in
+// rollback journal mode changes it.
+std::optional<quint32> changeCounter(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    unsigned char word[4];
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xRead(file, word, 4, 24) != SQLITE_OK)
+        return std::nullopt;
+    return quint32(word[0]) << 24 | quint32(word[1]) << 16 | quint32(word[2]) << 8 | word[3];
+}
+
+// The key sequences of the live database (folded table names) and the change counter they
+// belong to, read in one read transaction. A sequence at the very end would refuse every later
+// insert; the table's largest key stands in for it.
+struct LiveKeys {
+    QHash<QString, sqlite3_int64> sequences;
+    quint32 counter = 0;
+};
+Restore readLiveKeys(sqlite3* live, LiveKeys* out) {
+    if (!sqlite3_get_autocommit(live)) return Restore::Failed;
+    if (sqlite3_exec(live, "begin", nullptr, nullptr, nullptr) != SQLITE_OK) return Restore::Failed;
+    sqlite3_stmt* st = nullptr;
+    int rc =
+        sqlite3_prepare_v2(live, "select name, seq from main.sqlite_sequence", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st))
+        if (sqlite3_column_type(st, 1) == SQLITE_INTEGER)
+            out->sequences.insert(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                    .toLower(),
+                sqlite3_column_int64(st, 1));
+    sqlite3_finalize(st);
+    bool ok = rc == SQLITE_DONE;
+    for (auto it = out->sequences.begin(); ok && it != out->sequences.end(); ++it)
+        if (*it >= kLargestKey)
+            *it = scalar(live, QStringLiteral("select coalesce(max(rowid), 0) from main.%1")
+                                   .arg(quoted(it.key())))
+                      .value_or(0);
+    const std::optional<quint32> counter = ok ? changeCounter(live) : std::nullopt;
+    sqlite3_exec(live, "commit", nullptr, nullptr, nullptr);
+    if (!counter) return (rc & 0xff) == SQLITE_BUSY ? Restore::Busy : Restore::Failed;
+    out->counter = *counter;
+    return Restore::Done;
+}
+
+// Gives each table of the copy the larger of the live sequence and its own largest key; the
+// copy's own sequences are not taken in.
+bool writeSequences(sqlite3* copy, const Tables& tables, const LiveKeys& live) {
+    bool ok = sqlite3_exec(copy, "begin immediate; delete from main.sqlite_sequence", nullptr,
+                           nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(copy, "insert into main.sqlite_sequence(name, seq) values(?, ?)",
+                                  -1, &st, nullptr) == SQLITE_OK;
+    for (const Table& t : tables) {
+        if (!ok) break;
+        const sqlite3_int64 seq = std::max(t.largest, live.sequences.value(t.name.toLower(), 0));
+        if (seq <= 0) continue;
+        const QByteArray name = t.name.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, seq);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    ok = ok && sqlite3_exec(copy, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok && !sqlite3_get_autocommit(copy))
+        sqlite3_exec(copy, "rollback", nullptr, nullptr, nullptr);
+    return ok;
 }
 
 // A free name for the data a restore replaces, dated now.
@@ -163,11 +465,10 @@ Restore outcomeOf(int rc) {
     return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? Restore::Busy : Restore::Failed;
 }
 
-// Copies the pages of the checked copy into the live database of the program's connection.
-Restore takeIn(sqlite3* source, const QString& keepFolder) {
-    sqlite3* live =
-        handleOf(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
-    if (!live || !source) return Restore::Failed;
+// Copies the pages of the checked copy into the live database of the program's connection,
+// provided nobody committed to it since its key sequences were read (moved says so).
+Restore takeIn(sqlite3* live, sqlite3* source, const QString& keepFolder, quint32 counter,
+               bool* moved) {
     sqlite3_backup* backup = sqlite3_backup_init(live, "main", source, "main");
     if (!backup) return Restore::Failed;
     // The first step copies nothing: it takes the write lock of the live database, waiting for
@@ -175,6 +476,10 @@ Restore takeIn(sqlite3* source, const QString& keepFolder) {
     // the file on disk is exactly the data about to be replaced, and is kept before any page of
     // it is overwritten.
     int rc = sqlite3_backup_step(backup, 0);
+    if (rc == SQLITE_OK && changeCounter(live) != counter) {
+        *moved = true;
+        rc = SQLITE_ABORT;
+    }
     const QString kept = rc == SQLITE_OK ? keptName(keepFolder) : QString();
     if (rc == SQLITE_OK && (kept.isEmpty() || !copyOpenFile(live, kept))) rc = SQLITE_ERROR;
     if (rc == SQLITE_OK) rc = sqlite3_backup_step(backup, -1);
@@ -184,6 +489,41 @@ Restore takeIn(sqlite3* source, const QString& keepFolder) {
     if (!kept.isEmpty()) QFile::remove(kept);
     return outcomeOf(rc == SQLITE_DONE ? finished : rc);
 }
+
+// The folder of a restore's private copy beside the live file, for this user only. It holds a
+// lock for as long as the restore runs, so that a restore or start elsewhere can tell an
+// abandoned folder from one in use.
+class PrivateFolder {
+  public:
+    explicit PrivateFolder(const QString& parent) {
+        QByteArray path = QFile::encodeName(parent + QStringLiteral("/.restore-XXXXXX"));
+        if (!::mkdtemp(path.data())) return;
+        path_ = QFile::decodeName(path);
+        const QByteArray lock = path + "/lock";
+        lock_ = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat held {
+        }, named{};
+        // Still there once locked: a removal of old folders may have come in between.
+        if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::fstat(lock_, &held) != 0 ||
+            ::stat(lock.constData(), &named) != 0 || held.st_ino != named.st_ino) {
+            if (lock_ >= 0) ::close(lock_);
+            lock_ = -1;
+        }
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        if (!path_.isEmpty()) std::filesystem::remove_all(fsPath(path_), ec);
+        if (lock_ >= 0) ::close(lock_);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    bool isValid() const { return lock_ >= 0; }
+    QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+
+  private:
+    QString path_;
+    int lock_ = -1;
+};
 
 }  // namespace
 
@@ -202,7 +542,7 @@ bool isOwnDatabase(const QString& path) {
         db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                            QStringLiteral("?mode=ro"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
-        ok = db.open() && checkOwn(db);
+        ok = db.open() && checkCopy(db, false) == Restore::Done;
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -243,15 +583,47 @@ bool copyDatabase(const QString& src, const QString& dst) {
     return copied;
 }
 
-Restore restoreDatabase(const QString& src, const QString& keepFolder) {
-    if (!QFileInfo(src).isReadable()) return Restore::NotOurs;
-    // Private: made for this user only, beside the live file, whose disk holds the data anyway.
-    QTemporaryDir work(QFileInfo(liveFile()).absolutePath() + QStringLiteral("/.restore-XXXXXX"));
+void removeLeftovers() {
+    const QDir folder = QFileInfo(liveFile()).absoluteDir();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QFileInfo& entry : folder.entryInfoList(
+             {QStringLiteral(".restore-*")},
+             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QByteArray lock =
+            QFile::encodeName(entry.absoluteFilePath() + QStringLiteral("/lock"));
+        const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        bool abandoned = false;
+        if (fd >= 0) {
+            abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        } else if (errno == ENOENT) {
+            // Made and left before its lock was taken, or being made this moment.
+            abandoned = entry.lastModified().toUTC().secsTo(now) > 60;
+        }
+        std::error_code ec;
+        if (abandoned) std::filesystem::remove_all(fsPath(entry.absoluteFilePath()), ec);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+Restore restoreDatabase(const QString& src, const QString& keepFolder, QString* reason) {
+    QString why;
+    const auto refuse = [&](Restore outcome) {
+        if (reason) *reason = why;
+        return outcome;
+    };
+    removeLeftovers();
+    const Restore chosen = checkChosen(src, &why);
+    if (chosen != Restore::Done) return refuse(chosen);
+    sqlite3* live = liveHandle();
+    if (!live) return Restore::Failed;
+    // Beside the live file, whose disk holds the data anyway.
+    const PrivateFolder work(QFileInfo(liveFile()).absolutePath());
     if (!work.isValid()) return Restore::Failed;
     const QString copy = work.filePath(QStringLiteral("restore.mdb"));
-    bool copied = copyFile(src, copy);
+    const Restore read = copyChosen(src, copy, &why);
+    bool copied = read == Restore::Done;
     if (g_afterCopy) copied = g_afterCopy(src, copy, copied);
-    if (!copied) return Restore::Failed;
+    if (!copied) return refuse(read == Restore::Done ? Restore::Failed : read);
     const QString connection = QStringLiteral("tarvo_restore");
     Restore outcome = Restore::NotOurs;
     {
@@ -259,8 +631,21 @@ Restore restoreDatabase(const QString& src, const QString& keepFolder) {
         db.setDatabaseName(QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded) +
                            QStringLiteral("?mode=rw"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-        if (db.open() && checkOwn(db))
-            outcome = readyCopy(db) ? takeIn(handleOf(db), keepFolder) : Restore::Failed;
+        Tables tables;
+        if (db.open()) outcome = checkCopy(db, true, &tables);
+        // The live sequences are read anew when another copy of the program committed before
+        // the write lock was had.
+        for (int attempt = 0; outcome == Restore::Done; ++attempt) {
+            LiveKeys keys;
+            bool moved = false;
+            outcome = readLiveKeys(live, &keys);
+            if (outcome == Restore::Done && !writeSequences(handleOf(db), tables, keys))
+                outcome = Restore::Failed;
+            if (outcome == Restore::Done)
+                outcome = takeIn(live, handleOf(db), keepFolder, keys.counter, &moved);
+            if (!moved) break;
+            outcome = attempt < 4 ? Restore::Done : Restore::Busy;
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -537,12 +922,18 @@ void TFormxtbf::BitBtn2Click() {
     // restore this one.
     QString folder = Global ? Global->AutoBackupPath : QString();
     if (folder.isEmpty()) folder = Env::programPath(QStringLiteral("backup"));
-    const BackupFiles::Restore outcome =
-        BackupFiles::restoreDatabase(source, QDir(Env::programDir()).absoluteFilePath(folder));
+    QString reason;
+    const BackupFiles::Restore outcome = BackupFiles::restoreDatabase(
+        source, QDir(Env::programDir()).absoluteFilePath(folder), &reason);
     notice.close();
     switch (outcome) {
         case BackupFiles::Restore::NotOurs:
             Msg::info(QStringLiteral("所选文件不是本系统的数据文件,不能恢复！"), kCaption);
+            return;
+        case BackupFiles::Restore::Unreadable:
+            Msg::info(QStringLiteral("无法读取文件“%1”：%2，不能恢复！")
+                          .arg(QDir::toNativeSeparators(source), reason),
+                      kCaption);
             return;
         case BackupFiles::Restore::Busy:
             throw DbError(QString::fromUtf8(kDatabaseBusy));

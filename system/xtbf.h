@@ -21,9 +21,9 @@ inline const QString kBackupName = QStringLiteral("qelvDemo.mdb");
 // systems included).
 bool sameFile(const QString& a, const QString& b);
 
-// True when the file opens as a sound database of this system: its tables and columns exactly
-// the program's, no code of its own (see Schema::differences), text in UTF-8. It is read without
-// changing it.
+// True when the file opens as a sound database of this system: SQLite's full integrity check
+// passed, its tables and columns exactly the program's, no code of its own (see
+// Schema::differences), text in UTF-8. It is read without changing it.
 bool isOwnDatabase(const QString& path);
 
 // Copies the database src to dst through SQLite, so that the copy is one consistent state even
@@ -31,16 +31,26 @@ bool isOwnDatabase(const QString& path);
 // Refuses to copy a file onto itself.
 bool copyDatabase(const QString& src, const QString& dst);
 
-enum class Restore { Done, NotOurs, Busy, Failed };
+enum class Restore { Done, NotOurs, Busy, Failed, Unreadable };
 
-// Takes the database file src in, in place of the data of the program's open connection. Only a
-// private copy of src is checked and taken in, so that a file put under its name after the check
-// never gets in. The data it replaces is first kept under a dated name in keepFolder. SQLite
-// then writes the checked data into the live database under its write lock, waiting for other
-// copies of the program as a save does: they see the new data at their next statement, and none
-// of their writes can land anywhere but in the live file. Anything but Done leaves the live data
-// untouched; Busy when the write lock could not be had in time.
-Restore restoreDatabase(const QString& src, const QString& keepFolder);
+// Takes the database file src in, in place of the data of the program's open connection.
+// Only a plain file is read, read-only and by SQLite, into a private copy: one committed state
+// of it (commits still in its -wal included, another program's write under way waited for),
+// its own pages and nothing beyond them. Only that copy is checked and taken in, so that a file
+// put under src's name afterwards never gets in; it must pass SQLite's full integrity check and
+// the program's schema, and loses SQLite's statistics. The data it replaces is first kept under
+// a dated name in keepFolder. SQLite then writes the checked data into the live database under
+// its write lock, waiting for other copies of the program as a save does: they see the new data
+// at their next statement, and none of their writes can land anywhere but in the live file. No
+// record key is handed out twice: each table's key sequence becomes the larger of the replaced
+// one and the restored table's largest key. Anything but Done leaves the live data untouched;
+// Busy when src or the live database stayed locked past the busy wait; Unreadable when src
+// cannot be read, with the reason in Chinese.
+Restore restoreDatabase(const QString& src, const QString& keepFolder, QString* reason = nullptr);
+
+// Removes the private copies that interrupted restores left beside the live file; those of a
+// restore under way stay.
+void removeLeftovers();
 
 // Tests: called after each copy (a backup, the exit copy, the private copy a restore checks and
 // takes in) with its outcome; may change dst or src and returns the outcome to report.
