@@ -12,10 +12,14 @@
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTest>
 #include <limits>
 
+#include "core/env.h"
 #include "db/dbware.h"
+#include "operations/pcgl.h"
+#include "operations/xzpc.h"
 #include "support/fixture.h"
 #include "support/othercopy.h"
 #include "system/xtbf.h"
@@ -297,6 +301,37 @@ class RestoreFilesTest : public QObject {
         QCOMPARE(
             deskC.scalar(QStringLiteral("select iid from cl_sscdb where sscd='C'")).toLongLong(),
             x + 1);
+    }
+
+    // The same through the dispatch dialog: A's correction saved after the restore and C's new
+    // dispatch (which drew X's number again) are both kept, and A is not told "修改成功！".
+    void correctionAcrossARestore() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        f.loginAs(QStringLiteral("admin"));
+        const QString backup = f.dir() + QStringLiteral("old.mdb");
+        QVERIFY(BackupFiles::copyDatabase(f.dbPath(), backup));
+        OtherCopy deskC(f.dbPath(), QStringLiteral("desk C"));
+        const QString insert = QStringLiteral(
+            "insert into x_pcdjb(djh,sqdrq,sqr) values('PC2403050010001','2024-03-05 08:00:00',?)");
+        Fixture::exec(insert, {QStringLiteral("ALPHA")});
+        TFormpcgl list;
+        list.show();
+        onModal<TFormxzpc>([&](TFormxzpc* d) {
+            QCOMPARE(BackupFiles::restoreDatabase(backup, f.dir() + QStringLiteral("kept")),
+                     Restore::Done);
+            deskC.exec(insert, {QStringLiteral("CHARLIE")});
+            d->Edit3->setText(QStringLiteral("BRAVO"));
+            d->BitBtn3->click();
+        });
+        list.spSkinButton4->click();
+        QSqlQuery q = Fixture::exec(QStringLiteral("select sqr from x_pcdjb order by iid"));
+        QStringList kept;
+        while (q.next()) kept << q.value(0).toString();
+        QCOMPARE(kept, (QStringList{"CHARLIE", "BRAVO"}));
+        QVERIFY(!f.msgs.saw(QStringLiteral("修改成功！")));
+        QVERIFY(f.msgs.last().startsWith(QStringLiteral("单号已被占用，本单已保存为：")));
+        Env::setNow({});
     }
 
     // A file the program may not read is named with the reason, not blamed for its content.
