@@ -623,9 +623,19 @@ int DataSet::fill(int row, int towards) const {
             })) {
             const int c = got.rows;
             const int keep = std::min(c, int(kPageRows));
-            Page page = got;
+            const int width = got.width;
+            Page page = std::move(got);
             page.rows = keep;
-            page.cells.resize(qsizetype(keep) * got.width);
+            if (backward) {
+                // The rows came last first; the page holds those nearest the rows below.
+                QVector<Cell> cells(qsizetype(keep) * width);
+                for (int r = 0; r < keep; ++r)
+                    std::copy_n(page.cells.constData() + qsizetype(r) * width, width,
+                                cells.data() + qsizetype(keep - 1 - r) * width);
+                page.cells = std::move(cells);
+            } else {
+                page.cells.resize(qsizetype(keep) * width);
+            }
             if (!bounded) {
                 page.first = a;
                 hold(std::move(page));
@@ -639,18 +649,8 @@ int DataSet::fill(int row, int towards) const {
             // numbers as they are, counted from the side read from, and the rows below move.
             const int gap = b - a;
             const int delta = c <= kPageRows ? c - gap : std::max(0, c - gap);
-            if (backward) {
-                // The rows came last first; the page holds those nearest the rows below.
-                for (int r = 0; r < keep; ++r)
-                    std::copy_n(got.cells.constData() + qsizetype(r) * got.width, got.width,
-                                page.cells.data() + qsizetype(keep - 1 - r) * got.width);
-                shift(a, delta);
-                page.first = b + delta - keep;
-            } else {
-                shift(delta > 0 ? b : b + delta, delta);
-                page.first = a;
-            }
-            hold(std::move(page));
+            page.first = backward ? b + delta - keep : a;
+            shift(backward ? a : (delta > 0 ? b : b + delta), delta, std::move(page));
             // Read backward, the row asked for is counted from the rows below it.
             return backward ? row + delta : row;
         }
@@ -674,8 +674,7 @@ int DataSet::fill(int row, int towards) const {
     return row;
 }
 
-void DataSet::shift(int at, int delta) const {
-    if (delta == 0) return;
+void DataSet::shift(int at, int delta, Page page) const {
     for (Page& p : pages_)
         if (p.first >= at) p.first += delta;
     known_ += delta;
@@ -683,13 +682,15 @@ void DataSet::shift(int at, int delta) const {
         current_ += delta;
     else if (current_ >= at)
         current_ = at;  // its row is gone: the one after it
-    emit const_cast<DataSet*>(this)->rowsShifted(at, delta);
+    // Held before the rows are announced: whoever hears of them may read them at once.
+    hold(std::move(page));
+    if (delta != 0) emit const_cast<DataSet*>(this)->rowsShifted(at, delta);
 }
 
 void DataSet::endAt(int rows) const {
     atEnd_ = true;
     if (rows < known_)
-        shift(rows, rows - known_);
+        shift(rows, rows - known_, Page());
     else
         learn(rows);
 }

@@ -207,8 +207,9 @@ class DataSet : public QObject {
     // false.
     void walk(int from, int count, const RowFn& fn) const;
     void hold(Page page) const;
-    // Renumbers the rows from `at` on by `delta` (see rowsShifted).
-    void shift(int at, int delta) const;
+    // Renumbers the rows from `at` on by `delta` (see rowsShifted), holding `page` (numbered
+    // anew) before it tells.
+    void shift(int at, int delta, Page page) const;
     // The list ends after `rows` rows.
     void endAt(int rows) const;
     // The page of a row and the row's place in it (reading it when needed); null when none.
