@@ -77,6 +77,12 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+// A text as stored, bound as its bytes: text that is not clean UTF-8 (kept from older files)
+// would come back changed through UTF-16, and then match no stored row.
+struct StoredText {
+    QByteArray bytes;
+};
+
 // One statement stepped to its end or until dropped; finalized on every way out, so that it
 // never holds the database past the call that made it.
 class Stepper {
@@ -114,6 +120,12 @@ class Stepper {
     void bind(int i, const QVariant& v) {
         if (v.isNull() || !v.isValid()) {
             sqlite3_bind_null(stmt_, i);
+            return;
+        }
+        if (v.metaType() == QMetaType::fromType<StoredText>()) {
+            const QByteArray b = v.value<StoredText>().bytes;
+            sqlite3_bind_text(stmt_, i, b.constData(), static_cast<int>(b.size()),
+                              SQLITE_TRANSIENT);
             return;
         }
         switch (v.typeId()) {
@@ -415,7 +427,8 @@ bool DataSet::checkKey() const {
     }
 }
 
-QStringList DataSet::keySegments(int row, bool backward, QHash<QString, QVariant>& binds) const {
+QStringList DataSet::keySegments(int row, bool backward, QHash<QString, QVariant>& binds,
+                                 const QString& prefix) const {
     int at = 0;
     const Page* page = heldPage(row, at);
     if (!page) return {};
@@ -424,12 +437,12 @@ QStringList DataSet::keySegments(int row, bool backward, QHash<QString, QVariant
     QVector<bool> isNull, desc;
     for (int i = 0; i < n; ++i) {
         const SortTerm& t = order_[i];
-        const QVariant v = page->value(at, t.column);
+        const QVariant v = page->stored(at, t.column);
         name << quotedName(fields_[t.column]);
         compared << (t.collation.isEmpty()
                          ? name.last()
                          : name.last() + QStringLiteral(" collate ") + t.collation);
-        value << QStringLiteral(":tarvo_key%1").arg(i);
+        value << QStringLiteral(":%1%2").arg(prefix).arg(i);
         isNull << (v.isNull() || !v.isValid());
         desc << (t.desc != backward);
         if (!isNull.last()) binds.insert(value.last().mid(1), v);
@@ -467,6 +480,44 @@ QStringList DataSet::keySegments(int row, bool backward, QHash<QString, QVariant
     return {values};
 }
 
+bool DataSet::readKeyed(int lower, int upper, bool backward, int limit,
+                        const std::function<bool(const RawRow&)>& fn) const {
+    QHash<QString, QVariant> binds = params_;
+    const int fromRow = backward ? upper : lower;
+    const int toRow = backward ? lower : upper;
+    QStringList from{QString()};
+    if (fromRow >= 0) {
+        from = keySegments(fromRow, backward, binds, QStringLiteral("tarvo_from"));
+        if (from.isEmpty()) return false;
+    }
+    QString within;
+    if (toRow >= 0) {
+        const QStringList to = keySegments(toRow, !backward, binds, QStringLiteral("tarvo_to"));
+        if (to.isEmpty()) return false;
+        within = u'(' + to.join(QStringLiteral(") or (")) + u')';
+    }
+    const QString base = QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_));
+    const QString order = QStringLiteral(" order by ") + orderText(order_, backward);
+    int got = 0;
+    for (const QString& segment : from) {
+        const int left = limit < 0 ? -1 : limit - got;
+        if (left == 0) break;
+        QStringList conditions;
+        if (!segment.isEmpty()) conditions << u'(' + segment + u')';
+        if (!within.isEmpty()) conditions << within;
+        QString text = base;
+        if (!conditions.isEmpty())
+            text += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+        Stepper st(text + order + QStringLiteral(" limit %1").arg(left), binds);
+        const RawRow row(st.statement());
+        while (st.next()) {
+            ++got;
+            if (!fn(row)) return true;
+        }
+    }
+    return true;
+}
+
 void DataSet::walk(int from, int count, const RowFn& fn) const {
     auto learnFields = [this](const Stepper& st) {
         fields_.clear();
@@ -484,22 +535,9 @@ void DataSet::walk(int from, int count, const RowFn& fn) const {
     }
     if (count == 0) return;
     if (from > 0 && isHeld(from - 1) && keyed()) {
-        QHash<QString, QVariant> binds = params_;
-        const QStringList segments = keySegments(from - 1, false, binds);
-        if (!segments.isEmpty()) {
-            const QString base = QStringLiteral("select * from (\n%1\n) where ").arg(bareSql(sql_));
-            const QString order = QStringLiteral(" order by ") + orderText(order_, false);
-            int r = from;
-            for (const QString& segment : segments) {
-                const int left = count < 0 ? -1 : from + count - r;
-                if (left == 0) break;
-                Stepper st(base + segment + order + QStringLiteral(" limit %1").arg(left), binds);
-                const RawRow row(st.statement());
-                while (st.next())
-                    if (!fn(r++, row)) return;
-            }
+        int r = from;
+        if (readKeyed(from - 1, -1, false, count, [&](const RawRow& row) { return fn(r++, row); }))
             return;
-        }
     }
     std::optional<Stepper> st;
     st.emplace(runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(from), params_);
@@ -515,12 +553,14 @@ void DataSet::walk(int from, int count, const RowFn& fn) const {
 }
 
 void DataSet::hold(Page page) const {
+    if (page.rows == 0) return;
     page.used = ++tick_;
-    for (Page& p : pages_)
-        if (p.index == page.index) {
-            p = std::move(page);
-            return;
-        }
+    // Rows read again take the place of what was held of them.
+    const int end = page.first + page.rows;
+    pages_.erase(std::remove_if(
+                     pages_.begin(), pages_.end(),
+                     [&](const Page& p) { return p.first < end && page.first < p.first + p.rows; }),
+                 pages_.end());
     if (pages_.size() >= kHeldPages) {
         auto oldest =
             std::min_element(pages_.begin(), pages_.end(),
@@ -532,84 +572,159 @@ void DataSet::hold(Page page) const {
 }
 
 int DataSet::readRows(int first, int count) const {
-    if (wrapped_ && count == kPageRows && first > 0 && !isHeld(first - 1) &&
-        isHeld(first + kPageRows) && keyed())
-        return readPageBefore(first);
     int got = 0;
     Page page;
-    page.index = first / kPageRows;
+    page.first = first;
     walk(first, count, [&](int, const RawRow& raw) {
         page.append(raw);
         ++got;
         if (page.rows == kPageRows) {
-            const int nextIndex = page.index + 1;
+            const int next = page.first + kPageRows;
             hold(std::move(page));
             page = Page();
-            page.index = nextIndex;
+            page.first = next;
         }
         return true;
     });
-    if (page.rows > 0 || got == 0) hold(std::move(page));
-    return got;
-}
-
-int DataSet::readPageBefore(int first) const {
-    QHash<QString, QVariant> binds = params_;
-    const QStringList segments = keySegments(first + kPageRows, true, binds);
-    const QString base = QStringLiteral("select * from (\n%1\n) where ").arg(bareSql(sql_));
-    const QString order = QStringLiteral(" order by ") + orderText(order_, true);
-    Page backwards;
-    for (const QString& segment : segments) {
-        const int left = kPageRows - backwards.rows;
-        if (left == 0) break;
-        Stepper st(base + segment + order + QStringLiteral(" limit %1").arg(left), binds);
-        const RawRow raw(st.statement());
-        while (st.next()) backwards.append(raw);
-    }
-    // The rows came last first.
-    Page page = backwards;
-    page.index = first / kPageRows;
-    for (int r = 0; r < backwards.rows; ++r)
-        std::copy_n(backwards.cells.constData() + r * backwards.width, backwards.width,
-                    page.cells.data() + (backwards.rows - 1 - r) * backwards.width);
-    const int got = page.rows;
     hold(std::move(page));
     return got;
 }
 
+int DataSet::fill(int row, int towards) const {
+    // The held pages on either side of the row: the rows between them are what is read.
+    const Page* above = nullptr;
+    const Page* below = nullptr;
+    for (const Page& p : pages_) {
+        if (p.first + p.rows <= row) {
+            if (!above || p.first > above->first) above = &p;
+        } else if (p.first > row) {
+            if (!below || p.first < below->first) below = &p;
+        }
+    }
+    const int a = above ? above->first + above->rows : 0;
+    const int lower = above ? a - 1 : -1;
+    const int upper = below ? below->first : -1;
+    // The end of a list read to its end bounds the rows as a held page does.
+    const bool bounded = below || atEnd_;
+    const int b = below ? below->first : known_;
+    const bool nearAbove = row - a < kPageRows;
+    const bool nearBelow = bounded && b - row <= kPageRows;
+    if (keyed() && (nearAbove || nearBelow)) {
+        // A row walked to is counted from the row it was walked from; another from the nearer
+        // side.
+        const bool backward =
+            !nearAbove || (nearBelow && (towards < 0 || (towards == 0 && b - row <= row - a)));
+        // One row more than a page tells whether more rows lie between than were counted.
+        const int limit = bounded ? kPageRows + 1 : kPageRows;
+        Page got;
+        if (readKeyed(lower, upper, backward, limit, [&](const RawRow& raw) {
+                got.append(raw);
+                return true;
+            })) {
+            const int c = got.rows;
+            const int keep = std::min(c, int(kPageRows));
+            const int width = got.width;
+            Page page = std::move(got);
+            page.rows = keep;
+            if (backward) {
+                // The rows came last first; the page holds those nearest the rows below.
+                QVector<Cell> cells(qsizetype(keep) * width);
+                for (int r = 0; r < keep; ++r)
+                    std::copy_n(page.cells.constData() + qsizetype(r) * width, width,
+                                cells.data() + qsizetype(keep - 1 - r) * width);
+                page.cells = std::move(cells);
+            } else {
+                page.cells.resize(qsizetype(keep) * width);
+            }
+            if (!bounded) {
+                page.first = a;
+                hold(std::move(page));
+                if (c < limit)
+                    endAt(a + c);
+                else
+                    learn(a + c);
+                return row;
+            }
+            // Every row between came (or more than a page did): the rows between take as many
+            // numbers as they are, counted from the side read from, and the rows below move.
+            const int gap = b - a;
+            const int delta = c <= kPageRows ? c - gap : std::max(0, c - gap);
+            page.first = backward ? b + delta - keep : a;
+            shift(backward ? a : (delta > 0 ? b : b + delta), delta, std::move(page));
+            // Read backward, the row asked for is counted from the rows below it.
+            return backward ? row + delta : row;
+        }
+    }
+    // Far from every held row (or without a key): by offset, a page of its own.
+    const int start = row - row % kPageRows;
+    const int count = below ? std::min(int(kPageRows), b - start) : int(kPageRows);
+    const int got = readRows(start, count);
+    if (!bounded) {
+        if (got == count) {
+            learn(start + got);
+        } else if (got > 0) {
+            endAt(start + got);
+        } else {
+            // The rows end before that page; where exactly, the database counts.
+            Stepper st(QStringLiteral("select count(*) from (\n%1\n)").arg(bareSql(sql_)), params_);
+            const int total = st.next() ? sqlite3_column_int(st.statement(), 0) : 0;
+            endAt(std::clamp(total, a, start));
+        }
+    }
+    return row;
+}
+
+void DataSet::shift(int at, int delta, Page page) const {
+    for (Page& p : pages_)
+        if (p.first >= at) p.first += delta;
+    known_ += delta;
+    if (current_ >= at - std::min(delta, 0))
+        current_ += delta;
+    else if (current_ >= at)
+        current_ = at;  // its row is gone: the one after it
+    // Held before the rows are announced: whoever hears of them may read them at once.
+    hold(std::move(page));
+    if (delta != 0) emit const_cast<DataSet*>(this)->rowsShifted(at, delta);
+}
+
+void DataSet::endAt(int rows) const {
+    atEnd_ = true;
+    if (rows < known_)
+        shift(rows, rows - known_, Page());
+    else
+        learn(rows);
+}
+
 const DataSet::Page* DataSet::heldPage(int row, int& at) const {
-    if (row < 0) return nullptr;
-    const int index = row / kPageRows;
     for (const Page& p : pages_)
-        if (p.index == index) {
-            at = row % kPageRows;
-            return at < p.rows ? &p : nullptr;
+        if (row >= p.first && row < p.first + p.rows) {
+            at = row - p.first;
+            return &p;
         }
     return nullptr;
 }
 
 const DataSet::Page* DataSet::pageOf(int row, int& at) const {
     if (row < 0 || !open_) return nullptr;
-    const int index = row / kPageRows;
-    auto find = [&]() -> const Page* {
+    auto find = [&](int r) -> const Page* {
         for (Page& p : pages_)
-            if (p.index == index) {
+            if (r >= p.first && r < p.first + p.rows) {
                 p.used = ++tick_;
-                at = row % kPageRows;
-                return at < p.rows ? &p : nullptr;
+                at = r - p.first;
+                return &p;
             }
         return nullptr;
     };
-    for (const Page& p : pages_)
-        if (p.index == index) return find();
+    if (const Page* p = find(row)) return p;
     if (atEnd_ && row >= known_) return nullptr;
+    int now = row;
     try {
-        readRows(index * kPageRows, kPageRows);
+        now = fill(row);
     } catch (const Error&) {
         // A page that cannot be read again shows empty; the next action reports the error.
         return nullptr;
     }
-    return find();
+    return now < 0 ? nullptr : find(now);
 }
 
 int DataSet::heldRows() const {
@@ -618,11 +733,11 @@ int DataSet::heldRows() const {
     return n;
 }
 
-void DataSet::learn(int rows) {
+void DataSet::learn(int rows) const {
     if (rows <= known_) return;
     const int first = known_;
     known_ = rows;
-    emit rowsFetched(first, rows - 1);
+    emit const_cast<DataSet*>(this)->rowsFetched(first, rows - 1);
 }
 
 void DataSet::open() {
@@ -699,28 +814,9 @@ bool DataSet::isEmpty() {
 bool DataSet::hasRow(int row) {
     if (row < 0) return false;
     while (row >= known_ && canFetchMore()) {
-        const int index = row / kPageRows;
-        const Page* page = nullptr;
-        for (const Page& p : pages_)
-            if (p.index == index) page = &p;
-        if (!page) {
-            readRows(index * kPageRows, kPageRows);
-            for (const Page& p : pages_)
-                if (p.index == index) page = &p;
-        }
-        const int n = page ? page->rows : 0;
-        if (n == 0) {
-            // The rows end before that page; where exactly, the database counts.
-            if (index * kPageRows > known_) {
-                const qint64 total = countRows();
-                atEnd_ = true;
-                learn(static_cast<int>(total));
-            }
-            atEnd_ = true;
-            break;
-        }
-        if (n < kPageRows) atEnd_ = true;
-        learn(index * kPageRows + n);
+        const int was = known_;
+        fill(row);  // a row far below is read by itself, not through every page before it
+        if (known_ <= was && !atEnd_) break;  // nothing came and no end: never loop
     }
     return row < known_;
 }
@@ -928,8 +1024,17 @@ void DataSet::Page::append(const RawRow& row) {
                 if (cleanUtf8(t)) {
                     keep(*cell, t);
                 } else {
+                    // Shown as SQLite reads it, kept also as stored (its size, then its bytes,
+                    // then the UTF-16) for a page read on from it.
+                    const QByteArray stored(t.data(), t.size());
+                    const QByteArrayView utf16 = row.utf16(i);
+                    const quint32 size = static_cast<quint32>(stored.size());
                     cell->kind = kUtf16;
-                    keep(*cell, row.utf16(i));
+                    cell->offset = bytes.size();
+                    cell->size = static_cast<quint32>(utf16.size());
+                    bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+                    bytes.append(stored);
+                    bytes.append(utf16.data(), utf16.size());
                 }
                 break;
             }
@@ -954,9 +1059,26 @@ QVariant DataSet::Page::value(int row, int column) const {
             return QVariant(QByteArray(b.data(), b.size()));
         case RawRow::Text:
             return QVariant(textOf(b));
-        default:
-            return QVariant(textOf16(b));
+        default: {
+            quint32 stored = 0;
+            std::memcpy(&stored, b.data(), sizeof stored);
+            return QVariant(textOf16(QByteArrayView(b.data() + sizeof stored + stored, c.size)));
+        }
     }
+}
+
+QVariant DataSet::Page::stored(int row, int column) const {
+    if (row < 0 || row >= rows || column < 0 || column >= width) return {};
+    const Cell& c = cells[row * width + column];
+    if (c.kind == RawRow::Text)
+        return QVariant::fromValue(StoredText{QByteArray(bytes.constData() + c.offset, c.size)});
+    if (c.kind == kUtf16) {
+        quint32 size = 0;
+        std::memcpy(&size, bytes.constData() + c.offset, sizeof size);
+        return QVariant::fromValue(
+            StoredText{QByteArray(bytes.constData() + c.offset + sizeof size, size)});
+    }
+    return value(row, column);
 }
 
 bool DataSet::Page::isAscii(int row, int column) const {
@@ -973,6 +1095,15 @@ bool DataSet::Page::isAscii(int row, int column) const {
 
 void DataSet::setCurrent(int row) {
     hasRow(row);
+    // Reading the row's page may renumber the rows (another copy wrote between held pages):
+    // the current row is the one asked for, under its new number.
+    int at = 0;
+    if (row > 0 && !heldPage(row, at)) {
+        try {
+            if (open_ && !(atEnd_ && row >= known_)) row = fill(row, row < current_ ? -1 : 1);
+        } catch (const Error&) {
+        }
+    }
     current_ = std::max(0, row);
     emit currentChanged(current_);
 }
@@ -996,17 +1127,17 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
                        : v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
     };
     // The pages held from the first on answer without a statement.
-    for (int index = 0;; ++index) {
-        const Page* page = nullptr;
-        for (const Page& p : pages_)
-            if (p.index == index) page = &p;
-        if (!page) break;
+    for (int r = 0;;) {
+        int at = 0;
+        const Page* page = heldPage(r, at);
+        if (!page || at != 0) break;
         for (int k = 0; k < page->rows; ++k)
             if (same(page->value(k, col))) {
-                setCurrent(index * kPageRows + k);
+                setCurrent(r + k);
                 return true;
             }
-        if (page->rows < kPageRows) return false;
+        r += page->rows;
+        if (atEnd_ && r >= known_) return false;
     }
     // Otherwise one pass over the statement reading that field only.
     Stepper st(runSql(), params_);
@@ -1076,10 +1207,7 @@ void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
         if (col < 0 || col >= fields_.size()) continue;
         // Chinese text sorts in pinyin order; a column of numbers, dates or codes keeps the
         // plain order, which the collation would only slow down.
-        bool chinese = false;
-        for (const Page& p : pages_)
-            for (int r = 0; r < p.rows && !chinese; ++r) chinese = !p.isAscii(r, col);
-        terms.push_back({col, chinese ? QStringLiteral("PINYIN") : QString(), !asc});
+        terms.push_back({col, chineseColumn(col) ? QStringLiteral("PINYIN") : QString(), !asc});
     }
     if (!wrapped_) return;  // a statement that cannot be wrapped keeps its order
     const QVector<SortTerm> previous = titleOrder_;
@@ -1098,6 +1226,35 @@ void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
     atEnd_ = got < kPageRows;
     current_ = 0;
     emit reset();
+}
+
+bool DataSet::chineseColumn(int column) const {
+    // The rows held answer at once when they hold such text.
+    for (const Page& p : pages_)
+        for (int r = 0; r < p.rows; ++r)
+            if (!p.isAscii(r, column)) return true;
+    if (!wrapped_) return false;
+    try {
+        // A column declared for numbers holds no text to order.
+        {
+            Stepper st(QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_)), params_);
+            const char* declared = sqlite3_column_decltype(st.statement(), column);
+            const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
+            if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL")) ||
+                type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB")))
+                return false;
+        }
+        // Otherwise whatever the list holds in it, beyond the rows held: a text whose
+        // characters are fewer than its bytes.
+        const QString name = quotedName(fields_[column]);
+        Stepper st(QStringLiteral("select 1 from (\n%1\n) where typeof(%2) = 'text' and "
+                                  "length(%2) <> length(cast(%2 as blob)) limit 1")
+                       .arg(bareSql(sql_), name),
+                   params_);
+        return st.next();
+    } catch (const DbError&) {
+        return true;  // the pinyin order is right for any text, only slower
+    }
 }
 
 namespace {

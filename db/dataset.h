@@ -54,9 +54,13 @@ class RawRow {
 // when a row of it is asked for. An empty result reads as empty text and zero.
 //
 // A page next to a held one is read from the row beside it (the rows after, or before, that
-// row's sort values and `iid`), so that every page costs the same however far down the list;
-// this needs rows of one table with its `iid` and an order of result columns. Other statements,
-// and a page far from every held one, are read by offset.
+// row's sort values and `iid`, bound as stored), so that every page costs the same however far
+// down the list; this needs rows of one table with its `iid` and an order of result columns.
+// Rows read between two held pages (or between a held page and either end of a list read to
+// its end) are all the rows between their keys: when another copy of the program added or
+// removed rows there meanwhile, the rows below are renumbered (rowsShifted), so that a walk
+// either way shows every row nobody touched exactly once. Other statements, and a page far
+// from every held one, are read by offset.
 class DataSet : public QObject {
     Q_OBJECT
   public:
@@ -146,6 +150,10 @@ class DataSet : public QObject {
   signals:
     void reset();  // closed, reopened or re-sorted
     void rowsFetched(int first, int last);
+    // Another copy of the program added (or removed) rows between two held pages: `delta`
+    // rows are new from `at` on (when negative, the rows [at, at - delta) are gone), and the
+    // rows after them are renumbered.
+    void rowsShifted(int at, int delta);
     void currentChanged(int row);
 
   private:
@@ -161,7 +169,7 @@ class DataSet : public QObject {
         quint8 kind = 0;   // RawRow::Kind, or kUtf16 for a text kept as UTF-16
     };
     struct Page {
-        int index = 0;
+        int first = 0;  // row number of its first row
         quint64 used = 0;
         int rows = 0;
         int width = 0;
@@ -169,6 +177,8 @@ class DataSet : public QObject {
         QByteArray bytes;
         void append(const RawRow& row);
         QVariant value(int row, int column) const;
+        // The value as stored, to bind in a statement: text as its bytes.
+        QVariant stored(int row, int column) const;
         bool isAscii(int row, int column) const;  // text of only ASCII characters, or no text
     };
     // One column of an order: its index among the fields, its collation, its direction.
@@ -180,15 +190,28 @@ class DataSet : public QObject {
     using RowFn = std::function<bool(int, const RawRow&)>;
     void prepare(QSqlQuery& q, const QString& text) const;
     [[noreturn]] void raise(const QSqlQuery& q) const;
-    // Reads `count` rows from `first` (a page start; -1 count: to the end) into held pages;
-    // returns how many rows came.
+    // Reads `count` rows from `first` (-1 count: to the end) into held pages, joined to the
+    // row before `first` when it is held; returns how many rows came.
     int readRows(int first, int count) const;
-    // Reads the page that ends where the held page after it begins.
-    int readPageBefore(int first) const;
+    // Reads the page that holds `row` (not held), joined by key to the held rows beside it where
+    // it can; returns the number `row` has afterwards (rows may have been renumbered), -1 when
+    // no row is left there. `towards` is the way a walk came to the row: -1 up, 1 down.
+    int fill(int row, int towards = 0) const;
+    // The rows strictly after the row `lower` (-1: from the first) and strictly before the row
+    // `upper` (-1: to the last), both held, in the list's order (backward: last first), at most
+    // `limit` (-1: all), each handed to `fn` until it returns false. False when a held row has
+    // no key to read from.
+    bool readKeyed(int lower, int upper, bool backward, int limit,
+                   const std::function<bool(const RawRow&)>& fn) const;
     // Steps `count` rows from `from` (-1: to the end), handing each to `fn` until it returns
     // false.
     void walk(int from, int count, const RowFn& fn) const;
     void hold(Page page) const;
+    // Renumbers the rows from `at` on by `delta` (see rowsShifted), holding `page` (numbered
+    // anew) before it tells.
+    void shift(int at, int delta, Page page) const;
+    // The list ends after `rows` rows.
+    void endAt(int rows) const;
     // The page of a row and the row's place in it (reading it when needed); null when none.
     const Page* pageOf(int row, int& at) const;
     const Page* heldPage(int row, int& at) const;  // without reading
@@ -196,7 +219,7 @@ class DataSet : public QObject {
         int at = 0;
         return heldPage(row, at) != nullptr;
     }
-    void learn(int rows);  // rows now known to exist; announces them
+    void learn(int rows) const;  // rows now known to exist; announces them
     // Settles the order of the rows once the fields are known; true when the statement must
     // now name it itself.
     bool resolveOrder() const;
@@ -205,7 +228,12 @@ class DataSet : public QObject {
     QString orderText(const QVector<SortTerm>& terms, bool reversed) const;
     // The statements that give the rows after `row` in order (before it, in reverse order),
     // each with the values it binds added to `binds`.
-    QStringList keySegments(int row, bool backward, QHash<QString, QVariant>& binds) const;
+    // `prefix` names the bound values.
+    QStringList keySegments(int row, bool backward, QHash<QString, QVariant>& binds,
+                            const QString& prefix) const;
+    // Whether a title click on a column sorts it in Chinese order: a column of text that holds
+    // text beyond ASCII anywhere in the list.
+    bool chineseColumn(int column) const;
 
     QString name_;
     QString sql_;
@@ -220,10 +248,10 @@ class DataSet : public QObject {
     mutable QStringList fields_;
     mutable QVector<Page> pages_;
     mutable quint64 tick_ = 0;
-    int known_ = 0;
+    mutable int known_ = 0;
     bool open_ = false;
-    bool atEnd_ = true;
-    int current_ = 0;
+    mutable bool atEnd_ = true;
+    mutable int current_ = 0;
     int rowsAffected_ = 0;
     qint64 lastInsertId_ = 0;
 };

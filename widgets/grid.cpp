@@ -29,6 +29,7 @@ DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 void DataSetModel::setDataSet(DataSet* ds) {
     disconnect(resetConn_);
     disconnect(fetchConn_);
+    disconnect(shiftConn_);
     ds_ = ds;
     if (ds_) {
         resetConn_ = connect(ds_, &DataSet::reset, this, [this] { reload(); });
@@ -37,6 +38,19 @@ void DataSetModel::setDataSet(DataSet* ds) {
             beginInsertRows({}, rows_, last);
             rows_ = last + 1;
             endInsertRows();
+        });
+        shiftConn_ = connect(ds_, &DataSet::rowsShifted, this, [this](int at, int delta) {
+            // Rows another copy of the program added or removed between two pages read at
+            // different times: the view keeps its current row on the same record.
+            if (delta > 0) {
+                beginInsertRows({}, at, at + delta - 1);
+                rows_ += delta;
+                endInsertRows();
+            } else if (delta < 0) {
+                beginRemoveRows({}, at, at - delta - 1);
+                rows_ += delta;
+                endRemoveRows();
+            }
         });
     }
     reload();

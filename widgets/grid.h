@@ -69,7 +69,7 @@ class DataSetModel : public QAbstractTableModel {
     QVector<int> fieldIndex_;
     QVector<QPair<int, bool>> markers_;
     int rows_ = 0;
-    QMetaObject::Connection resetConn_, fetchConn_;
+    QMetaObject::Connection resetConn_, fetchConn_, shiftConn_;
 };
 
 class GridFooter;

@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
+#include <functional>
+#include <random>
 #include <thread>
 
 #include "core/errors.h"
@@ -14,6 +16,7 @@
 #include "db/dbware.h"
 #include "masterdata/xzsscd.h"
 #include "support/fixture.h"
+#include "widgets/grid.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -135,6 +138,30 @@ QVector<qint64> column(const QString& sql, int col = 0) {
     if (!q.exec(sql)) qFatal("%s", qPrintable(q.lastError().text()));
     while (q.next()) out << q.value(col).toLongLong();
     return out;
+}
+
+// The rows of a list walked as the grid walks them, row after row through the current row:
+// down from the first, or up from the last (End).
+QVector<qint64> walkDown(DataSet& q, const std::function<void(int)>& between = {}) {
+    QVector<qint64> seen;
+    for (q.first(); !q.eof(); q.next()) {
+        seen << q.asInteger(QStringLiteral("iid"));
+        if (between) between(int(seen.size()));
+    }
+    return seen;
+}
+QVector<qint64> walkUp(DataSet& q, const std::function<void(int)>& between = {}) {
+    QVector<qint64> seen;
+    q.setCurrent(q.recordCount() - 1);
+    while (!q.eof()) {
+        const qint64 iid = q.asInteger(QStringLiteral("iid"));
+        if (!seen.isEmpty() && iid == seen.last()) break;  // nothing above: stayed on the row
+        seen << iid;
+        if (between) between(int(seen.size()));
+        if (q.current() == 0) break;
+        q.setCurrent(q.current() - 1);
+    }
+    return seen;
 }
 }  // namespace
 
@@ -316,6 +343,125 @@ class DataSetTest : public QObject {
             return true;
         });
         QCOMPARE(rest, want.mid(middle + 1));
+    }
+
+    // Texts stored in bytes that are not UTF-8 (kept from older files) continue a page as
+    // stored: a tie group of them across page boundaries is walked whole either way.
+    void tieOfStoredBytesAcrossPages() {
+        Fixture f;
+        Fixture::exec(QStringLiteral(
+            "create table tg (iid integer primary key autoincrement, djh text collate nocase)"));
+        Fixture::exec(QStringLiteral("begin"));
+        for (int i = 0; i < 900; ++i)
+            Fixture::exec(QStringLiteral("insert into tg (djh) values (cast(? as text))"),
+                          {i < 100   ? QByteArray("A") + QByteArray::number(i % 7)
+                           : i < 800 ? QByteArray::fromHex(i % 2 ? "B3B5C1BE" : "B3B5C1BEFF")
+                                     : QByteArray::fromHex("D5C5C8FD")});
+        Fixture::exec(QStringLiteral("commit"));
+        const QVector<qint64> want = column(QStringLiteral("select iid from tg order by djh, iid"));
+        DataSet q(QStringLiteral("probe"));
+        q.setSql(QStringLiteral("select * from tg order by djh"));
+        q.open();
+        QCOMPARE(walkDown(q), want);
+        q.open();
+        QVector<qint64> up = walkUp(q);
+        std::reverse(up.begin(), up.end());
+        QCOMPARE(up, want);
+    }
+
+    // Walked either way while another copy of the program adds and deletes rows anywhere,
+    // a list shows every row the other copy did not touch exactly once, and no row twice:
+    // pages read from either side join the pages held by key, read before or after the writes.
+    void walkWhileAnotherCopyWrites_data() {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("down, ties") << false << "grp";
+        QTest::newRow("up, ties") << true << "grp";
+        QTest::newRow("up, descending") << true << "grp desc, n";
+        QTest::newRow("down, descending") << false << "grp desc, n";
+    }
+    void walkWhileAnotherCopyWrites() {
+        QFETCH(bool, up);
+        QFETCH(QString, order);
+        Fixture f;
+        Fixture::exec(QStringLiteral(
+            "create table tw (iid integer primary key autoincrement, grp integer, n real)"));
+        Fixture::exec(QStringLiteral("create index tw_grp on tw (grp)"));
+        constexpr int kRows = DataSet::kPageRows * 6 + 37;
+        std::mt19937 random(11);
+        Fixture::exec(QStringLiteral("begin"));
+        for (int i = 0; i < kRows; ++i)
+            Fixture::exec(QStringLiteral("insert into tw (grp, n) values (?, ?)"),
+                          {int(random() % 12), int(random() % 5)});
+        Fixture::exec(QStringLiteral("commit"));
+        const QVector<qint64> before = column(QStringLiteral("select iid from tw"));
+
+        DataSet q(QStringLiteral("probe"));
+        DataSetModel model;
+        model.setDataSet(&q);
+        q.setSql(QStringLiteral("select * from tw order by ") + order);
+        q.open();
+        // The far end read before the walk, so that the walk meets it.
+        QVERIFY(q.valueAt(up ? 0 : q.recordCount() - 1, 0).isValid());
+
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+        other.setDatabaseName(f.dbPath());
+        QVERIFY(other.open());
+        QSet<qint64> touched;
+        auto write = [&](int step) {
+            if (step % 40 != 0) return;
+            QSqlQuery w(other);
+            QVERIFY(w.exec(QStringLiteral("begin")));
+            for (int k = 0; k < 6; ++k) {
+                QVERIFY(w.exec(QStringLiteral("insert into tw (grp, n) values (%1, %2)")
+                                   .arg(random() % 12)
+                                   .arg(random() % 5)));
+                touched << w.lastInsertId().toLongLong();
+                const qint64 gone = before[int(random() % before.size())];
+                QVERIFY(w.exec(QStringLiteral("delete from tw where iid = %1").arg(gone)));
+                touched << gone;
+            }
+            QVERIFY(w.exec(QStringLiteral("commit")));
+        };
+        const QVector<qint64> seen = up ? walkUp(q, write) : walkDown(q, write);
+        QHash<qint64, int> times;
+        for (qint64 iid : seen) ++times[iid];
+        for (auto it = times.cbegin(); it != times.cend(); ++it)
+            if (it.value() > 1)
+                QFAIL(qPrintable(QStringLiteral("row %1 shown twice").arg(it.key())));
+        for (qint64 iid : before)
+            if (!touched.contains(iid) && !times.contains(iid))
+                QFAIL(qPrintable(QStringLiteral("row %1 never shown").arg(iid)));
+        // The grid counts the rows the list now numbers.
+        QCOMPARE(model.rowCount(), q.fetchedCount());
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    }
+
+    // A title click orders a column of Chinese text in pinyin order, also when the rows held
+    // at the click are all ASCII.
+    void titleSortByWhatTheColumnHolds() {
+        Fixture f;
+        Fixture::exec(QStringLiteral(
+            "create table tn (iid integer primary key autoincrement, name text collate nocase)"));
+        Fixture::exec(QStringLiteral("begin"));
+        for (int i = 0; i < DataSet::kPageRows + 44; ++i)
+            Fixture::exec(QStringLiteral("insert into tn (name) values (?)"),
+                          {QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))});
+        for (const char* name : {"张三", "王五", "安装", "李四"})
+            Fixture::exec(QStringLiteral("insert into tn (name) values (?)"),
+                          {QString::fromUtf8(name)});
+        Fixture::exec(QStringLiteral("commit"));
+        DataSet q(QStringLiteral("probe"));
+        q.setSql(QStringLiteral("select * from tn order by iid"));
+        q.open();
+        q.sortRows({{1, true}});
+        QStringList chinese;
+        for (q.first(); !q.eof(); q.next())
+            if (!q.asString(QStringLiteral("name")).startsWith(u'n'))
+                chinese << q.asString(QStringLiteral("name"));
+        QCOMPARE(chinese.join(u' '), QStringLiteral("安装 李四 王五 张三"));
     }
 
     // A statement that cannot be read page by page (a pragma) still reads whole; a wrong one

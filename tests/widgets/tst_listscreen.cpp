@@ -424,6 +424,63 @@ class ListScreenTest : public QObject {
         QVERIFY(!s.grid()->dataModel()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
     }
 
+    // Scrolled up from the last row row by row, with the list sorted by a title, while another
+    // copy of the program adds and deletes inspections: the grid's current row goes through
+    // every row the other copy did not touch exactly once, and stays the list's current row.
+    void scrollUpWhileAnotherCopyWrites() {
+        Fixture f;
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        addInspections(DataSet::kPageRows * 4 + 13, QDate(2024, 3, 1));
+        QVector<qint64> before;
+        for (QSqlQuery q(QStringLiteral("select iid from cl_yjjlb")); q.next();)
+            before << q.value(0).toLongLong();
+        ListScreen s(nullptr, inspections());
+        s.show();
+        DBGridEh* g = s.grid();
+        QHeaderView* h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
+        g->setFocus();
+        g->setCurrentRow(s.query()->recordCount() - 1);
+
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+        other.setDatabaseName(f.dbPath());
+        QVERIFY(other.open());
+        QSet<qint64> touched;
+        QHash<qint64, int> times;
+        quint32 seed = 5;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+        for (int step = 0;; ++step) {
+            QCOMPARE(s.query()->current(), g->currentRow());
+            ++times[s.query()->asInteger(QStringLiteral("iid"))];
+            if (g->currentRow() == 0) break;
+            if (step % 50 == 0) {
+                QSqlQuery w(other);
+                QVERIFY(w.exec(QStringLiteral("begin")));
+                for (int k = 0; k < 5; ++k) {
+                    QVERIFY(w.exec(QStringLiteral("insert into cl_yjjlb(cphm, njrq, njfy) "
+                                                  "values('P%1', '2024-03-01 00:00:00', 1)")
+                                       .arg(next() % 97, 4, 10, QLatin1Char('0'))));
+                    touched << w.lastInsertId().toLongLong();
+                    const qint64 gone = before[int(next() % before.size())];
+                    QVERIFY(w.exec(QStringLiteral("delete from cl_yjjlb where iid=%1").arg(gone)));
+                    touched << gone;
+                }
+                QVERIFY(w.exec(QStringLiteral("commit")));
+            }
+            QTest::keyClick(g, Qt::Key_Up);
+            g->viewport()->repaint();
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        for (auto it = times.cbegin(); it != times.cend(); ++it)
+            if (it.value() > 1) QFAIL(qPrintable(QStringLiteral("row %1 twice").arg(it.key())));
+        for (qint64 iid : before)
+            if (!touched.contains(iid) && !times.contains(iid))
+                QFAIL(qPrintable(QStringLiteral("row %1 never shown").arg(iid)));
+    }
+
     // After an edit the list finds the edited row again, also far below the first page.
     void editRelocatesBeyondTheFirstPage() {
         Fixture f;
