@@ -226,6 +226,8 @@ void VehicleDialog::fillFleets() {
 
 void VehicleDialog::clearPhoto() {
     Edit23->clear();
+    heldPath_.clear();
+    heldPhoto_.clear();
     showPicture({});
 }
 
@@ -239,20 +241,27 @@ void VehicleDialog::showPicture(const QImage& image) {
 void VehicleDialog::choosePicture() {
     const QString path = Msg::openFile(QString(), QString(), kPictureFilter);
     if (path.isEmpty()) return;
-    const QImage image = Photo::loadFile(path);
-    if (image.isNull()) {
+    // The bytes to store are made now and held, so that a save stores the picture shown even
+    // when the file changes or goes meanwhile.
+    QByteArray photo;
+    try {
+        photo = Photo::jpegFromFile(path);
+    } catch (const Error&) {
         // The field keeps what it named before: a file that is no picture is never stored.
         Msg::show(Photo::notAPicture(path));
         return;
     }
     Edit23->setText(path);
-    showPicture(image);
+    heldPath_ = path;
+    heldPhoto_ = photo;
+    showPicture(Photo::decode(photo));
 }
 
 QByteArray VehicleDialog::chosenPhoto() const {
     const QString path = Edit23->text();
+    if (!heldPath_.isEmpty() && path == heldPath_) return heldPhoto_;
     if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-    // The file named in the field is what is stored, also when it was typed by hand.
+    // A path typed by hand is read as it stands at the save.
     return Photo::jpegFromFile(path);
 }
 

@@ -56,7 +56,8 @@ class VehicleDialog : public RecordDialog {
     void showPicture(const QImage& image);
     // Lets the operator choose a picture file: its path goes into Edit23 and it shows.
     void choosePicture();
-    // The JPEG bytes of the file named in Edit23; empty when the field is empty or names no file.
+    // The JPEG bytes to store for Edit23: those made when the file was chosen, or those of a
+    // file typed by hand; empty when the field is empty or names no file.
     QByteArray chosenPhoto() const;
 
     // The row of the photo group's buttons.
@@ -64,6 +65,8 @@ class VehicleDialog : public RecordDialog {
 
   private:
     QHBoxLayout* photoButtons_;
+    QString heldPath_;  // the file chosen last, and the bytes made of it then
+    QByteArray heldPhoto_;
 };
 
 }  // namespace tarvo

@@ -129,8 +129,8 @@ void TFormxgcl::spSkinButton4Click() {
         Msg::show(QStringLiteral("请先选择图片位置！"));
         return;
     }
-    if (!QFileInfo(path).isFile()) return;
-    const QByteArray photo = Photo::jpegFromFile(path);
+    const QByteArray photo = chosenPhoto();
+    if (photo.isEmpty()) return;
     {
         Transaction t;
         VehiclePhoto::write(storedPlate(), photo);

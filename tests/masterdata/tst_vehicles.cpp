@@ -313,6 +313,29 @@ class VehiclesTest : public QObject {
         QCOMPARE(storedPhoto(QStringLiteral("京P1")), stored);
     }
 
+    // The picture chosen is the one stored, even when its file is replaced before the save.
+    void chosenPictureHeldUntilSaved() {
+        Fixture f;
+        const QString path = f.dir() + QStringLiteral("car.jpg");
+        const auto writeFile = [&](const QImage& image) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(Photo::encodeJpeg(image, 75));
+        };
+        writeFile(picture(64, 48, Qt::darkCyan));
+        TFormcldacx s;
+        s.show();
+        f.msgs.answers.push_back(path);
+        onModal<TFormxzcl>([&](TFormxzcl* d) {
+            fillRequired(d, QStringLiteral("京P2"));
+            button(d, "BitBtn1")->click();
+            writeFile(picture(20, 10, Qt::red));
+            button(d, "spSkinButton1")->click();
+        });
+        s.spSkinButton3->click();
+        QCOMPARE(Photo::decode(storedPhoto(QStringLiteral("京P2"))).size(), QSize(64, 48));
+    }
+
     void failedSaveWritesNothing_data() {
         QTest::addColumn<bool>("refusedByDatabase");
         QTest::newRow("file is no picture") << false;
