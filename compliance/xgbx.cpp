@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "db/dbware.h"
-#include "fuel/refusal.h"
+#include "widgets/dialogs.h"
 #include "widgets/listscreen.h"
 
 namespace tarvo {
@@ -14,7 +14,8 @@ TFormxgbx::TFormxgbx(QWidget* owner) : PolicyDialog(owner, QStringLiteral("修�
 void TFormxgbx::BitBtn1Click() {
     const auto v = readFields();
     if (!v) return;
-    const bool written = writeOrRefuse([&] {
+    {
+        Transaction t;
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(
@@ -24,10 +25,13 @@ void TFormxgbx::BitBtn1Click() {
         bindRecord(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
-        if (ins->rowsAffected() == 0) throw Refusal{kRecordGone};
+        if (ins->rowsAffected() == 0) {
+            Msg::show(kRecordGone);
+            return;
+        }
         updateRows(recordId, *v);
-    });
-    if (!written) return;
+        t.commit();
+    }
     // The list behind the message holds the last 390 days.
     ListScreen::reopen(QStringLiteral("qbxcx"), kListSql, 390);
     Msg::show(QStringLiteral("修改成功！"));

@@ -5,7 +5,7 @@
 #include "core/messages.h"
 #include "db/dbware.h"
 #include "fuel/costledger.h"
-#include "fuel/refusal.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 #include "widgets/listscreen.h"
 
@@ -19,7 +19,8 @@ void TFormxggf::BitBtn1Click() {
     // No check of the kind here, and an empty period stays empty (and so is no number).
     const std::optional<Values> v = readValues(QStringLiteral("交款日期格式不对！"), false);
     if (!v) return;
-    const bool written = writeOrRefuse([&] {
+    {
+        Transaction t;
         fleetOf(v->cphm);
         DataSet* ins = dbhouse->qins;
         ins->close();
@@ -30,7 +31,10 @@ void TFormxggf::BitBtn1Click() {
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
         // Nor is a due row made again for a fee that is gone.
-        if (ins->rowsAffected() == 0) throw Refusal{kRecordGone};
+        if (ins->rowsAffected() == 0) {
+            Msg::show(kRecordGone);
+            return;
+        }
 
         CostLedger::write(recordId, CostLedger::kFee,
                           CostLedger::Entry(v->cphm, v->jfrq, v->jfje, v->jsr, CurrentFleet));
@@ -62,8 +66,8 @@ void TFormxggf::BitBtn1Click() {
         }
         in->setParam(QStringLiteral("riid"), recordId);
         in->exec();
-    });
-    if (!written) return;
+        t.commit();
+    }
     ListScreen::reopen(QStringLiteral("qgfcx"),
                        QStringLiteral("select * from cl_gfglb  order by iid "));
     Msg::show(QStringLiteral("修改成功！"));

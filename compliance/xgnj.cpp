@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "db/dbware.h"
-#include "fuel/refusal.h"
+#include "widgets/dialogs.h"
 #include "widgets/listscreen.h"
 
 namespace tarvo {
@@ -16,7 +16,8 @@ TFormxgnj::TFormxgnj(QWidget* owner) : InspectionDialog(owner, QStringLiteral("�
 void TFormxgnj::BitBtn1Click() {
     const auto v = readFields(false);
     if (!v) return;
-    const bool written = writeOrRefuse([&] {
+    {
+        Transaction t;
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(QStringLiteral(
@@ -25,10 +26,13 @@ void TFormxgnj::BitBtn1Click() {
         bindRecord(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
-        if (ins->rowsAffected() == 0) throw Refusal{kRecordGone};
+        if (ins->rowsAffected() == 0) {
+            Msg::show(kRecordGone);
+            return;
+        }
         updateRows(recordId, *v);
-    });
-    if (!written) return;
+        t.commit();
+    }
     ListScreen::reopen(QStringLiteral("qnjcx"), kListSql, 360);
     Msg::show(QStringLiteral("修改成功！"));
     accept();

@@ -3,7 +3,7 @@
 #include "core/messages.h"
 #include "db/dbware.h"
 #include "fuel/costledger.h"
-#include "fuel/refusal.h"
+#include "widgets/dialogs.h"
 #include "widgets/listscreen.h"
 
 namespace tarvo {
@@ -17,7 +17,8 @@ TFormxgwzjl::TFormxgwzjl(QWidget* owner) : ViolationDialog(owner, QStringLiteral
 void TFormxgwzjl::BitBtn1Click() {
     const std::optional<Values> v = readValues();
     if (!v) return;
-    const bool written = writeOrRefuse([&] {
+    {
+        Transaction t;
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(QStringLiteral(
@@ -26,11 +27,14 @@ void TFormxgwzjl::BitBtn1Click() {
         bind(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
         ins->exec();
-        if (ins->rowsAffected() == 0) throw Refusal{kRecordGone};
+        if (ins->rowsAffected() == 0) {
+            Msg::show(kRecordGone);
+            return;
+        }
         CostLedger::write(recordId, CostLedger::kFine,
                           CostLedger::Entry(v->cphm, v->wzrq, v->fkje, v->jsrxm, v->sscd));
-    });
-    if (!written) return;
+        t.commit();
+    }
     ListScreen::reopen(QStringLiteral("qwzcx"),
                        QStringLiteral("select * from cl_wzjlb  order by iid "));
     Msg::show(QStringLiteral("修改成功！"));

@@ -9,7 +9,6 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "fuel/costledger.h"
-#include "fuel/refusal.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/dcycr.h"
@@ -82,22 +81,6 @@ void InspectionDialog::bindRecord(DataSet* q, const Values& v) {
 }
 
 namespace {
-const QString kSameInspection = QStringLiteral("存在年检号相同记录，不能保存！");
-
-// One inspection of a vehicle per day: the number alone may repeat, as typed.
-bool inspectedThatDay(const InspectionDialog::Values& v) {
-    DataSet* cx = dbhouse->qcx;
-    cx->close();
-    cx->setSql(QStringLiteral(
-        "select count(*) as expr1001 from cl_yjjlb where cphm= :cphm  and njrq= :njrq "));
-    cx->setParam(QStringLiteral("cphm"), v.plate);
-    cx->setParam(QStringLiteral("njrq"), v.date);
-    cx->open();
-    const qint64 same = cx->asInteger(QStringLiteral("expr1001"));
-    cx->close();
-    return same > 0;
-}
-
 CostLedger::Entry ledgerEntry(const InspectionDialog::Values& v) {
     return CostLedger::Entry(v.plate, v.date, v.fee, v.handler, v.fleet);
 }
@@ -164,13 +147,22 @@ void TFormxznj::FormShow() {
 void TFormxznj::BitBtn1Click() {
     const auto v = readFields(true);
     if (!v) return;
-    if (inspectedThatDay(*v)) {
-        Msg::show(kSameInspection);
-        return;
-    }
-    // Asked again within the write, for another copy's save since.
-    const bool written = writeOrRefuse([&] {
-        if (inspectedThatDay(*v)) throw Refusal{kSameInspection};
+    {
+        Transaction t;
+        // One inspection of a vehicle per day: the number alone may repeat, as typed.
+        DataSet* cx = dbhouse->qcx;
+        cx->close();
+        cx->setSql(QStringLiteral(
+            "select count(*) as expr1001 from cl_yjjlb where cphm= :cphm  and njrq= :njrq "));
+        cx->setParam(QStringLiteral("cphm"), v->plate);
+        cx->setParam(QStringLiteral("njrq"), v->date);
+        cx->open();
+        const qint64 same = cx->asInteger(QStringLiteral("expr1001"));
+        cx->close();
+        if (same > 0) {
+            Msg::show(QStringLiteral("存在年检号相同记录，不能保存！"));
+            return;
+        }
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(
@@ -179,8 +171,8 @@ void TFormxznj::BitBtn1Click() {
         bindRecord(ins, *v);
         ins->exec();
         insertRows(ins->lastInsertId(), *v);
-    });
-    if (!written) return;
+        t.commit();
+    }
     ListScreen::reopen(QStringLiteral("qnjcx"), kListSql, 360);
     clearFields();
     setText(3, Fmt::showDate(Env::today()));

@@ -12,12 +12,12 @@
 #include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
-#include "fuel/refusal.h"
 #include "fuel/xzjyjl.h"
 #include "fuel/ykxx.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
 #include "masterdata/dcycr.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 #include "widgets/pickdialog.h"
 
@@ -184,13 +184,18 @@ void TFormxgjyjl::BitBtn1Click() {
     }
     fleetOf(plate);
 
-    // The card is read within the write, so that another copy's payment cannot slip in
-    // between the check of its balance and the debit.
-    const bool written = writeOrRefuse([&] {
+    {
+        // The card is read within the write, so that another copy's payment cannot slip in
+        // between the check of its balance and the debit.
+        Transaction t;
         std::optional<FuelRecord::Card> card;
         if (byCard) {
             card = FuelRecord::card(cardNo);
-            if (!card) throw Refusal{FuelRecord::kUnknownCard, field(4)};
+            if (!card) {
+                field(4)->setFocus();
+                Msg::show(FuelRecord::kUnknownCard);
+                return;
+            }
         }
         DataSet* q = dbhouse->qcx;
         q->close();
@@ -200,7 +205,8 @@ void TFormxgjyjl::BitBtn1Click() {
         // Deleted by another copy meanwhile: its card money went back with it.
         if (q->isEmpty()) {
             q->close();
-            throw Refusal{kRecordGone};
+            Msg::show(kRecordGone);
+            return;
         }
         const QString oldPlate = q->asString(QStringLiteral("cphm"));
         const QString oldCard = q->asString(QStringLiteral("ykbh"));
@@ -210,8 +216,10 @@ void TFormxgjyjl::BitBtn1Click() {
         if (card) {
             const bool sameCard = oldCard.compare(cardNo, Qt::CaseInsensitive) == 0;
             const double available = card->balance + (sameCard ? oldAmount : 0);
-            if (amount > RoundToDigits(2, available))
-                throw Refusal{QStringLiteral("油卡余额不够本次付款，请先充值")};
+            if (amount > RoundToDigits(2, available)) {
+                Msg::show(QStringLiteral("油卡余额不够本次付款，请先充值"));
+                return;
+            }
         }
         // What the record paid before goes back to its card, what it pays now is taken from
         // the card it names now.
@@ -254,8 +262,8 @@ void TFormxgjyjl::BitBtn1Click() {
         // A new date or plate can change the newest fuelling of either vehicle.
         FuelRecord::updateOdometer(plate);
         if (oldPlate.compare(plate, Qt::CaseInsensitive) != 0) FuelRecord::updateOdometer(oldPlate);
-    });
-    if (!written) return;
+        t.commit();
+    }
     Msg::show(QStringLiteral("修改成功！"));
     accept();
 }

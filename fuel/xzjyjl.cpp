@@ -17,7 +17,6 @@
 #include "db/dbware.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
-#include "fuel/refusal.h"
 #include "fuel/ykxx.h"
 #include "masterdata/dcclxx.h"
 #include "masterdata/dcpub.h"
@@ -401,19 +400,19 @@ void TFormxzjyjl::BitBtn1Click() {
     }
     // The card is judged by its stored balance; the one shown may be out of date.
     std::optional<FuelRecord::Card> card;
-    auto cardRefusal = [&]() -> QString {
+    auto cardPays = [&] {
         card = FuelRecord::card(cardNo);
-        if (!card) return FuelRecord::kUnknownCard;
-        if (amount > card->balance) return QStringLiteral("油卡余额不够本次付款，请先充值");
-        return {};
-    };
-    if (kind == kCard) {
-        const QString refused = cardRefusal();
-        if (!refused.isEmpty()) {
-            Msg::show(refused);
-            return;
+        if (!card) {
+            Msg::show(FuelRecord::kUnknownCard);
+            return false;
         }
-    }
+        if (amount > card->balance) {
+            Msg::show(QStringLiteral("油卡余额不够本次付款，请先充值"));
+            return false;
+        }
+        return true;
+    };
+    if (kind == kCard && !cardPays()) return;
     const std::optional<QDateTime> date = dateOf(3, QStringLiteral("加油日期格式不对！"));
     if (!date) return;
 
@@ -454,19 +453,17 @@ void TFormxzjyjl::BitBtn1Click() {
     const double perKm = Fmt::parseFloat(text(12));
     const double per100 = Fmt::parseFloat(text(16));
 
-    std::optional<QString> newPrevious;
-    const std::optional<Refusal> refused = writeUnlessRefused([&] {
+    {
+        Transaction t;
         // Read again within the write: another copy may have paid from the card, or saved a
         // fuelling of the vehicle, meanwhile.
-        if (card) {
-            const QString cardRefused = cardRefusal();
-            if (!cardRefused.isEmpty()) throw Refusal{cardRefused};
-        }
+        if (card && !cardPays()) return;
         if (lookedUp) {
             const std::optional<QString> now = lookUpPreviousReading();
             if (now && *now != previousShown) {
-                newPrevious = now;
-                throw Refusal{kPreviousChanged};
+                showPreviousReading(*now);
+                Msg::show(kPreviousChanged);
+                return;
             }
         }
         const auto [before, after, unit, type] =
@@ -504,11 +501,7 @@ void TFormxzjyjl::BitBtn1Click() {
         CostLedger::write(id, CostLedger::kFuel,
                           CostLedger::Entry(text(1), *date, amount, text(13), CurrentFleet));
         FuelRecord::updateOdometer(text(1));
-    });
-    if (refused) {
-        if (newPrevious) showPreviousReading(*newPrevious);
-        Msg::show(refused->text);
-        return;
+        t.commit();
     }
     if (dbhouse->query(QStringLiteral("qjycx"))->isOpen())
         ListScreen::requery(QStringLiteral("qjycx"));

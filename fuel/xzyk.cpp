@@ -12,7 +12,6 @@
 #include "core/money.h"
 #include "core/textfmt.h"
 #include "db/dbware.h"
-#include "fuel/refusal.h"
 #include "fuel/ykxx.h"
 #include "masterdata/dcdwxx.h"
 #include "masterdata/dcycr.h"
@@ -101,21 +100,6 @@ void TFormxzyk::showEvent(QShowEvent* e) {
     field(1)->setFocus();
 }
 
-namespace {
-const QString kSameCard = QStringLiteral("存在相同的油卡编号，不能保存！");
-
-bool cardNumberTaken(const QString& number) {
-    DataSet* q = dbhouse->qcx;
-    q->close();
-    q->setSql(QStringLiteral("select count(*) as expr1001 from cl_ykxxb where ykbh= :ykbh "));
-    q->setParam(QStringLiteral("ykbh"), number);
-    q->open();
-    const qint64 same = q->asInteger(QStringLiteral("expr1001"));
-    q->close();
-    return same != 0;
-}
-}  // namespace
-
 void TFormxzyk::BitBtn1Click() {
     if (!checkRequired()) return;
     if (text(5).isEmpty()) setText(5, QStringLiteral("0"));
@@ -125,13 +109,19 @@ void TFormxzyk::BitBtn1Click() {
     const QString type = cbyk->currentText();
     const double opening = typedMoney(text(5));
     if (!acceptMoney(opening, true, QStringLiteral("当前余额"))) return;
-    if (cardNumberTaken(number)) {
-        Msg::show(kSameCard);
-        return;
-    }
-    // Asked again within the write, for another copy's save since.
-    const bool written = writeOrRefuse([&] {
-        if (cardNumberTaken(number)) throw Refusal{kSameCard};
+    {
+        Transaction t;
+        DataSet* q = dbhouse->qcx;
+        q->close();
+        q->setSql(QStringLiteral("select count(*) as expr1001 from cl_ykxxb where ykbh= :ykbh "));
+        q->setParam(QStringLiteral("ykbh"), number);
+        q->open();
+        const qint64 same = q->asInteger(QStringLiteral("expr1001"));
+        q->close();
+        if (same != 0) {
+            Msg::show(QStringLiteral("存在相同的油卡编号，不能保存！"));
+            return;
+        }
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(
@@ -165,8 +155,8 @@ void TFormxzyk::BitBtn1Click() {
             ins->setParam(QStringLiteral("yklx"), type);
             ins->exec();
         }
-    });
-    if (!written) return;
+        t.commit();
+    }
     if (dbhouse->query(FuelCard::kCardQuery)->isOpen()) ListScreen::requery(FuelCard::kCardQuery);
     clearFields();
     cbyk->setCurrentIndex(-1);

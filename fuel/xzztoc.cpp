@@ -14,7 +14,6 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "fuel/dcykxx.h"
-#include "fuel/refusal.h"
 #include "fuel/ykxx.h"
 #include "fuel/ztocgl.h"
 #include "widgets/helpers.h"
@@ -142,20 +141,38 @@ void TFormxzztoc::BitBtn1Click() {
     const double amount = typedMoney(text(9));
     if (!acceptMoney(amount, false, QStringLiteral("本次分配金额"))) return;
     const QDateTime day = Fmt::parseDateTime(text(10));
-    // Types and balances are the cards' as stored now: the fields may be from an earlier
-    // search or name a card typed after it.
-    const bool written = writeOrRefuse([&] {
+    {
+        // Types and balances are the cards' as stored now: the fields may be from an earlier
+        // search or name a card typed after it.
+        Transaction t;
         const auto main = FuelCard::read(mainNo);
-        if (!main) throw Refusal{FuelCard::kNotFound};
-        if (main->type != FuelCard::kMain) throw Refusal{QStringLiteral("主卡的类型不对！")};
+        if (!main) {
+            Msg::show(FuelCard::kNotFound);
+            return;
+        }
+        if (main->type != FuelCard::kMain) {
+            Msg::show(QStringLiteral("主卡的类型不对！"));
+            return;
+        }
         const auto sub = FuelCard::read(subNo);
-        if (!sub) throw Refusal{FuelCard::kNotFound};
-        if (sub->type != FuelCard::kSub) throw Refusal{QStringLiteral("副卡的类型不对！")};
+        if (!sub) {
+            Msg::show(FuelCard::kNotFound);
+            return;
+        }
+        if (sub->type != FuelCard::kSub) {
+            Msg::show(QStringLiteral("副卡的类型不对！"));
+            return;
+        }
         const double mainAfter = RoundToDigits(2, main->balance - amount);
         const double subAfter = RoundToDigits(2, sub->balance + amount);
-        if (mainAfter < 0) throw Refusal{QStringLiteral("主卡金额不足，不能分配金额到副卡！")};
-        if (checkMoney(subAfter) == MoneyCheck::TooLarge)
-            throw Refusal{moneyRefusal(MoneyCheck::TooLarge, QStringLiteral("副卡分配后余额"))};
+        if (mainAfter < 0) {
+            Msg::show(QStringLiteral("主卡金额不足，不能分配金额到副卡！"));
+            return;
+        }
+        if (checkMoney(subAfter) == MoneyCheck::TooLarge) {
+            Msg::show(moneyRefusal(MoneyCheck::TooLarge, QStringLiteral("副卡分配后余额")));
+            return;
+        }
         DataSet* ins = dbhouse->qins;
         ins->close();
         ins->setSql(QStringLiteral(
@@ -178,8 +195,8 @@ void TFormxzztoc::BitBtn1Click() {
         ins->exec();
         FuelCard::setBalance(mainNo, mainAfter);
         FuelCard::setBalance(subNo, subAfter);
-    });
-    if (!written) return;
+        t.commit();
+    }
     if (dbhouse->query(kAllocationQuery)->isOpen()) ListScreen::requery(kAllocationQuery);
     for (int n : {1, 2, 3, 4, 5, 8, 9}) field(n)->clear();
     setText(10, Fmt::showDate(Env::today()));

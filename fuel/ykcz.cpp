@@ -12,7 +12,6 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "fuel/dcykxx.h"
-#include "fuel/refusal.h"
 #include "fuel/ykxx.h"
 #include "widgets/helpers.h"
 #include "widgets/listscreen.h"
@@ -109,19 +108,30 @@ void TFormykcz::BitBtn1Click() {
     }
     const QString number = text(1);
     double after = 0;
-    // The card as stored now decides the type and the balance; the fields shown may be
-    // from an earlier search or another card.
-    const bool written = writeOrRefuse([&] {
+    {
+        // The card as stored now decides the type and the balance; the fields shown may be
+        // from an earlier search or another card.
+        Transaction t;
         const auto card = FuelCard::read(number);
-        if (!card) throw Refusal{FuelCard::kNotFound, field(1)};
-        if (card->type == FuelCard::kSub) throw Refusal{QStringLiteral("副卡不能充值！")};
+        if (!card) {
+            // Focused first: the box waits for the end of the write, and the handler ends there.
+            field(1)->setFocus();
+            Msg::show(FuelCard::kNotFound);
+            return;
+        }
+        if (card->type == FuelCard::kSub) {
+            Msg::show(QStringLiteral("副卡不能充值！"));
+            return;
+        }
         if (text(7).isEmpty()) setText(7, Fmt::showDate(Env::today()));
         if (text(3).isEmpty()) setText(3, QStringLiteral("0"));
         const QDateTime day = Fmt::parseDateTime(text(7));
         const double before = card->balance;
         after = RoundToDigits(2, amount + before);
-        if (checkMoney(after) == MoneyCheck::TooLarge)
-            throw Refusal{moneyRefusal(MoneyCheck::TooLarge, QStringLiteral("充值后余额"))};
+        if (checkMoney(after) == MoneyCheck::TooLarge) {
+            Msg::show(moneyRefusal(MoneyCheck::TooLarge, QStringLiteral("充值后余额")));
+            return;
+        }
 
         DataSet* ins = dbhouse->qins;
         ins->close();
@@ -141,8 +151,8 @@ void TFormykcz::BitBtn1Click() {
         ins->setParam(QStringLiteral("djh"), NextTopUpNo());
         ins->exec();
         FuelCard::setBalance(number, after);
-    });
-    if (!written) return;
+        t.commit();
+    }
     if (dbhouse->query(FuelCard::kTopUpQuery)->isOpen()) ListScreen::requery(FuelCard::kTopUpQuery);
     Msg::show(QStringLiteral("充值成功\r\n当前余额为：") + Fmt::showFloat(after));
     clearFields(5);

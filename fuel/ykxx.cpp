@@ -15,7 +15,6 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "fuel/costledger.h"
-#include "fuel/refusal.h"
 #include "fuel/xgye.h"
 #include "fuel/xgykxx.h"
 #include "fuel/xzjyjl.h"
@@ -213,11 +212,15 @@ void TFormykxx::N1Click() {
     if (execModal(&dlg) != 6) return;
     const double balance = typedMoney(dlg.Edit1->text());
     if (!acceptMoney(balance, true, QStringLiteral("当前余额"))) return;
-    const bool written = writeOrRefuse([&] {
-        if (!FuelCard::read(number)) throw Refusal{FuelCard::kNotFound};
+    {
+        Transaction t;
+        if (!FuelCard::read(number)) {
+            Msg::show(FuelCard::kNotFound);
+            return;
+        }
         FuelCard::setBalance(number, balance);
-    });
-    if (!written) return;
+        t.commit();
+    }
     reopenQuery();
 }
 

@@ -122,6 +122,10 @@ void keepOnEscape(QDialog* dialog);
 // with the button, so that it never reaches a dialog that is being destroyed.
 void showWhileFocused(QPushButton* button, QWidget* field, bool buttonExitHides = true);
 
+// What an edit says when another copy deleted its record meanwhile: nothing is written. Said
+// within the save, like any refusal there: the box waits for the rollback (Msg::setWriting).
+inline const QString kRecordGone = QStringLiteral("该记录已被其他用户删除，保存失败！");
+
 // The Enter chain of a dialog that names none: `fields` in the order the screen shows them
 // (line edits, drop-downs, time pickers). Enter in one moves the focus to the next that takes
 // typing, as Tab would (its text selected), passing over read-only, disabled and hidden ones;
