@@ -666,9 +666,7 @@ int DataSet::fill(int row, int towards) const {
             endAt(start + got);
         } else {
             // The rows end before that page; where exactly, the database counts.
-            Stepper st(QStringLiteral("select count(*) from (\n%1\n)").arg(bareSql(sql_)), params_);
-            const int total = st.next() ? sqlite3_column_int(st.statement(), 0) : 0;
-            endAt(std::clamp(total, a, start));
+            endAt(std::clamp(static_cast<int>(countRows()), a, start));
         }
     }
     return row;

@@ -55,11 +55,8 @@ void AllocationList::applyFilter(DataSet* q, const QString& head) const {
         q->setParam(QStringLiteral("rq0"), Fmt::parseDateTime(edit(2)->text()));
     }
     if (!edit(3)->text().isEmpty()) {
-        const QDateTime to = Fmt::parseDateTime(edit(3)->text());
         q->addSql(QStringLiteral(" and drq<= :rq1 "));
-        // A date alone means the whole of that day.
-        q->setParam(QStringLiteral("rq1"),
-                    to.time() == QTime(0, 0) ? QDateTime(to.date(), QTime(23, 59, 59)) : to);
+        q->setParam(QStringLiteral("rq1"), wholeDayUpTo(Fmt::parseDateTime(edit(3)->text())));
     }
 }
 

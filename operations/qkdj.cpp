@@ -109,7 +109,6 @@ void TFormqkdj::BitBtn1Click() {
     const QString shown = text(1);
     const bool opened = storedIid_ != 0;
     DocumentSlot slot;
-    bool repaid = false;
     {
         Transaction t;
         slot = ClaimDocumentNo(kDebtNo, shown, storedIid_);
@@ -122,42 +121,36 @@ void TFormqkdj::BitBtn1Click() {
             q->open();
             const qint64 repayments = q->asInteger(QStringLiteral("expr1001"));
             q->close();
-            // Rolled back and told once the lock is gone.
-            repaid = repayments != 0;
-        }
-        if (!repaid) {
-            if (slot.ownStored) {
-                DataSet* up = dbhouse->qup;
-                up->close();
-                up->setSql(QStringLiteral("delete from x_khqkmxb where iid= :iid "));
-                up->setParam(QStringLiteral("iid"), storedIid_);
-                up->exec();
+            if (repayments != 0) {
+                Msg::show(QStringLiteral("存在还款记录了，不能修改了！"));
+                return;
             }
-            DataSet* ins = dbhouse->qins;
-            ins->close();
-            ins->setSql(QStringLiteral(
-                "insert into x_khqkmxb(zddh,sddh,khmc,zy,qkje,yghrq,djrq,czy,lxdh,sfzh,whkje) "
-                "values(:zddh,:sddh,:khmc,:zy,:qkje,:yghrq,:djrq,:czy,:lxdh,:sfzh,:whkje)"));
-            ins->setParam(QStringLiteral("zddh"), slot.number);
-            ins->setParam(QStringLiteral("sddh"), text(2));
-            ins->setParam(QStringLiteral("khmc"), text(3));
-            ins->setParam(QStringLiteral("zy"), text(4));
-            ins->setParam(QStringLiteral("qkje"), amount);
-            ins->setParam(QStringLiteral("yghrq"), due);
-            ins->setParam(QStringLiteral("djrq"), day);
-            ins->setParam(QStringLiteral("czy"), OperatorCodeCopy);
-            ins->setParam(QStringLiteral("lxdh"), text(8));
-            ins->setParam(QStringLiteral("sfzh"), text(9));
-            ins->setParam(QStringLiteral("whkje"), amount);
-            ins->exec();
-            storedIid_ = ins->lastInsertId();
-            TFormdczyxx::learn(text(4));
-            t.commit();
+            DataSet* up = dbhouse->qup;
+            up->close();
+            up->setSql(QStringLiteral("delete from x_khqkmxb where iid= :iid "));
+            up->setParam(QStringLiteral("iid"), storedIid_);
+            up->exec();
         }
-    }
-    if (repaid) {
-        Msg::show(QStringLiteral("存在还款记录了，不能修改了！"));
-        return;
+        DataSet* ins = dbhouse->qins;
+        ins->close();
+        ins->setSql(QStringLiteral(
+            "insert into x_khqkmxb(zddh,sddh,khmc,zy,qkje,yghrq,djrq,czy,lxdh,sfzh,whkje) "
+            "values(:zddh,:sddh,:khmc,:zy,:qkje,:yghrq,:djrq,:czy,:lxdh,:sfzh,:whkje)"));
+        ins->setParam(QStringLiteral("zddh"), slot.number);
+        ins->setParam(QStringLiteral("sddh"), text(2));
+        ins->setParam(QStringLiteral("khmc"), text(3));
+        ins->setParam(QStringLiteral("zy"), text(4));
+        ins->setParam(QStringLiteral("qkje"), amount);
+        ins->setParam(QStringLiteral("yghrq"), due);
+        ins->setParam(QStringLiteral("djrq"), day);
+        ins->setParam(QStringLiteral("czy"), OperatorCodeCopy);
+        ins->setParam(QStringLiteral("lxdh"), text(8));
+        ins->setParam(QStringLiteral("sfzh"), text(9));
+        ins->setParam(QStringLiteral("whkje"), amount);
+        ins->exec();
+        storedIid_ = ins->lastInsertId();
+        TFormdczyxx::learn(text(4));
+        t.commit();
     }
     if (dbhouse->query(QStringLiteral("qqkmxcx"))->isOpen())
         ListScreen::requery(QStringLiteral("qqkmxcx"));

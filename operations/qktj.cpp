@@ -99,10 +99,7 @@ void TFormqktj::search() {
     // the last result as it was.
     Period period;
     if (!edit(2)->text().isEmpty()) period.from = Fmt::parseDateTime(edit(2)->text());
-    if (!edit(3)->text().isEmpty()) {
-        const QDateTime to = Fmt::parseDateTime(edit(3)->text());
-        period.to = to.time() == QTime(0, 0) ? QDateTime(to.date(), QTime(23, 59, 59)) : to;
-    }
+    if (!edit(3)->text().isEmpty()) period.to = wholeDayUpTo(Fmt::parseDateTime(edit(3)->text()));
     DataSet* result = query();
     result->close();
     {

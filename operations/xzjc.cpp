@@ -370,7 +370,6 @@ void TFormxzjc::BitBtn3Click() {
         return;
 
     DataSet* up = dbhouse->qup;
-    bool gone = false;
     {
         Transaction t;
         up->close();
@@ -387,14 +386,12 @@ void TFormxzjc::BitBtn3Click() {
         up->setParam(QStringLiteral("sfjc"), ComboBox2->currentText());
         up->setParam(QStringLiteral("djh"), Edit2->text());
         up->exec();
-        // The dispatch is gone (deleted meanwhile): nothing to commit; the operator is told
-        // so once the lock is gone, never of success.
-        gone = up->rowsAffected() == 0;
-        if (!gone) t.commit();
-    }
-    if (gone) {
-        Msg::show(QStringLiteral("未找到派车记录，保存失败！"));
-        return;
+        if (up->rowsAffected() == 0) {
+            // The dispatch is gone (deleted meanwhile): say so instead of reporting success.
+            Msg::show(QStringLiteral("未找到派车记录，保存失败！"));
+            return;
+        }
+        t.commit();
     }
     requeryDispatches();
     Msg::show(QStringLiteral("保存成功！"));

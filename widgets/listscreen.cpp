@@ -438,12 +438,8 @@ void ListScreen::buildSearch() {
             query_->setParam(QStringLiteral("rq0"), Fmt::parseDateTime(a));
         }
         if (!b.isEmpty()) {
-            const QDateTime to = Fmt::parseDateTime(b);
             query_->addSql(QStringLiteral(" and %1<= :rq1 ").arg(spec_.dates->column));
-            // A date typed alone means the whole of that day.
-            query_->setParam(QStringLiteral("rq1"), to.time() == QTime(0, 0)
-                                                        ? QDateTime(to.date(), QTime(23, 59, 59))
-                                                        : to);
+            query_->setParam(QStringLiteral("rq1"), wholeDayUpTo(Fmt::parseDateTime(b)));
         }
     }
     query_->addSql(spec_.orderBy);
