@@ -216,23 +216,19 @@ class MoneyTest : public QObject {
         f.msgs.clear();
 
         std::unique_ptr<RecordDialog> d;
-        if (kind == "inspection") {
-            auto* e = new TFormxgnj(nullptr);
+        const auto edit = [&]<typename Edit>() {
+            auto* e = new Edit(nullptr);
             e->recordId = iid;
             d.reset(e);
-        } else if (kind == "insurance") {
-            auto* e = new TFormxgbx(nullptr);
-            e->recordId = iid;
-            d.reset(e);
-        } else if (kind == "fee") {
-            auto* e = new TFormxggf(nullptr);
-            e->recordId = iid;
-            d.reset(e);
-        } else {
-            auto* e = new TFormxgwzjl(nullptr);
-            e->recordId = iid;
-            d.reset(e);
-        }
+        };
+        if (kind == "inspection")
+            edit.operator()<TFormxgnj>();
+        else if (kind == "insurance")
+            edit.operator()<TFormxgbx>();
+        else if (kind == "fee")
+            edit.operator()<TFormxggf>();
+        else
+            edit.operator()<TFormxgwzjl>();
         d->show();
         s.fill(d.get());
         d->setText(s.field, QStringLiteral("80"));
