@@ -192,12 +192,15 @@ bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 own
                   {{QStringLiteral(":no"), number}, {QStringLiteral(":iid"), ownIid}});
 }
 
+bool DocumentHolds(const DocumentKind& kind, qint64 iid, const QString& number) {
+    return iid > 0 &&
+           anyRow(kind, QStringLiteral("iid = :iid and %1 = :no").arg(QLatin1String(kind.column)),
+                  {{QStringLiteral(":iid"), iid}, {QStringLiteral(":no"), number}});
+}
+
 DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qint64 ownIid) {
     DocumentSlot slot;
-    slot.ownStored =
-        ownIid > 0 &&
-        anyRow(kind, QStringLiteral("iid = :iid and %1 = :no").arg(QLatin1String(kind.column)),
-               {{QStringLiteral(":iid"), ownIid}, {QStringLiteral(":no"), shown}});
+    slot.ownStored = DocumentHolds(kind, ownIid, shown);
     slot.storedAgain = ownIid > 0 && !slot.ownStored;
     slot.number = shown;
     if (DocumentNoTaken(kind, shown, slot.ownStored ? ownIid : 0)) {

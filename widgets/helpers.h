@@ -58,6 +58,12 @@ DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qin
 // Whether a stored row of the kind other than row `ownIid` (0: none) holds `number`.
 bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 ownIid = 0);
 
+// Whether row `iid` of the kind is still there and still holds `number`. A list can show a
+// document that another desk deleted meanwhile, and a freed number can be taken by the next
+// new document: an action (delete, return, repayment, file) asks this inside its own write and
+// writes nothing when it is false. Throws DbError.
+bool DocumentHolds(const DocumentKind& kind, qint64 iid, const QString& number);
+
 // What the operator is told when a document went under another number: `label` is what the
 // dialog calls its number field.
 QString DocumentNoTakenText(const QString& label, const QString& number);
