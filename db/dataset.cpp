@@ -5,9 +5,9 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "core/errors.h"
 #include "core/messages.h"
@@ -28,15 +28,16 @@ DataSet::~DataSet() = default;
 void DataSet::close() {
     const bool wasOpen = open_ || !pages_.isEmpty();
     pages_.clear();
+    where_.clear();
+    lost_.clear();
+    keys_.clear();
+    rows_ = 0;
     fields_.clear();
-    known_ = 0;
     titleOrder_.clear();
-    named_.clear();
-    order_.clear();
-    keyed_ = -1;
+    keyed_ = false;
     keyColumn_ = -1;
+    wrappable_ = false;
     open_ = false;
-    atEnd_ = true;
     current_ = 0;
     if (wasOpen) emit reset();
 }
@@ -77,12 +78,6 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-// A text as stored, bound as its bytes: text that is not clean UTF-8 (kept from older files)
-// would come back changed through UTF-16, and then match no stored row.
-struct StoredText {
-    QByteArray bytes;
-};
-
 // One statement stepped to its end or until dropped; finalized on every way out, so that it
 // never holds the database past the call that made it.
 class Stepper {
@@ -120,12 +115,6 @@ class Stepper {
     void bind(int i, const QVariant& v) {
         if (v.isNull() || !v.isValid()) {
             sqlite3_bind_null(stmt_, i);
-            return;
-        }
-        if (v.metaType() == QMetaType::fromType<StoredText>()) {
-            const QByteArray b = v.value<StoredText>().bytes;
-            sqlite3_bind_text(stmt_, i, b.constData(), static_cast<int>(b.size()),
-                              SQLITE_TRANSIENT);
             return;
         }
         switch (v.typeId()) {
@@ -171,121 +160,31 @@ QString bareSql(const QString& sql) {
     return s;
 }
 
-// A word, a quoted name, a literal or a single mark of a statement's text, with the depth of
-// brackets it stands in.
-struct SqlToken {
-    QString text;
-    bool quoted = false;   // a name in quotes: never a keyword
-    bool literal = false;  // a string literal
-    int depth = 0;
-};
-
-QVector<SqlToken> tokenize(const QString& sql) {
-    QVector<SqlToken> out;
-    int depth = 0;
-    const qsizetype n = sql.size();
-    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n') ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
-            const QChar close = c == u'[' ? u']' : c;
-            QString text;
-            qsizetype j = i + 1;
-            for (; j < n; ++j) {
-                if (sql[j] == close) {
-                    if (close != u']' && j + 1 < n && sql[j + 1] == close) {
-                        text += close;
-                        ++j;
-                        continue;
-                    }
-                    break;
-                }
-                text += sql[j];
-            }
-            out.push_back({text, c != u'\'', c == u'\'', depth});
-            i = j + 1;
-        } else if (isWord(c)) {
-            qsizetype j = i;
-            while (j < n && isWord(sql[j])) ++j;
-            out.push_back({sql.mid(i, j - i), false, false, depth});
-            i = j;
-        } else {
-            if (c == u')') --depth;
-            out.push_back({QString(c), false, false, depth});
-            if (c == u'(') ++depth;
-            ++i;
-        }
-    }
-    return out;
-}
-
-bool isKeyword(const SqlToken& t, const char* word) {
-    return !t.quoted && !t.literal && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
-// A column the statement's closing "order by" names: by name or by its place (1 on).
-struct NamedTerm {
-    QString name;
-    int place = 0;
-    QString collation;
-    bool desc = false;
-};
-
-// The statement's own order: the terms of its closing "order by" when each is a column with at
-// most a collation and a direction. False when it has none, or one of another kind, or when its
-// rows are groups or a union of selects (whose rows no single row of a table stands behind).
-bool ownOrder(const QString& sql, QVector<NamedTerm>& terms) {
-    terms.clear();
-    const QVector<SqlToken> t = tokenize(sql);
-    int orderAt = -1;
-    for (int i = 0; i + 1 < t.size(); ++i) {
-        if (t[i].depth != 0) continue;
-        if ((isKeyword(t[i], "group") && isKeyword(t[i + 1], "by")) || isKeyword(t[i], "union") ||
-            isKeyword(t[i], "intersect") || isKeyword(t[i], "except"))
-            return false;
-        if (isKeyword(t[i], "order") && isKeyword(t[i + 1], "by")) orderAt = i;
-    }
-    if (orderAt < 0) return false;
-    for (int i = orderAt + 2; i < t.size();) {
-        NamedTerm term;
-        const SqlToken& name = t[i];
-        if (name.literal || name.depth != 0) return false;
-        bool digits = !name.quoted && !name.text.isEmpty();
-        for (QChar c : name.text) digits = digits && c.isDigit() && c.unicode() < 0x80;
-        if (digits)
-            term.place = name.text.toInt();
-        else if (name.quoted || name.text.front().isLetter() || name.text.front() == u'_')
-            term.name = name.text;
-        else
-            return false;
-        ++i;
-        if (i + 1 < t.size() && isKeyword(t[i], "collate")) {
-            if (t[i + 1].literal) return false;
-            term.collation = t[i + 1].text;
-            i += 2;
-        }
-        if (i < t.size() && (isKeyword(t[i], "asc") || isKeyword(t[i], "desc"))) {
-            term.desc = isKeyword(t[i], "desc");
-            ++i;
-        }
-        terms.push_back(term);
-        if (i == t.size()) return true;
-        if (t[i].text != QLatin1String(",") || t[i].quoted || t[i].literal) return false;
-        ++i;
-    }
-    return false;  // a comma with nothing after it
+// The statement as a subquery.
+QString wrapped(const QString& sql) {
+    return QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql));
 }
 
 QString quotedName(const QString& name) {
     return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
 }
+
+// The names keys are bound by in a page read.
+QString keyParam(int i) {
+    return QStringLiteral("tarvo_k%1").arg(i);
+}
+
+// Keeps a data set from dropping lost rows while it is being read through.
+class Reading {
+  public:
+    explicit Reading(int& depth) : depth_(depth) { ++depth_; }
+    ~Reading() { --depth_; }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+  private:
+    int& depth_;
+};
 
 }  // namespace
 
@@ -311,457 +210,142 @@ void DataSet::raise(const QSqlQuery& q) const {
     throw DbError(dbErrorText(q.lastError()));
 }
 
-QString DataSet::orderText(const QVector<SortTerm>& terms, bool reversed) const {
-    QStringList out;
-    for (const SortTerm& t : terms) {
+QString DataSet::runSql() const {
+    if (!wrappable_) return bareSql(sql_);
+    if (titleOrder_.isEmpty()) return bareSql(sql_);
+    QStringList terms;
+    bool key = false;
+    for (const SortTerm& t : titleOrder_) {
         QString term = QString::number(t.column + 1);
         if (!t.collation.isEmpty()) term += QStringLiteral(" collate ") + t.collation;
-        if (t.desc != reversed) term += QStringLiteral(" desc");
-        out << term;
+        if (t.desc) term += QStringLiteral(" desc");
+        terms << term;
+        key = key || t.column == keyColumn_;
     }
-    return out.join(QStringLiteral(", "));
+    // Rows that tie on every term come in the order of their key: the same order every time.
+    if (keyColumn_ >= 0 && !key) terms << QString::number(keyColumn_ + 1);
+    return wrapped(sql_) + QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
 }
 
-QString DataSet::runSql() const {
-    if (!wrapped_) return bareSql(sql_);
-    QString s = QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_));
-    if (!named_.isEmpty()) s += QStringLiteral(" order by ") + orderText(named_, false);
-    return s;
+QString DataSet::keyedSql() const {
+    QStringList names;
+    for (int i = 0; i < kPageRows; ++i) names << u':' + keyParam(i);
+    return wrapped(sql_) + QStringLiteral(" where %1 in (%2)")
+                               .arg(quotedName(fields_[keyColumn_]), names.join(u','));
 }
 
-bool DataSet::resolveOrder() const {
-    named_.clear();
-    order_.clear();
-    keyed_ = -1;
-    keyColumn_ = fieldIndex(QStringLiteral("iid"));
-    QVector<SortTerm> terms = titleOrder_;
-    const bool own = terms.isEmpty();
-    if (own) {
-        QVector<NamedTerm> named;
-        if (!ownOrder(bareSql(sql_), named)) return false;
-        for (const NamedTerm& t : named) {
-            const int column = t.name.isEmpty() ? t.place - 1 : fieldIndex(t.name);
-            if (column < 0 || column >= fields_.size()) return false;
-            QString collation = t.collation;
-            for (QChar c : collation)
-                if (!c.isLetterOrNumber() && c != u'_') {
-                    collation = quotedName(collation);
-                    break;
-                }
-            terms.push_back({column, collation, t.desc});
-        }
-    }
-    // Rows that tie on every term come in the order of their key, so that the order is one a
-    // page can be continued from.
-    int key = -1;
-    for (int i = 0; i < terms.size() && key < 0; ++i)
-        if (terms[i].column == keyColumn_) key = i;
-    bool added = false;
-    if (keyColumn_ >= 0 && key < 0) {
-        terms.push_back({keyColumn_, QString(), !terms.isEmpty() && terms.last().desc});
-        key = static_cast<int>(terms.size()) - 1;
-        added = true;
-    }
-    if (keyColumn_ >= 0) order_ = terms.mid(0, key + 1);
-    // A title click names its order; the statement's own is named only when the key was added.
-    if (!own || added) named_ = terms;
-    return !named_.isEmpty();
-}
-
-bool DataSet::keyed() const {
-    if (keyed_ < 0) keyed_ = checkKey() ? 1 : 0;
-    return keyed_ == 1;
-}
-
-bool DataSet::checkKey() const {
-    if (!wrapped_ || order_.isEmpty() || keyColumn_ < 0) return false;
-    // Each column is named once, so that a condition can name it.
-    for (int i = 0; i < fields_.size(); ++i)
-        for (int j = i + 1; j < fields_.size(); ++j)
-            if (fields_[i].compare(fields_[j], Qt::CaseInsensitive) == 0) return false;
+bool DataSet::keyReadable() const {
+    if (keyColumn_ < 0 || !wrappable_) return false;
     try {
         // The key is the row id of the table it comes from...
-        QString table, database;
         {
-            Stepper st(QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_)), params_);
+            Stepper st(wrapped(sql_), params_);
             const char* t = sqlite3_column_table_name(st.statement(), keyColumn_);
             const char* d = sqlite3_column_database_name(st.statement(), keyColumn_);
             const char* o = sqlite3_column_origin_name(st.statement(), keyColumn_);
             if (!t || !d || !o) return false;
-            table = QString::fromUtf8(t);
-            database = QString::fromUtf8(d);
-            const QString origin = QString::fromUtf8(o);
-            Stepper info(QStringLiteral("pragma %1.table_info(%2)")
-                             .arg(quotedName(database), quotedName(table)),
-                         {});
-            int keys = 0;
-            bool rowId = false;
-            while (info.next()) {
-                if (sqlite3_column_int(info.statement(), 5) == 0) continue;
-                ++keys;
-                rowId = QString::fromUtf8(
-                            reinterpret_cast<const char*>(sqlite3_column_text(info.statement(), 1)))
-                                .compare(origin, Qt::CaseInsensitive) == 0 &&
-                        QString::fromUtf8(
-                            reinterpret_cast<const char*>(sqlite3_column_text(info.statement(), 2)))
-                                .compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
-            }
-            if (keys != 1 || !rowId) return false;
+            const char* type = nullptr;
+            int primary = 0, autoinc = 0;
+            if (sqlite3_table_column_metadata(handleOf(QSqlDatabase::database()), d, t, o, &type,
+                                              nullptr, nullptr, &primary, &autoinc) != SQLITE_OK)
+                return false;
+            if (!primary || !type || qstricmp(type, "integer") != 0) return false;
         }
-        // ...and the statement reads that one table once, so that each row of the result is
-        // a row of its own.
-        Stepper plan(QStringLiteral("explain query plan ") + bareSql(sql_), params_);
-        int reads = 0;
+        // ...and the database reads a page of rows by it, not by going through them all.
+        Stepper plan(QStringLiteral("explain query plan ") + keyedSql(), params_);
+        bool byKey = false;
         while (plan.next()) {
             const QString step = QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(plan.statement(), 3)));
-            if (step.startsWith(QLatin1String("SCAN ")) ||
-                step.startsWith(QLatin1String("SEARCH ")))
-                ++reads;
-            for (const char* other : {"SUBQUERY", "CO-ROUTINE", "MATERIALIZE", "COMPOUND", "UNION"})
-                if (step.contains(QLatin1String(other))) return false;
+            byKey = byKey || step.contains(QLatin1String("USING INTEGER PRIMARY KEY"));
         }
-        return reads == 1;
+        return byKey;
     } catch (const DbError&) {
         return false;
     }
 }
 
-QStringList DataSet::keySegments(int row, bool backward, QHash<QString, QVariant>& binds,
-                                 const QString& prefix) const {
-    int at = 0;
-    const Page* page = heldPage(row, at);
-    if (!page) return {};
-    const int n = static_cast<int>(order_.size());
-    QStringList name, value, compared;
-    QVector<bool> isNull, desc;
-    for (int i = 0; i < n; ++i) {
-        const SortTerm& t = order_[i];
-        const QVariant v = page->stored(at, t.column);
-        name << quotedName(fields_[t.column]);
-        compared << (t.collation.isEmpty()
-                         ? name.last()
-                         : name.last() + QStringLiteral(" collate ") + t.collation);
-        value << QStringLiteral(":%1%2").arg(prefix).arg(i);
-        isNull << (v.isNull() || !v.isValid());
-        desc << (t.desc != backward);
-        if (!isNull.last()) binds.insert(value.last().mid(1), v);
-    }
-    if (isNull.last()) return {};  // a key without a value: nothing to continue from
-    // The rows after the row on term i and the terms after it, the row's own values on the
-    // terms before. NULL comes first in an ascending order and last in a descending one.
-    std::function<QString(int)> after = [&](int i) -> QString {
-        const QString& c = compared[i];
-        const QString& v = value[i];
-        if (i == n - 1) return c + (desc[i] ? QStringLiteral(" < ") : QStringLiteral(" > ")) + v;
-        const QString rest = after(i + 1);
-        if (isNull[i])
-            return desc[i] ? QStringLiteral("(%1 is null and %2)").arg(name[i], rest)
-                           : QStringLiteral("(%1 is not null or (%1 is null and %2))")
-                                 .arg(name[i], rest);
-        return desc[i] ? QStringLiteral("(%1 < %2 or %3 is null or (%1 = %2 and %4))")
-                             .arg(c, v, name[i], rest)
-                       : QStringLiteral("(%1 > %2 or (%1 = %2 and %3))").arg(c, v, rest);
-    };
-    if (n == 1) return {after(0)};
-    // The first term is kept to conditions an index on it can serve, its NULL rows read apart.
-    const QString rest = after(1);
-    const QString& c = compared[0];
-    const QString& v = value[0];
-    if (isNull[0]) {
-        const QString nulls = QStringLiteral("%1 is null and %2").arg(name[0], rest);
-        if (desc[0]) return {nulls};
-        return {nulls, name[0] + QStringLiteral(" is not null")};
-    }
-    const QString values =
-        QStringLiteral("%1 %2 %3 or (%1 = %3 and %4)")
-            .arg(c, desc[0] ? QStringLiteral("<") : QStringLiteral(">"), v, rest);
-    if (desc[0]) return {values, name[0] + QStringLiteral(" is null")};
-    return {values};
-}
-
-bool DataSet::readKeyed(int lower, int upper, bool backward, int limit,
-                        const std::function<bool(const RawRow&)>& fn) const {
-    QHash<QString, QVariant> binds = params_;
-    const int fromRow = backward ? upper : lower;
-    const int toRow = backward ? lower : upper;
-    QStringList from{QString()};
-    if (fromRow >= 0) {
-        from = keySegments(fromRow, backward, binds, QStringLiteral("tarvo_from"));
-        if (from.isEmpty()) return false;
-    }
-    QString within;
-    if (toRow >= 0) {
-        const QStringList to = keySegments(toRow, !backward, binds, QStringLiteral("tarvo_to"));
-        if (to.isEmpty()) return false;
-        within = u'(' + to.join(QStringLiteral(") or (")) + u')';
-    }
-    const QString base = QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_));
-    const QString order = QStringLiteral(" order by ") + orderText(order_, backward);
-    int got = 0;
-    for (const QString& segment : from) {
-        const int left = limit < 0 ? -1 : limit - got;
-        if (left == 0) break;
-        QStringList conditions;
-        if (!segment.isEmpty()) conditions << u'(' + segment + u')';
-        if (!within.isEmpty()) conditions << within;
-        QString text = base;
-        if (!conditions.isEmpty())
-            text += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-        Stepper st(text + order + QStringLiteral(" limit %1").arg(left), binds);
-        const RawRow row(st.statement());
+void DataSet::load() {
+    pages_.clear();
+    where_.clear();
+    lost_.clear();
+    keys_.clear();
+    rows_ = 0;
+    tick_ = 0;
+    keyed_ = keyReadable();
+    Stepper st(runSql(), params_);
+    const RawRow raw(st.statement());
+    if (keyed_) {
+        // Every key, the values of the first page.
+        Page first;
+        bool keys = true;
         while (st.next()) {
-            ++got;
-            if (!fn(row)) return true;
+            if (raw.kind(keyColumn_) != RawRow::Integer) {
+                keys = false;
+                break;
+            }
+            const qint64 key = raw.integer(keyColumn_);
+            if (keys_.size() < kPageRows) {
+                first.append(raw);
+                first.keys << key;
+            }
+            keys_ << key;
         }
-    }
-    return true;
-}
-
-void DataSet::walk(int from, int count, const RowFn& fn) const {
-    auto learnFields = [this](const Stepper& st) {
-        fields_.clear();
-        for (int i = 0; i < st.columns(); ++i)
-            fields_ << QString::fromUtf8(sqlite3_column_name(st.statement(), i));
-    };
-    if (!wrapped_) {
-        // Read from the start; rows before `from` are skipped here.
-        Stepper st(bareSql(sql_), params_);
-        if (fields_.isEmpty()) learnFields(st);
-        const RawRow row(st.statement());
-        for (int r = 0; (count < 0 || r < from + count) && st.next(); ++r)
-            if (r >= from && !fn(r, row)) return;
-        return;
-    }
-    if (count == 0) return;
-    if (from > 0 && isHeld(from - 1) && keyed()) {
-        int r = from;
-        if (readKeyed(from - 1, -1, false, count, [&](const RawRow& row) { return fn(r++, row); }))
+        if (keys) {
+            // A row of its own for every key: a join may give one key twice.
+            QVector<qint64> sorted = keys_;
+            std::sort(sorted.begin(), sorted.end());
+            keys = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+        }
+        if (keys) {
+            if (first.rows > 0) {
+                first.used = ++tick_;
+                for (int r = 0; r < first.rows; ++r) where_.insert(first.keys[r], {0, r});
+                pages_ << std::move(first);
+            }
             return;
-    }
-    std::optional<Stepper> st;
-    st.emplace(runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(from), params_);
-    if (fields_.isEmpty()) {
-        learnFields(*st);
-        if (resolveOrder())
-            st.emplace(runSql() + QStringLiteral(" limit %1 offset %2").arg(count).arg(from),
-                       params_);
-    }
-    const RawRow row(st->statement());
-    for (int r = from; st->next(); ++r)
-        if (!fn(r, row)) return;
-}
-
-void DataSet::hold(Page page) const {
-    if (page.rows == 0) return;
-    page.used = ++tick_;
-    // Rows read again take the place of what was held of them.
-    const int end = page.first + page.rows;
-    pages_.erase(std::remove_if(
-                     pages_.begin(), pages_.end(),
-                     [&](const Page& p) { return p.first < end && page.first < p.first + p.rows; }),
-                 pages_.end());
-    if (pages_.size() >= kHeldPages) {
-        auto oldest =
-            std::min_element(pages_.begin(), pages_.end(),
-                             [](const Page& a, const Page& b) { return a.used < b.used; });
-        *oldest = std::move(page);
+        }
+        // Rows without a key of their own: the list is read again and held whole.
+        keys_.clear();
+        keyed_ = false;
+        Stepper again(runSql(), params_);
+        const RawRow row(again.statement());
+        while (again.next()) {
+            if (rows_ % kPageRows == 0) pages_ << Page();
+            pages_.last().append(row);
+            ++rows_;
+        }
         return;
     }
-    pages_.push_back(std::move(page));
-}
-
-int DataSet::readRows(int first, int count) const {
-    int got = 0;
-    Page page;
-    page.first = first;
-    walk(first, count, [&](int, const RawRow& raw) {
-        page.append(raw);
-        ++got;
-        if (page.rows == kPageRows) {
-            const int next = page.first + kPageRows;
-            hold(std::move(page));
-            page = Page();
-            page.first = next;
-        }
-        return true;
-    });
-    hold(std::move(page));
-    return got;
-}
-
-int DataSet::fill(int row, int towards) const {
-    // The held pages on either side of the row: the rows between them are what is read.
-    const Page* above = nullptr;
-    const Page* below = nullptr;
-    for (const Page& p : pages_) {
-        if (p.first + p.rows <= row) {
-            if (!above || p.first > above->first) above = &p;
-        } else if (p.first > row) {
-            if (!below || p.first < below->first) below = &p;
-        }
+    while (st.next()) {
+        if (rows_ % kPageRows == 0) pages_ << Page();
+        pages_.last().append(raw);
+        ++rows_;
     }
-    const int a = above ? above->first + above->rows : 0;
-    const int lower = above ? a - 1 : -1;
-    const int upper = below ? below->first : -1;
-    // The end of a list read to its end bounds the rows as a held page does.
-    const bool bounded = below || atEnd_;
-    const int b = below ? below->first : known_;
-    const bool nearAbove = row - a < kPageRows;
-    const bool nearBelow = bounded && b - row <= kPageRows;
-    if (keyed() && (nearAbove || nearBelow)) {
-        // A row walked to is counted from the row it was walked from; another from the nearer
-        // side.
-        const bool backward =
-            !nearAbove || (nearBelow && (towards < 0 || (towards == 0 && b - row <= row - a)));
-        // One row more than a page tells whether more rows lie between than were counted.
-        const int limit = bounded ? kPageRows + 1 : kPageRows;
-        Page got;
-        if (readKeyed(lower, upper, backward, limit, [&](const RawRow& raw) {
-                got.append(raw);
-                return true;
-            })) {
-            const int c = got.rows;
-            const int keep = std::min(c, int(kPageRows));
-            const int width = got.width;
-            Page page = std::move(got);
-            page.rows = keep;
-            if (backward) {
-                // The rows came last first; the page holds those nearest the rows below.
-                QVector<Cell> cells(qsizetype(keep) * width);
-                for (int r = 0; r < keep; ++r)
-                    std::copy_n(page.cells.constData() + qsizetype(r) * width, width,
-                                cells.data() + qsizetype(keep - 1 - r) * width);
-                page.cells = std::move(cells);
-            } else {
-                page.cells.resize(qsizetype(keep) * width);
-            }
-            if (!bounded) {
-                page.first = a;
-                hold(std::move(page));
-                if (c < limit)
-                    endAt(a + c);
-                else
-                    learn(a + c);
-                return row;
-            }
-            // Every row between came (or more than a page did): the rows between take as many
-            // numbers as they are, counted from the side read from, and the rows below move.
-            const int gap = b - a;
-            const int delta = c <= kPageRows ? c - gap : std::max(0, c - gap);
-            page.first = backward ? b + delta - keep : a;
-            shift(backward ? a : (delta > 0 ? b : b + delta), delta, std::move(page));
-            // Read backward, the row asked for is counted from the rows below it.
-            return backward ? row + delta : row;
-        }
-    }
-    // Far from every held row (or without a key): by offset, a page of its own.
-    const int start = row - row % kPageRows;
-    const int count = below ? std::min(int(kPageRows), b - start) : int(kPageRows);
-    const int got = readRows(start, count);
-    if (!bounded) {
-        if (got == count) {
-            learn(start + got);
-        } else if (got > 0) {
-            endAt(start + got);
-        } else {
-            // The rows end before that page; where exactly, the database counts.
-            endAt(std::clamp(static_cast<int>(countRows()), a, start));
-        }
-    }
-    return row;
-}
-
-void DataSet::shift(int at, int delta, Page page) const {
-    for (Page& p : pages_)
-        if (p.first >= at) p.first += delta;
-    known_ += delta;
-    if (current_ >= at - std::min(delta, 0))
-        current_ += delta;
-    else if (current_ >= at)
-        current_ = at;  // its row is gone: the one after it
-    // Held before the rows are announced: whoever hears of them may read them at once.
-    hold(std::move(page));
-    if (delta != 0) emit const_cast<DataSet*>(this)->rowsShifted(at, delta);
-}
-
-void DataSet::endAt(int rows) const {
-    atEnd_ = true;
-    if (rows < known_)
-        shift(rows, rows - known_, Page());
-    else
-        learn(rows);
-}
-
-const DataSet::Page* DataSet::heldPage(int row, int& at) const {
-    for (const Page& p : pages_)
-        if (row >= p.first && row < p.first + p.rows) {
-            at = row - p.first;
-            return &p;
-        }
-    return nullptr;
-}
-
-const DataSet::Page* DataSet::pageOf(int row, int& at) const {
-    if (row < 0 || !open_) return nullptr;
-    auto find = [&](int r) -> const Page* {
-        for (Page& p : pages_)
-            if (r >= p.first && r < p.first + p.rows) {
-                p.used = ++tick_;
-                at = r - p.first;
-                return &p;
-            }
-        return nullptr;
-    };
-    if (const Page* p = find(row)) return p;
-    if (atEnd_ && row >= known_) return nullptr;
-    int now = row;
-    try {
-        now = fill(row);
-    } catch (const Error&) {
-        // A page that cannot be read again shows empty; the next action reports the error.
-        return nullptr;
-    }
-    return now < 0 ? nullptr : find(now);
-}
-
-int DataSet::heldRows() const {
-    int n = 0;
-    for (const Page& p : pages_) n += p.rows;
-    return n;
-}
-
-void DataSet::learn(int rows) const {
-    if (rows <= known_) return;
-    const int first = known_;
-    known_ = rows;
-    emit const_cast<DataSet*>(this)->rowsFetched(first, rows - 1);
 }
 
 void DataSet::open() {
     close();
-    titleOrder_.clear();
-    named_.clear();
-    order_.clear();
-    keyed_ = -1;
-    keyColumn_ = -1;
-    wrapped_ = true;
-    int got = 0;
+    // The statement by itself first: a broken one fails here with its own message.
+    {
+        Stepper st(bareSql(sql_), params_);
+        for (int i = 0; i < st.columns(); ++i)
+            fields_ << QString::fromUtf8(sqlite3_column_name(st.statement(), i));
+    }
+    keyColumn_ = fieldIndex(QStringLiteral("iid"));
     try {
-        got = readRows(0, kPageRows);
+        Stepper st(wrapped(sql_), params_);
+        wrappable_ = true;
     } catch (const DbError&) {
-        // A statement that cannot be wrapped (a pragma, say) is read whole; a broken one
-        // fails here with its own message.
-        pages_.clear();
-        fields_.clear();
-        named_.clear();
-        order_.clear();
-        wrapped_ = false;
-        got = readRows(0, -1);
+        wrappable_ = false;  // a pragma, say: read as it is
+    }
+    try {
+        load();
+    } catch (...) {
+        close();
+        throw;
     }
     open_ = true;
-    known_ = got;
-    atEnd_ = !wrapped_ || got < kPageRows;
     emit reset();
 }
 
@@ -774,55 +358,137 @@ void DataSet::exec() {
     lastInsertId_ = q.lastInsertId().toLongLong();
 }
 
-void DataSet::fetchMore(int count) {
-    if (!canFetchMore()) return;
-    hasRow(known_ + std::max(count, 1) - 1);
-}
-
-void DataSet::fetchAll() {
-    if (!canFetchMore()) return;
-    const int from = known_;
-    const int got = readRows(from, -1);
-    atEnd_ = true;
-    learn(from + got);
-}
-
-int DataSet::recordCount() {
-    if (!open_ || atEnd_) return known_;
-    return static_cast<int>(countRows());
-}
-
 qint64 DataSet::countRows(qint64 atMost) const {
-    if (!open_) return 0;
-    if (atEnd_) return atMost < 0 ? known_ : std::min<qint64>(known_, atMost);
-    if (atMost >= 0 && known_ >= atMost) return atMost;
-    Stepper st(atMost < 0 ? QStringLiteral("select count(*) from (\n%1\n)").arg(bareSql(sql_))
-                          : QStringLiteral("select count(*) from (select 1 from (\n%1\n) limit %2)")
-                                .arg(bareSql(sql_))
-                                .arg(atMost),
-               params_);
-    if (!st.next()) return 0;
-    return sqlite3_column_int64(st.statement(), 0);
+    const qint64 n = rowCount();
+    return atMost < 0 ? n : std::min(n, atMost);
 }
 
-bool DataSet::isEmpty() {
-    return !hasRow(0);
+int DataSet::heldRows() const {
+    int n = 0;
+    for (const Page& p : pages_) n += p.rows;
+    return n;
 }
 
-bool DataSet::hasRow(int row) {
-    if (row < 0) return false;
-    while (row >= known_ && canFetchMore()) {
-        const int was = known_;
-        fill(row);  // a row far below is read by itself, not through every page before it
-        if (known_ <= was && !atEnd_) break;  // nothing came and no end: never loop
+const DataSet::Page* DataSet::readPage(int row) const {
+    const int start = row - row % kPageRows;
+    const int end = std::min<int>(start + kPageRows, static_cast<int>(keys_.size()));
+    QHash<QString, QVariant> binds = params_;
+    QVector<qint64> asked;
+    for (int i = start; i < end; ++i)
+        if (!lost_.contains(keys_[i])) asked << keys_[i];
+    for (int i = 0; i < kPageRows; ++i)
+        binds.insert(keyParam(i), i < asked.size() ? QVariant(asked[i]) : QVariant());
+    Page page;
+    {
+        Stepper st(keyedSql(), binds);
+        const RawRow raw(st.statement());
+        QSet<qint64> seen;
+        while (st.next()) {
+            if (raw.kind(keyColumn_) != RawRow::Integer) continue;
+            const qint64 key = raw.integer(keyColumn_);
+            // A row joined to rows added since may come more than once: the first one stands.
+            if (seen.contains(key)) continue;
+            seen.insert(key);
+            page.append(raw);
+            page.keys << key;
+        }
+        QVector<qint64> gone;
+        for (qint64 key : asked)
+            if (!seen.contains(key)) gone << key;
+        lose(gone);
     }
-    return row < known_;
+    page.used = ++tick_;
+    int slot = static_cast<int>(pages_.size());
+    if (slot >= kHeldPages) {
+        slot = static_cast<int>(
+            std::min_element(pages_.begin(), pages_.end(),
+                             [](const Page& a, const Page& b) { return a.used < b.used; }) -
+            pages_.begin());
+        for (qint64 key : pages_[slot].keys) {
+            auto it = where_.find(key);
+            if (it != where_.end() && it->first == slot) where_.erase(it);
+        }
+        pages_[slot] = std::move(page);
+    } else {
+        pages_ << std::move(page);
+    }
+    const Page& held = pages_[slot];
+    for (int r = 0; r < held.rows; ++r) where_.insert(held.keys[r], {slot, r});
+    return &held;
+}
+
+const DataSet::Page* DataSet::rowAt(int row, int& at) const {
+    if (!hasRow(row)) return nullptr;
+    if (!keyed_) {
+        at = row % kPageRows;
+        return &pages_[row / kPageRows];
+    }
+    const qint64 key = keys_[row];
+    if (lost_.contains(key)) return nullptr;
+    auto it = where_.constFind(key);
+    if (it == where_.cend()) {
+        try {
+            readPage(row);
+        } catch (const Error&) {
+            // A page that cannot be read now shows empty; the next action reports the error.
+            return nullptr;
+        }
+        it = where_.constFind(key);
+        if (it == where_.cend()) return nullptr;  // gone
+    }
+    Page& page = pages_[it->first];
+    page.used = ++tick_;
+    at = it->second;
+    return &page;
+}
+
+void DataSet::lose(const QVector<qint64>& keys) const {
+    if (keys.isEmpty()) return;
+    for (qint64 key : keys) lost_.insert(key);
+    if (dropQueued_) return;
+    dropQueued_ = true;
+    QTimer::singleShot(0, const_cast<DataSet*>(this), [this] {
+        dropQueued_ = false;
+        const_cast<DataSet*>(this)->dropLost();
+    });
+}
+
+void DataSet::dropLost() {
+    if (lost_.isEmpty() || !keyed_) return;
+    if (scanning_ > 0) {
+        lose({});  // read through now: later
+        dropQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            dropQueued_ = false;
+            dropLost();
+        });
+        return;
+    }
+    const int wasCurrent = current_;
+    // From the end, so that the numbers of the runs still to drop hold.
+    for (int end = static_cast<int>(keys_.size()); end > 0;) {
+        if (!lost_.contains(keys_[end - 1])) {
+            --end;
+            continue;
+        }
+        int start = end - 1;
+        while (start > 0 && lost_.contains(keys_[start - 1])) --start;
+        const int count = end - start;
+        keys_.remove(start, count);
+        if (current_ >= end)
+            current_ -= count;
+        else if (current_ >= start)
+            current_ = start;  // its row is gone: the one after it
+        emit rowsRemoved(start, count);
+        end = start;
+    }
+    lost_.clear();
+    if (current_ != wasCurrent) emit currentChanged(current_);
 }
 
 void DataSet::scan(int from, const std::function<bool(int, const QVector<QVariant>&)>& fn) const {
-    if (!open_) return;
     QVector<QVariant> row;
-    walk(std::max(0, from), -1, [&](int r, const RawRow& raw) {
+    scanRaw(from, [&](int r, const RawRow& raw) {
         row.resize(raw.columns());
         for (int i = 0; i < row.size(); ++i) row[i] = raw.value(i);
         return fn(r, row);
@@ -831,85 +497,25 @@ void DataSet::scan(int from, const std::function<bool(int, const QVector<QVarian
 
 void DataSet::scanRaw(int from, const std::function<bool(int, const RawRow&)>& fn) const {
     if (!open_) return;
-    walk(std::max(0, from), -1, fn);
-}
-
-int RawRow::columns() const {
-    return sqlite3_column_count(static_cast<sqlite3_stmt*>(stmt_));
-}
-
-RawRow::Kind RawRow::kind(int i) const {
-    switch (sqlite3_column_type(static_cast<sqlite3_stmt*>(stmt_), i)) {
-        case SQLITE_NULL:
-            return Null;
-        case SQLITE_INTEGER:
-            return Integer;
-        case SQLITE_FLOAT:
-            return Real;
-        case SQLITE_BLOB:
-            return Blob;
-        default:
-            return Text;
-    }
-}
-
-qint64 RawRow::integer(int i) const {
-    return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), i);
-}
-
-double RawRow::real(int i) const {
-    return sqlite3_column_double(static_cast<sqlite3_stmt*>(stmt_), i);
-}
-
-QByteArrayView RawRow::utf8(int i) const {
-    auto* s = static_cast<sqlite3_stmt*>(stmt_);
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
-}
-
-QByteArrayView RawRow::utf16(int i) const {
-    auto* s = static_cast<sqlite3_stmt*>(stmt_);
-    const auto* p = static_cast<const char*>(sqlite3_column_text16(s, i));
-    return QByteArrayView(p, p ? sqlite3_column_bytes16(s, i) : 0);
-}
-
-QByteArrayView RawRow::blob(int i) const {
-    auto* s = static_cast<sqlite3_stmt*>(stmt_);
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
-    return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
-}
-
-RawRow::Stored RawRow::stored(int i) const {
-    // The statement's own value, read through the value functions: the column functions check
-    // the statement and the connection's state on every call. A statement is used by the thread
-    // of its connection alone, which is what makes reading its values directly safe.
-    sqlite3_value* v = sqlite3_column_value(static_cast<sqlite3_stmt*>(stmt_), i);
-    Stored out;
-    switch (sqlite3_value_type(v)) {
-        case SQLITE_NULL:
-            break;
-        case SQLITE_INTEGER:
-            out.kind = Integer;
-            out.integer = sqlite3_value_int64(v);
-            break;
-        case SQLITE_FLOAT:
-            out.kind = Real;
-            out.real = sqlite3_value_double(v);
-            break;
-        case SQLITE_BLOB: {
-            out.kind = Blob;
-            const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
-            out.bytes = QByteArrayView(p, p ? sqlite3_value_bytes(v) : 0);
-            break;
+    const Reading reading(scanning_);
+    const int n = rowCount();
+    for (int r = std::max(0, from); r < n;) {
+        if (!keyed_) {
+            if (!fn(r, RawRow(&pages_[r / kPageRows], r % kPageRows))) return;
+            ++r;
+            continue;
         }
-        default: {
-            out.kind = Text;
-            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            out.bytes = QByteArrayView(p, p ? sqlite3_value_bytes(v) : 0);
-            break;
+        // A page of keys read afresh; a copy is kept for the walk, whatever is read meanwhile.
+        const Page page = *readPage(r);
+        QHash<qint64, int> place;
+        for (int k = 0; k < page.rows; ++k) place.insert(page.keys[k], k);
+        const int end = std::min(n, r - r % kPageRows + kPageRows);
+        for (; r < end; ++r) {
+            const auto it = place.constFind(keys_[r]);
+            if (it == place.cend()) continue;  // gone
+            if (!fn(r, RawRow(&page, *it))) return;
         }
     }
-    return out;
 }
 
 namespace {
@@ -968,11 +574,141 @@ constexpr quint8 kUtf16 = 100;
 
 }  // namespace
 
+QByteArrayView RawRow::heldBytes(int i) const {
+    const auto* page = static_cast<const DataSet::Page*>(page_);
+    const DataSet::Cell& c = page->cell(row_, i);
+    if (c.kind == kUtf16) {
+        // Kept as stored (its size, then its bytes), then as UTF-16.
+        quint32 stored = 0;
+        std::memcpy(&stored, page->bytes.constData() + c.offset, sizeof stored);
+        return QByteArrayView(page->bytes.constData() + c.offset + sizeof stored, stored);
+    }
+    if (c.kind != Text && c.kind != Blob) return {};
+    return QByteArrayView(page->bytes.constData() + c.offset, c.size);
+}
+
+int RawRow::columns() const {
+    if (page_) return static_cast<const DataSet::Page*>(page_)->width;
+    return sqlite3_column_count(static_cast<sqlite3_stmt*>(stmt_));
+}
+
+RawRow::Kind RawRow::kind(int i) const {
+    if (page_) {
+        const quint8 k = static_cast<const DataSet::Page*>(page_)->cell(row_, i).kind;
+        return k == kUtf16 ? Text : static_cast<Kind>(k);
+    }
+    switch (sqlite3_column_type(static_cast<sqlite3_stmt*>(stmt_), i)) {
+        case SQLITE_NULL:
+            return Null;
+        case SQLITE_INTEGER:
+            return Integer;
+        case SQLITE_FLOAT:
+            return Real;
+        case SQLITE_BLOB:
+            return Blob;
+        default:
+            return Text;
+    }
+}
+
+qint64 RawRow::integer(int i) const {
+    if (page_) {
+        const auto& c = static_cast<const DataSet::Page*>(page_)->cell(row_, i);
+        return c.kind == Integer ? c.integer : c.kind == Real ? static_cast<qint64>(c.real) : 0;
+    }
+    return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), i);
+}
+
+double RawRow::real(int i) const {
+    if (page_) {
+        const auto& c = static_cast<const DataSet::Page*>(page_)->cell(row_, i);
+        return c.kind == Real ? c.real : c.kind == Integer ? static_cast<double>(c.integer) : 0;
+    }
+    return sqlite3_column_double(static_cast<sqlite3_stmt*>(stmt_), i);
+}
+
+QByteArrayView RawRow::utf8(int i) const {
+    if (page_) return heldBytes(i);
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
+}
+
+QByteArrayView RawRow::utf16(int i) const {
+    if (page_) {
+        const auto* page = static_cast<const DataSet::Page*>(page_);
+        const auto& c = page->cell(row_, i);
+        if (c.kind == kUtf16) {
+            quint32 stored = 0;
+            std::memcpy(&stored, page->bytes.constData() + c.offset, sizeof stored);
+            return QByteArrayView(page->bytes.constData() + c.offset + sizeof stored + stored,
+                                  c.size);
+        }
+        const QString text = QString::fromUtf8(utf8(i));
+        scratch_ = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return scratch_;
+    }
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    const auto* p = static_cast<const char*>(sqlite3_column_text16(s, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes16(s, i) : 0);
+}
+
+QByteArrayView RawRow::blob(int i) const {
+    if (page_) return heldBytes(i);
+    auto* s = static_cast<sqlite3_stmt*>(stmt_);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes(s, i) : 0);
+}
+
+RawRow::Stored RawRow::stored(int i) const {
+    if (page_) {
+        Stored out;
+        out.kind = kind(i);
+        const auto& c = static_cast<const DataSet::Page*>(page_)->cell(row_, i);
+        if (out.kind == Integer) out.integer = c.integer;
+        if (out.kind == Real) out.real = c.real;
+        if (out.kind == Text || out.kind == Blob) out.bytes = utf8(i);
+        return out;
+    }
+    // The statement's own value, read through the value functions: the column functions check
+    // the statement and the connection's state on every call. A statement is used by the thread
+    // of its connection alone, which is what makes reading its values directly safe.
+    sqlite3_value* v = sqlite3_column_value(static_cast<sqlite3_stmt*>(stmt_), i);
+    Stored out;
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            out.kind = Integer;
+            out.integer = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            out.kind = Real;
+            out.real = sqlite3_value_double(v);
+            break;
+        case SQLITE_BLOB: {
+            out.kind = Blob;
+            const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+            out.bytes = QByteArrayView(p, p ? sqlite3_value_bytes(v) : 0);
+            break;
+        }
+        default: {
+            out.kind = Text;
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            out.bytes = QByteArrayView(p, p ? sqlite3_value_bytes(v) : 0);
+            break;
+        }
+    }
+    return out;
+}
+
 bool RawRow::plainText(int i) const {
+    if (page_) return static_cast<const DataSet::Page*>(page_)->cell(row_, i).kind != kUtf16;
     return cleanUtf8(utf8(i));
 }
 
 QVariant RawRow::value(int i) const {
+    if (page_) return static_cast<const DataSet::Page*>(page_)->value(row_, i);
     auto* s = static_cast<sqlite3_stmt*>(stmt_);
     switch (kind(i)) {
         case Integer:
@@ -1065,20 +801,6 @@ QVariant DataSet::Page::value(int row, int column) const {
     }
 }
 
-QVariant DataSet::Page::stored(int row, int column) const {
-    if (row < 0 || row >= rows || column < 0 || column >= width) return {};
-    const Cell& c = cells[row * width + column];
-    if (c.kind == RawRow::Text)
-        return QVariant::fromValue(StoredText{QByteArray(bytes.constData() + c.offset, c.size)});
-    if (c.kind == kUtf16) {
-        quint32 size = 0;
-        std::memcpy(&size, bytes.constData() + c.offset, sizeof size);
-        return QVariant::fromValue(
-            StoredText{QByteArray(bytes.constData() + c.offset + sizeof size, size)});
-    }
-    return value(row, column);
-}
-
 bool DataSet::Page::isAscii(int row, int column) const {
     if (row < 0 || row >= rows || column < 0 || column >= width) return true;
     const Cell& c = cells[row * width + column];
@@ -1092,22 +814,8 @@ bool DataSet::Page::isAscii(int row, int column) const {
 }
 
 void DataSet::setCurrent(int row) {
-    hasRow(row);
-    // Reading the row's page may renumber the rows (another copy wrote between held pages):
-    // the current row is the one asked for, under its new number.
-    int at = 0;
-    if (row > 0 && !heldPage(row, at)) {
-        try {
-            if (open_ && !(atEnd_ && row >= known_)) row = fill(row, row < current_ ? -1 : 1);
-        } catch (const Error&) {
-        }
-    }
     current_ = std::max(0, row);
     emit currentChanged(current_);
-}
-
-bool DataSet::eof() {
-    return !hasRow(current_);
 }
 
 int DataSet::fieldIndex(const QString& field) const {
@@ -1124,30 +832,36 @@ bool DataSet::locate(const QString& field, const QVariant& value) {
         return numeric ? (!v.isNull() && v.toLongLong() == value.toLongLong())
                        : v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
     };
-    // The pages held from the first on answer without a statement.
-    for (int r = 0;;) {
-        int at = 0;
-        const Page* page = heldPage(r, at);
-        if (!page || at != 0) break;
-        for (int k = 0; k < page->rows; ++k)
-            if (same(page->value(k, col))) {
-                setCurrent(r + k);
+    if (keyed_ && col == keyColumn_ && numeric) {
+        const int at = static_cast<int>(keys_.indexOf(value.toLongLong()));
+        if (at < 0 || lost_.contains(keys_[at])) return false;
+        setCurrent(at);
+        return true;
+    }
+    if (!keyed_) {
+        for (int r = 0; r < rows_; ++r)
+            if (same(pages_[r / kPageRows].value(r % kPageRows, col))) {
+                setCurrent(r);
                 return true;
             }
-        r += page->rows;
-        if (atEnd_ && r >= known_) return false;
+        return false;
     }
-    // Otherwise one pass over the statement reading that field only.
-    Stepper st(runSql(), params_);
-    int found = -1;
-    for (int r = 0; st.next(); ++r)
-        if (same(st.value(col))) {
-            found = r;
-            break;
+    // The keys of the rows that hold the value now, from one pass over the statement; the
+    // first of them in the list's order.
+    QSet<qint64> found;
+    {
+        Stepper st(bareSql(sql_), params_);
+        while (st.next())
+            if (sqlite3_column_type(st.statement(), keyColumn_) == SQLITE_INTEGER &&
+                same(st.value(col)))
+                found.insert(sqlite3_column_int64(st.statement(), keyColumn_));
+    }
+    for (int r = 0; r < keys_.size(); ++r)
+        if (found.contains(keys_[r]) && !lost_.contains(keys_[r])) {
+            setCurrent(r);
+            return true;
         }
-    if (found < 0) return false;
-    setCurrent(found);
-    return true;
+    return false;
 }
 
 QVariant DataSet::value(const QString& field) const {
@@ -1157,7 +871,7 @@ QVariant DataSet::value(const QString& field) const {
 QVariant DataSet::valueAt(int row, int column) const {
     if (column < 0 || column >= fields_.size()) return {};
     int at = 0;
-    const Page* page = pageOf(row, at);
+    const Page* page = rowAt(row, at);
     return page ? page->value(at, column) : QVariant();
 }
 
@@ -1199,7 +913,7 @@ QByteArray DataSet::asBytes(const QString& field) const {
 }
 
 void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
-    if (!open_) return;
+    if (!open_ || !wrappable_) return;  // a statement that cannot be wrapped keeps its order
     QVector<SortTerm> terms;
     for (const auto& [col, asc] : columnsAscending) {
         if (col < 0 || col >= fields_.size()) continue;
@@ -1207,21 +921,13 @@ void DataSet::sortRows(const QVector<QPair<int, bool>>& columnsAscending) {
         // plain order, which the collation would only slow down.
         terms.push_back({col, chineseColumn(col) ? QStringLiteral("PINYIN") : QString(), !asc});
     }
-    if (!wrapped_) return;  // a statement that cannot be wrapped keeps its order
-    const QVector<SortTerm> previous = titleOrder_;
     titleOrder_ = terms;
-    resolveOrder();
-    pages_.clear();
-    int got = 0;
     try {
-        got = readRows(0, kPageRows);
+        load();
     } catch (...) {
-        titleOrder_ = previous;
         close();
         throw;
     }
-    known_ = got;
-    atEnd_ = got < kPageRows;
     current_ = 0;
     emit reset();
 }
@@ -1231,25 +937,29 @@ bool DataSet::chineseColumn(int column) const {
     for (const Page& p : pages_)
         for (int r = 0; r < p.rows; ++r)
             if (!p.isAscii(r, column)) return true;
-    if (!wrapped_) return false;
     try {
         // A column declared for numbers holds no text to order.
         {
-            Stepper st(QStringLiteral("select * from (\n%1\n)").arg(bareSql(sql_)), params_);
+            Stepper st(wrapped(sql_), params_);
             const char* declared = sqlite3_column_decltype(st.statement(), column);
             const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
             if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL")) ||
                 type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB")))
                 return false;
         }
-        // Otherwise whatever the list holds in it, beyond the rows held: a text whose
-        // characters are fewer than its bytes.
-        const QString name = quotedName(fields_[column]);
-        Stepper st(QStringLiteral("select 1 from (\n%1\n) where typeof(%2) = 'text' and "
-                                  "length(%2) <> length(cast(%2 as blob)) limit 1")
-                       .arg(bareSql(sql_), name),
+        // Otherwise whatever the list holds in it, as stored: any byte beyond ASCII, whether
+        // the text is UTF-8 or kept in an older encoding.
+        Stepper st(QStringLiteral("select %1 from (\n%2\n)")
+                       .arg(quotedName(fields_[column]), bareSql(sql_)),
                    params_);
-        return st.next();
+        while (st.next()) {
+            if (sqlite3_column_type(st.statement(), 0) != SQLITE_TEXT) continue;
+            const auto* p = sqlite3_column_text(st.statement(), 0);
+            const int n = sqlite3_column_bytes(st.statement(), 0);
+            for (int i = 0; i < n; ++i)
+                if (p[i] >= 0x80) return true;
+        }
+        return false;
     } catch (const DbError&) {
         return true;  // the pinyin order is right for any text, only slower
     }

@@ -2,6 +2,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,7 +16,8 @@
 namespace tarvo {
 
 // A row as the database holds it, for readers that turn values into text themselves (the
-// exports): no copy is made until a value is asked for.
+// exports): no copy is made until a value is asked for. A row of a statement being stepped, or a
+// row a data set holds.
 class RawRow {
   public:
     enum Kind { Null, Integer, Real, Text, Blob };
@@ -24,7 +26,7 @@ class RawRow {
     Kind kind(int i) const;
     qint64 integer(int i) const;
     double real(int i) const;
-    QByteArrayView utf8(int i) const;   // valid until the next row
+    QByteArrayView utf8(int i) const;   // of text and blobs; valid until the next row
     QByteArrayView utf16(int i) const;  // the text as UTF-16, valid until the next row
     QByteArrayView blob(int i) const;   // valid until the next row
     QVariant value(int i) const;        // as DataSet::valueAt gives it
@@ -43,29 +45,36 @@ class RawRow {
     Stored stored(int i) const;
 
   private:
-    void* stmt_;
+    friend class DataSet;
+    RawRow(const void* page, int row) : page_(page), row_(row) {}
+    QByteArrayView heldBytes(int i) const;  // of a held text or blob, as stored
+    void* stmt_ = nullptr;
+    const void* page_ = nullptr;  // a page of a data set, when the row is held
+    int row_ = 0;
+    mutable QByteArray scratch_;  // the UTF-16 of a held text, made when asked for
 };
 
 // One query buffer over the database connection: set its text, bind named parameters, then
-// open (select) or execute. An open select reads its rows in pages of short statements, each
-// finished before it returns, so that no read stays open between two actions of the operator
-// (another copy of the program can then write) and memory holds only a few pages however long
-// the list. Row numbers stay those of the whole result; a page no longer held is read again
-// when a row of it is asked for. An empty result reads as empty text and zero.
+// open (select) or execute. No read stays open between two actions of the operator (another copy
+// of the program can then write), and memory holds only a few pages however long the list.
 //
-// A page next to a held one is read from the row beside it (the rows after, or before, that
-// row's sort values and `iid`, bound as stored), so that every page costs the same however far
-// down the list; this needs rows of one table with its `iid` and an order of result columns.
-// Rows read between two held pages (or between a held page and either end of a list read to
-// its end) are all the rows between their keys: when another copy of the program added or
-// removed rows there meanwhile, the rows below are renumbered (rowsShifted), so that a walk
-// either way shows every row nobody touched exactly once. Other statements, and a page far
-// from every held one, are read by offset.
+// Opening runs the statement once, to its end, and keeps the key (`iid`) of every row in the
+// order the statement gives them, with the values of the first page. Those keys are the list:
+// its rows, their numbers and their order stay as that one statement gave them until it is
+// opened again or sorted by a title click (which runs it once more, ordered). The values of a
+// row are read by its key, a page of keys at a time, when the row is first shown; a row that
+// another copy of the program deleted meanwhile (or changed so that the statement no longer
+// gives it) shows empty and leaves the list once control returns to the event loop
+// (rowsShifted); rows added meanwhile appear at the next opening. So every walk, jump, find and
+// export sees each row nobody touched exactly once, in the statement's order.
+//
+// A statement whose rows have no key of their own (groups, unions, joins that repeat a row,
+// statements that cannot be wrapped in a select) is held whole, as it was read.
 class DataSet : public QObject {
     Q_OBJECT
   public:
     static constexpr int kPageRows = 256;
-    // Pages kept at most; a result that fits is held whole, as small lists expect.
+    // Pages of keyed rows kept at most.
     static constexpr int kHeldPages = 32;
 
     explicit DataSet(const QString& name, QObject* parent = nullptr);
@@ -83,31 +92,29 @@ class DataSet : public QObject {
     QVariant param(const QString& name) const { return params_.value(name); }
     const QHash<QString, QVariant>& params() const { return params_; }
 
-    void open();  // runs a select (its first page); throws DbError
+    void open();  // runs a select; throws DbError
     void exec();  // runs any other statement; throws DbError
     bool isOpen() const { return open_; }
     int rowsAffected() const { return rowsAffected_; }
     qint64 lastInsertId() const { return lastInsertId_; }
 
-    // Rows. fetchedCount() is how many rows are known to exist so far (the grid shows these);
-    // they need not all be held.
-    int fetchedCount() const { return known_; }
-    bool canFetchMore() const { return open_ && !atEnd_; }
-    void fetchMore(int count = kPageRows);
-    // Reads to the end in one statement; only the last pages stay held.
-    void fetchAll();
-    // The number of rows: known when the end was reached, otherwise counted by the database.
-    int recordCount();
-    // Counts the rows of the open statement in the database, without fetching them; with
-    // `atMost`, no further than that.
+    // The rows of the list, all known once it is open.
+    int fetchedCount() const { return rowCount(); }
+    int recordCount() const { return rowCount(); }
+    // Every row is known once the list is open: nothing more to fetch.
+    bool canFetchMore() const { return false; }
+    void fetchAll() {}
+    // With `atMost`, no more than that.
     qint64 countRows(qint64 atMost = -1) const;
-    bool isEmpty();
-    bool hasRow(int row);  // reads the page of that row when needed
-    int heldRows() const;  // rows held in memory now
+    bool isEmpty() const { return rowCount() == 0; }
+    bool hasRow(int row) const { return row >= 0 && row < rowCount(); }
+    int heldRows() const;  // rows whose values are in memory now
+    // Whether the list is held whole (no key to read its rows by).
+    bool heldWhole() const { return open_ && !keyed_; }
 
-    // Walks the rows from `from` to the end with one statement that is finished before this
-    // returns, without holding them; `fn` gets the row number and its values and returns
-    // false to stop. Throws DbError.
+    // Walks the rows from `from` to the end in the list's order, each row with its values as
+    // stored now (read by key), without keeping them; `fn` gets the row number and its values
+    // and returns false to stop. Rows gone meanwhile are passed over. Throws DbError.
     void scan(int from, const std::function<bool(int, const QVector<QVariant>&)>& fn) const;
     // The same without making values of the row.
     void scanRaw(int from, const std::function<bool(int, const RawRow&)>& fn) const;
@@ -117,7 +124,7 @@ class DataSet : public QObject {
     void setCurrent(int row);
     void first() { setCurrent(0); }
     void next() { setCurrent(current_ + 1); }
-    bool eof();  // past the last row
+    bool eof() const { return !hasRow(current_); }
 
     // Moves to the first row whose field equals value (keys compared as numbers, text without
     // regard to case); false and unchanged when none. Searches the database, not memory.
@@ -134,12 +141,13 @@ class DataSet : public QObject {
     qint64 asInteger(const QString& field) const;
     QByteArray asBytes(const QString& field) const;
 
-    // Values of any row (read from the database when its page is not held).
+    // Values of any row (read from the database when its page is not held); an invalid value
+    // for a row that is gone.
     QVariant valueAt(int row, int column) const;
     QVariant valueAt(int row, const QString& field) const;
 
-    // Orders the rows by the given fields (index, ascending) in the database and reads the
-    // first page again; text compares in Chinese order. An empty list restores the
+    // Orders the rows by the given fields (index, ascending) in the database and takes the
+    // list anew in that order; text compares in Chinese order. An empty list restores the
     // statement's own order. Kept until the statement is opened again.
     void sortRows(const QVector<QPair<int, bool>>& columnsAscending);
     // The statement as run: the text wrapped with the sort, when there is one.
@@ -149,14 +157,13 @@ class DataSet : public QObject {
 
   signals:
     void reset();  // closed, reopened or re-sorted
-    void rowsFetched(int first, int last);
-    // Another copy of the program added (or removed) rows between two held pages: `delta`
-    // rows are new from `at` on (when negative, the rows [at, at - delta) are gone), and the
-    // rows after them are renumbered.
-    void rowsShifted(int at, int delta);
+    // The rows [at, at + count) are gone (another copy of the program deleted them); the rows
+    // after them are renumbered.
+    void rowsRemoved(int at, int count);
     void currentChanged(int row);
 
   private:
+    friend class RawRow;
     // A page holds its rows as the database gave them, values made only when asked for: one
     // cell a value, texts and blobs side by side in one buffer.
     struct Cell {
@@ -169,17 +176,16 @@ class DataSet : public QObject {
         quint8 kind = 0;   // RawRow::Kind, or kUtf16 for a text kept as UTF-16
     };
     struct Page {
-        int first = 0;  // row number of its first row
         quint64 used = 0;
         int rows = 0;
         int width = 0;
         QVector<Cell> cells;  // row after row
         QByteArray bytes;
+        QVector<qint64> keys;  // of a keyed page: the key of each row
         void append(const RawRow& row);
         QVariant value(int row, int column) const;
-        // The value as stored, to bind in a statement: text as its bytes.
-        QVariant stored(int row, int column) const;
         bool isAscii(int row, int column) const;  // text of only ASCII characters, or no text
+        const Cell& cell(int row, int column) const { return cells[row * width + column]; }
     };
     // One column of an order: its index among the fields, its collation, its direction.
     struct SortTerm {
@@ -187,71 +193,46 @@ class DataSet : public QObject {
         QString collation;
         bool desc = false;
     };
-    using RowFn = std::function<bool(int, const RawRow&)>;
+
     void prepare(QSqlQuery& q, const QString& text) const;
     [[noreturn]] void raise(const QSqlQuery& q) const;
-    // Reads `count` rows from `first` (-1 count: to the end) into held pages, joined to the
-    // row before `first` when it is held; returns how many rows came.
-    int readRows(int first, int count) const;
-    // Reads the page that holds `row` (not held), joined by key to the held rows beside it where
-    // it can; returns the number `row` has afterwards (rows may have been renumbered), -1 when
-    // no row is left there. `towards` is the way a walk came to the row: -1 up, 1 down.
-    int fill(int row, int towards = 0) const;
-    // The rows strictly after the row `lower` (-1: from the first) and strictly before the row
-    // `upper` (-1: to the last), both held, in the list's order (backward: last first), at most
-    // `limit` (-1: all), each handed to `fn` until it returns false. False when a held row has
-    // no key to read from.
-    bool readKeyed(int lower, int upper, bool backward, int limit,
-                   const std::function<bool(const RawRow&)>& fn) const;
-    // Steps `count` rows from `from` (-1: to the end), handing each to `fn` until it returns
-    // false.
-    void walk(int from, int count, const RowFn& fn) const;
-    void hold(Page page) const;
-    // Renumbers the rows from `at` on by `delta` (see rowsShifted), holding `page` (numbered
-    // anew) before it tells.
-    void shift(int at, int delta, Page page) const;
-    // The list ends after `rows` rows.
-    void endAt(int rows) const;
-    // The page of a row and the row's place in it (reading it when needed); null when none.
-    const Page* pageOf(int row, int& at) const;
-    const Page* heldPage(int row, int& at) const;  // without reading
-    bool isHeld(int row) const {
-        int at = 0;
-        return heldPage(row, at) != nullptr;
-    }
-    void learn(int rows) const;  // rows now known to exist; announces them
-    // Settles the order of the rows once the fields are known; true when the statement must
-    // now name it itself.
-    bool resolveOrder() const;
-    bool keyed() const;  // pages may be read from a neighbouring row
-    bool checkKey() const;
-    QString orderText(const QVector<SortTerm>& terms, bool reversed) const;
-    // The statements that give the rows after `row` in order (before it, in reverse order),
-    // each with the values it binds added to `binds`.
-    // `prefix` names the bound values.
-    QStringList keySegments(int row, bool backward, QHash<QString, QVariant>& binds,
-                            const QString& prefix) const;
-    // Whether a title click on a column sorts it in Chinese order: a column of text that holds
-    // text beyond ASCII anywhere in the list.
+    int rowCount() const { return open_ ? static_cast<int>(keyed_ ? keys_.size() : rows_) : 0; }
+    // Runs the statement (ordered by the title order when there is one) and takes the list.
+    void load();
+    // Whether rows can be read by their key: the key is a table's own row id, read by it.
+    bool keyReadable() const;
+    // The statement that reads the rows of `count` keys.
+    QString keyedSql() const;
+    // Reads the rows of the page of keys that holds `row` into the held pages; returns the
+    // held page.
+    const Page* readPage(int row) const;
+    // The held page and place of a row, reading it when needed; null when none or gone.
+    const Page* rowAt(int row, int& at) const;
+    // Notes keys that no longer give a row; they leave the list at the next turn of the event
+    // loop, when nobody is in the middle of reading it.
+    void lose(const QVector<qint64>& keys) const;
+    void dropLost();
     bool chineseColumn(int column) const;
 
     QString name_;
     QString sql_;
     QHash<QString, QVariant> params_;
-    bool wrapped_ = true;  // paged through a wrapping select; false for statements that refuse it
+    bool wrappable_ = false;        // the statement reads as a subquery
     QVector<SortTerm> titleOrder_;  // the title clicks' order; empty for the statement's own
-    // The order the wrapping select names (empty: the statement's own), and the full order of
-    // the rows up to the key when it is known.
-    mutable QVector<SortTerm> named_, order_;
-    mutable int keyColumn_ = -1;  // the field `iid`
-    mutable int keyed_ = -1;      // -1 not yet checked
-    mutable QStringList fields_;
-    mutable QVector<Page> pages_;
-    mutable quint64 tick_ = 0;
-    mutable int known_ = 0;
+    QStringList fields_;
     bool open_ = false;
-    mutable bool atEnd_ = true;
-    mutable int current_ = 0;
+    bool keyed_ = false;
+    int keyColumn_ = -1;  // the field `iid`
+    QVector<qint64> keys_;
+    int rows_ = 0;  // of a list held whole
+    // Held whole: page n holds the rows from n * kPageRows. Keyed: the pages read last.
+    mutable QVector<Page> pages_;
+    mutable QHash<qint64, QPair<int, int>> where_;  // a key's held page and place in it
+    mutable QSet<qint64> lost_;
+    mutable bool dropQueued_ = false;
+    mutable int scanning_ = 0;
+    mutable quint64 tick_ = 0;
+    int current_ = 0;
     int rowsAffected_ = 0;
     qint64 lastInsertId_ = 0;
 };

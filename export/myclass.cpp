@@ -188,11 +188,16 @@ void exportToXls(DataSet* ds, QTableView* grid) {
                     if (!settled) return;  // only learning the kinds now
                 }
                 for (const Column* c = first; c != end; ++c) {
-                    if (c->format != format) {
-                        format = c->format;
+                    // A value whose kind the column did not expect (another copy changed it
+                    // since the kinds were learnt) is written as what it is, never as 0.
+                    const unsigned b = bit(row.kind(c->field));
+                    const Kind kind = b & c->keeps ? c->kind : kindOf(b);
+                    const int wanted = kind == c->kind ? c->format : 0;
+                    if (wanted != format) {
+                        format = wanted;
                         XlsSetFontFormat(0, format);
                     }
-                    switch (c->kind) {
+                    switch (kind) {
                         case Kind::Integer:  // a null reads 0
                             XlsWriteInteger(&out, r, c->position, row.integer(c->field));
                             break;
@@ -223,8 +228,6 @@ void exportToXls(DataSet* ds, QTableView* grid) {
         decide();
         if (written) written = writeSheet(false);
     }
-    ds->first();
-
     if (written) {
         written = file->commit();
         if (!written) error = file->errorString();

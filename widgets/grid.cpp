@@ -28,29 +28,15 @@ DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DataSetModel::setDataSet(DataSet* ds) {
     disconnect(resetConn_);
-    disconnect(fetchConn_);
-    disconnect(shiftConn_);
+    disconnect(removeConn_);
     ds_ = ds;
     if (ds_) {
         resetConn_ = connect(ds_, &DataSet::reset, this, [this] { reload(); });
-        fetchConn_ = connect(ds_, &DataSet::rowsFetched, this, [this](int, int last) {
-            if (last + 1 <= rows_) return;
-            beginInsertRows({}, rows_, last);
-            rows_ = last + 1;
-            endInsertRows();
-        });
-        shiftConn_ = connect(ds_, &DataSet::rowsShifted, this, [this](int at, int delta) {
-            // Rows another copy of the program added or removed between two pages read at
-            // different times: the view keeps its current row on the same record.
-            if (delta > 0) {
-                beginInsertRows({}, at, at + delta - 1);
-                rows_ += delta;
-                endInsertRows();
-            } else if (delta < 0) {
-                beginRemoveRows({}, at, at - delta - 1);
-                rows_ += delta;
-                endRemoveRows();
-            }
+        removeConn_ = connect(ds_, &DataSet::rowsRemoved, this, [this](int at, int count) {
+            // Rows another copy of the program deleted while the list was open.
+            beginRemoveRows({}, at, at + count - 1);
+            rows_ -= count;
+            endRemoveRows();
         });
     }
     reload();
@@ -147,14 +133,6 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
     return {};
 }
 
-bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && ds_ && ds_->canFetchMore();
-}
-
-void DataSetModel::fetchMore(const QModelIndex& parent) {
-    if (canFetchMore(parent)) ds_->fetchMore(256);
-}
-
 // ---- footer ---------------------------------------------------------------------------------
 
 class GridFooter : public QWidget {
@@ -221,6 +199,12 @@ DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent), model_(new DataSetMode
                                                               : QItemSelectionModel::NoUpdate));
         }
     });
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { removing_ = true; });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        removing_ = false;
+        if (currentIndex().isValid() && dataSet() && currentRow() != dataSet()->current())
+            dataSet()->setCurrent(currentRow());
+    });
     auto* findKey = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetShortcut);
     connect(findKey, &QShortcut::activated, this, [this] {
         QString text;
@@ -231,7 +215,15 @@ DBGridEh::DBGridEh(QWidget* parent) : QTableView(parent), model_(new DataSetMode
 }
 
 void DBGridEh::setDataSet(DataSet* ds) {
+    disconnect(followConn_);
     model_->setDataSet(ds);
+    // The grid shows the list's current row wherever it moves: what the operator sees
+    // highlighted is what 修改, 删除 and the exports act on.
+    if (ds)
+        followConn_ = connect(ds, &DataSet::currentChanged, this, [this](int row) {
+            if (row < 0 || row >= model_->rowCount() || currentRow() == row) return;
+            setCurrentIndex(model_->index(row, std::max(0, currentIndex().column())));
+        });
 }
 
 void DBGridEh::setColumns(const QVector<GridColumn>& columns) {
@@ -361,8 +353,8 @@ void DBGridEh::refreshSums() {
         if (!summed.isEmpty()) {
             QVector<double> totals(cols.size(), 0.0);
             bool done = false;
-            if (!ds->canFetchMore() && ds->heldRows() == ds->fetchedCount()) {
-                // Every row is already in memory: add them up there.
+            if (ds->heldWhole() || ds->fetchedCount() <= DataSet::kPageRows) {
+                // Every row is in memory (or one page away): add them up there.
                 done = true;
                 for (int c : summed) {
                     const int f = ds->fieldIndex(cols[c].field);
@@ -452,6 +444,9 @@ int DBGridEh::currentRow() const {
 
 void DBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    // While rows are being removed the index still counts them; the list follows once they
+    // are gone.
+    if (removing_) return;
     if (current.isValid() && dataSet() && current.row() != dataSet()->current())
         dataSet()->setCurrent(current.row());
 }
@@ -681,7 +676,6 @@ void DBGridEh::keyPressEvent(QKeyEvent* e) {
         if (c >= model_->columnCount()) {
             c = 0;
             ++r;
-            if (r >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
             if (r >= model_->rowCount()) return;
         }
         setCurrentIndex(model_->index(r, c));

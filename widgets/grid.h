@@ -37,8 +37,8 @@ struct GridColumn {
     QString format;  // empty shows the value as text
 };
 
-// The model between a query buffer and a grid: rows are fetched from the query as the view
-// scrolls to them; every cell is read-only.
+// The model between a query buffer and a grid: every row of the list is there once it is open,
+// its values read from the query as the view shows them; every cell is read-only.
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -55,8 +55,6 @@ class DataSetModel : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
     QString cellText(int row, int column) const;
     // A value as the column shows it.
@@ -69,7 +67,7 @@ class DataSetModel : public QAbstractTableModel {
     QVector<int> fieldIndex_;
     QVector<QPair<int, bool>> markers_;
     int rows_ = 0;
-    QMetaObject::Connection resetConn_, fetchConn_, shiftConn_;
+    QMetaObject::Connection resetConn_, removeConn_;
 };
 
 class GridFooter;
@@ -139,6 +137,7 @@ class DBGridEh : public QTableView {
     bool sumsActive_ = false;
     bool wheelMovesRow_ = false;
     bool enterNextCell_ = true;
+    bool removing_ = false;  // rows of the model are being removed
     QVector<QPair<int, bool>> sortOrder_;
     QVector<QString> sums_;
     QMetaObject::Connection followConn_;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -71,22 +72,41 @@ class OtherCopy {
     std::thread thread_;
 };
 
-// Rows that tie, lack values, differ only in letter case and carry Chinese text: more of them
-// than memory holds, so that pages are let go and read again from either side.
-constexpr int kProbeRows = DataSet::kPageRows * DataSet::kHeldPages + 700;
+// Rows that tie, lack values, differ only in letter case and carry Chinese text, over several
+// pages.
+constexpr int kProbeRows = DataSet::kPageRows * 6 + 37;
 void addProbeRows() {
     Fixture::exec(QStringLiteral(
         "create table tk (iid integer primary key autoincrement, grp integer, name text, "
-        "t text collate nocase, n real)"));
+        "t text collate nocase, n real, m, g text collate nocase, tag text)"));
     Fixture::exec(QStringLiteral("create index tk_grp on tk (grp)"));
     Fixture::exec(QStringLiteral("create table tk2 (iid integer primary key, x text)"));
+    Fixture::exec(QStringLiteral("create table tk3 (grp integer, x text)"));
     const QStringList names{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
                             QStringLiteral("安装"), QStringLiteral("保养"), QStringLiteral("Zhao")};
     const QStringList texts{QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("b"),
                             QStringLiteral("B"), QStringLiteral("")};
     Fixture::exec(QStringLiteral("begin"));
     QSqlQuery q;
-    q.prepare(QStringLiteral("insert into tk (grp, name, t, n) values (?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("insert into tk (grp, name, t, n, m, g) values (?, ?, ?, ?, ?, "
+                       "cast(? as text))"));
+    // Values of every kind in one column, and texts in GBK bytes (some cut in the middle of a
+    // character) beside ASCII ones.
+    const QVariantList mixed{QVariant(),
+                             3,
+                             2.5,
+                             QStringLiteral("3"),
+                             QStringLiteral("abc"),
+                             QByteArray("\x01\x02", 2),
+                             -7,
+                             QStringLiteral("张")};
+    const QList<QByteArray> gbk{QByteArray::fromHex("B3B5C1BE"),
+                                QByteArray::fromHex("B3B5C1BEFF"),
+                                QByteArray::fromHex("D5C5C8FD"),
+                                QByteArray("A1"),
+                                QByteArray("a1"),
+                                QByteArray::fromHex("B3")};
     quint32 seed = 7;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
     for (int i = 0; i < kProbeRows; ++i) {
@@ -95,39 +115,18 @@ void addProbeRows() {
         q.addBindValue(b % 13 == 0 ? QVariant() : QVariant(names[int(b % names.size())]));
         q.addBindValue(texts[int(c % texts.size())]);
         q.addBindValue(d % 5 == 0 ? QVariant() : QVariant(double(d % 40) / 4));
+        q.addBindValue(mixed[int(a % mixed.size())]);
+        q.addBindValue(b % 17 == 0 ? QVariant() : QVariant(gbk[int(c % gbk.size())]));
         if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
     }
     for (int i = 1; i <= 50; ++i)
         Fixture::exec(QStringLiteral("insert into tk2 (iid, x) values (?, ?)"),
                       {i, QStringLiteral("x%1").arg(i)});
+    Fixture::exec(QStringLiteral("insert into tk3 (grp, x) values (1, 'a'), (1, 'b'), (2, 'c')"));
+    // A tag each row holds alone, for finds; the point ends it, so that T1. is not in T10.
+    Fixture::exec(QStringLiteral("update tk set tag = 'T' || iid || '.'"));
     Fixture::exec(QStringLiteral("commit"));
 }
-
-// The statements the program's connection runs, while it lives.
-class StatementLog {
-  public:
-    StatementLog() {
-        db_ = *static_cast<sqlite3* const*>(QSqlDatabase::database().driver()->handle().data());
-        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traced, this);
-    }
-    ~StatementLog() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-    // Statements that skipped rows by offset.
-    int offsets() const {
-        int n = 0;
-        for (const QString& s : statements)
-            if (s.contains(QLatin1String(" offset ")) && !s.endsWith(QLatin1String(" offset 0")))
-                ++n;
-        return n;
-    }
-    QStringList statements;
-
-  private:
-    static int traced(unsigned, void* self, void*, void* sql) {
-        static_cast<StatementLog*>(self)->statements << QString::fromUtf8(static_cast<char*>(sql));
-        return 0;
-    }
-    sqlite3* db_ = nullptr;
-};
 
 using Titles = QVector<QPair<int, bool>>;  // columns clicked, ascending
 
@@ -140,29 +139,6 @@ QVector<qint64> column(const QString& sql, int col = 0) {
     return out;
 }
 
-// The rows of a list walked as the grid walks them, row after row through the current row:
-// down from the first, or up from the last (End).
-QVector<qint64> walkDown(DataSet& q, const std::function<void(int)>& between = {}) {
-    QVector<qint64> seen;
-    for (q.first(); !q.eof(); q.next()) {
-        seen << q.asInteger(QStringLiteral("iid"));
-        if (between) between(int(seen.size()));
-    }
-    return seen;
-}
-QVector<qint64> walkUp(DataSet& q, const std::function<void(int)>& between = {}) {
-    QVector<qint64> seen;
-    q.setCurrent(q.recordCount() - 1);
-    while (!q.eof()) {
-        const qint64 iid = q.asInteger(QStringLiteral("iid"));
-        if (!seen.isEmpty() && iid == seen.last()) break;  // nothing above: stayed on the row
-        seen << iid;
-        if (between) between(int(seen.size()));
-        if (q.current() == 0) break;
-        q.setCurrent(q.current() - 1);
-    }
-    return seen;
-}
 }  // namespace
 
 class DataSetTest : public QObject {
@@ -199,10 +175,10 @@ class DataSetTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_sscdb")), 1);
     }
 
-    // Lists of every length around the page size read whole and in order, whether walked row
-    // by row, read to the end at once, counted or searched; memory holds a bounded number of
-    // rows however long the list.
-    void pagesReadInOrder_data() {
+    // Lists of every length around the page size: every row is there once the list is open,
+    // in order, whether walked row by row, jumped to or searched; memory holds a bounded number
+    // of rows however long the list.
+    void rowsInOrder_data() {
         QTest::addColumn<int>("rows");
         QTest::newRow("empty") << 0;
         QTest::newRow("one") << 1;
@@ -211,7 +187,7 @@ class DataSetTest : public QObject {
         QTest::newRow("page and one") << DataSet::kPageRows + 1;
         QTest::newRow("more than memory holds") << DataSet::kPageRows * DataSet::kHeldPages + 300;
     }
-    void pagesReadInOrder() {
+    void rowsInOrder() {
         QFETCH(int, rows);
         Fixture f;
         addFleets(rows);
@@ -219,9 +195,8 @@ class DataSetTest : public QObject {
         DataSet q(QStringLiteral("fleets"));
         q.setSql(QStringLiteral("select * from cl_sscdb order by sscd;"));
         q.open();
-        QCOMPARE(q.fetchedCount(), std::min(rows, int(DataSet::kPageRows)));
-        QCOMPARE(q.recordCount(), rows);  // counted, not read
-        QCOMPARE(q.fetchedCount(), std::min(rows, int(DataSet::kPageRows)));
+        QCOMPARE(q.fetchedCount(), rows);
+        QCOMPARE(q.heldRows(), std::min(rows, int(DataSet::kPageRows)));
 
         int walked = 0;
         for (q.first(); !q.eof(); q.next()) {
@@ -231,11 +206,6 @@ class DataSetTest : public QObject {
             ++walked;
         }
         QCOMPARE(walked, rows);
-        QVERIFY(q.heldRows() <= kHeldMost);
-
-        q.open();
-        q.fetchAll();
-        QCOMPARE(q.fetchedCount(), rows);
         QVERIFY(q.heldRows() <= kHeldMost);
         // A page let go is read again when asked for.
         for (int r : {0, rows / 2, rows - 1})
@@ -253,195 +223,241 @@ class DataSetTest : public QObject {
         QCOMPARE(q.current(), rows - 1);
     }
 
-    // Pages read one after another, back from the end, and around a far jump give the rows of
-    // one full read of the same order, none twice and none left out, whatever the order holds:
-    // ties, NULLs, letter case, descending and several columns, Chinese text. Where a row of the
-    // table stands behind each row, paging on does not skip rows by offset.
-    void pagesFollowTheOrder_data() {
+    // However the list is walked (down and up row by row, far jumps, finds), and whether or
+    // not another copy of the program adds, deletes and changes rows meanwhile, the list shows
+    // the rows of one plain read of its statement in that read's order: every row the other
+    // copy did not touch exactly once. The orders hold ties, NULLs, values of mixed kinds,
+    // texts stored in bytes that are not UTF-8 and Chinese; some lists have no key of their
+    // own and are held whole.
+    void listIsOnePlainSelect_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<Titles>("titles");
-        QTest::addColumn<QString>("order");  // the same order, spelled out
+        QTest::addColumn<QString>("walk");
+        QTest::addColumn<bool>("writes");
         QTest::addColumn<bool>("keyed");
         const QString all = QStringLiteral("select * from tk where 1=1 ");
-        QTest::newRow("by key") << all + "order by iid" << Titles{} << "iid" << true;
-        QTest::newRow("ties, key added") << all + "order by grp" << Titles{} << "grp, iid" << true;
-        QTest::newRow("descending with NULLs")
-            << all + "order by n desc" << Titles{} << "n desc, iid desc" << true;
-        QTest::newRow("two columns, letter case")
-            << all + "order by t, n desc" << Titles{} << "t, n desc, iid desc" << true;
-        QTest::newRow("Chinese, descending")
-            << all + "order by name COLLATE PINYIN desc, grp" << Titles{}
-            << "name collate PINYIN desc, grp, iid" << true;
-        QTest::newRow("key in the middle")
-            << all + "order by grp desc, iid, n" << Titles{} << "grp desc, iid" << true;
-        QTest::newRow("by place") << all + "order by 2, 5 desc" << Titles{} << "2, 5 desc, 1 desc"
-                                  << true;
-        QTest::newRow("title: Chinese")
-            << all + "order by iid" << Titles{{2, true}} << "name collate PINYIN, iid" << true;
-        QTest::newRow("title: descending number")
-            << all + "order by iid" << Titles{{4, false}} << "n desc, iid desc" << true;
-        QTest::newRow("title: two columns") << all + "order by iid" << Titles{{1, true}, {3, false}}
-                                            << "grp, t desc, iid desc" << true;
-        QTest::newRow("join: by offset")
-            << QStringLiteral(
-                   "select tk.*, tk2.x from tk left join tk2 on tk2.iid = tk.grp "
-                   "order by tk.iid")
-            << Titles{{1, false}} << "grp desc, iid desc" << false;
-        QTest::newRow("no order of columns: by offset")
-            << all + "order by abs(grp - 4), iid" << Titles{} << "abs(grp - 4), iid" << false;
+        struct List {
+            const char* name;
+            QString sql;
+            Titles titles;
+            bool keyed;
+        };
+        const QVector<List> lists{
+            {"ties and NULLs", all + "order by grp", {}, true},
+            {"descending with NULLs", all + "order by n desc", {}, true},
+            {"mixed kinds", all + "order by m", {}, true},
+            {"GBK bytes", all + "order by g", {}, true},
+            {"Chinese, two columns", all + "order by name collate PINYIN desc, grp", {}, true},
+            {"no order", all, {}, true},
+            {"title: descending number", all + "order by iid", {{4, false}}, true},
+            {"title: GBK bytes", all + "order by iid", {{6, true}}, true},
+            {"title: two columns", all + "order by iid", {{1, true}, {3, false}}, true},
+            {"join repeating rows",
+             QStringLiteral("select tk.*, tk3.x from tk join tk3 on "
+                            "tk3.grp = tk.grp order by tk.n"),
+             {},
+             false},
+            {"groups",
+             QStringLiteral("select min(iid) as iid, grp, count(*) as c from tk "
+                            "group by grp order by c desc"),
+             {},
+             false},
+        };
+        for (const List& l : lists)
+            for (const char* walk : {"down", "up", "jumps", "finds"})
+                for (bool writes : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2%3")
+                                                 .arg(QLatin1String(l.name), QLatin1String(walk),
+                                                      writes ? ", writes" : "")))
+                        << l.sql << l.titles << QString::fromLatin1(walk) << writes << l.keyed;
     }
-    void pagesFollowTheOrder() {
+    void listIsOnePlainSelect() {
         QFETCH(QString, sql);
         QFETCH(Titles, titles);
-        QFETCH(QString, order);
+        QFETCH(QString, walk);
+        QFETCH(bool, writes);
         QFETCH(bool, keyed);
         Fixture f;
         addProbeRows();
-        const QVector<qint64> want =
-            column(QStringLiteral("select * from (%1) order by %2").arg(sql, order));
-        QCOMPARE(want.size(), kProbeRows);
-        const int n = kProbeRows;
-        auto iidAt = [](const DataSet& q, int r) {
-            return q.valueAt(r, QStringLiteral("iid")).toLongLong();
-        };
-
         DataSet q(QStringLiteral("probe"));
+        DBGridEh grid;
+        grid.setDataSet(&q);
+        grid.setColumns({{QStringLiteral("iid"), QStringLiteral("iid")},
+                         {QStringLiteral("tag"), QStringLiteral("tag")}});
         q.setSql(sql);
         q.open();
         if (!titles.isEmpty()) q.sortRows(titles);
-        {
-            StatementLog log;
-            int r = 0;
-            for (q.first(); !q.eof(); q.next(), ++r)
-                if (iidAt(q, r) != want.value(r))
-                    QFAIL(qPrintable(QStringLiteral("row %1 going down").arg(r)));
-            QCOMPARE(r, n);
-            if (keyed) QCOMPARE(log.offsets(), 0);
-        }
-        QVERIFY(q.heldRows() <= DataSet::kPageRows * DataSet::kHeldPages);
-        {
-            StatementLog log;
-            for (int r = n - 1; r >= 0; --r)
-                if (iidAt(q, r) != want[r])
-                    QFAIL(qPrintable(QStringLiteral("row %1 going up").arg(r)));
-            if (keyed) QCOMPARE(log.offsets(), 0);
-        }
-
-        // Read to the end at once, then a jump to the middle and pages on either side of it.
-        q.open();
-        if (!titles.isEmpty()) q.sortRows(titles);
-        q.fetchAll();
-        QCOMPARE(q.fetchedCount(), n);
-        const int middle = n / 2;
-        for (int r : {middle, middle + DataSet::kPageRows, middle - DataSet::kPageRows,
-                      middle + 2 * DataSet::kPageRows, 0, n - 1})
-            QCOMPARE(iidAt(q, r), want[r]);
-        // A walk from a held row on.
-        QVector<qint64> rest;
-        q.scan(middle + 1, [&](int, const QVector<QVariant>& row) {
-            rest << row[q.fieldIndex(QStringLiteral("iid"))].toLongLong();
-            return true;
-        });
-        QCOMPARE(rest, want.mid(middle + 1));
-    }
-
-    // Texts stored in bytes that are not UTF-8 (kept from older files) continue a page as
-    // stored: a tie group of them across page boundaries is walked whole either way.
-    void tieOfStoredBytesAcrossPages() {
-        Fixture f;
-        Fixture::exec(QStringLiteral(
-            "create table tg (iid integer primary key autoincrement, djh text collate nocase)"));
-        Fixture::exec(QStringLiteral("begin"));
-        for (int i = 0; i < 900; ++i)
-            Fixture::exec(QStringLiteral("insert into tg (djh) values (cast(? as text))"),
-                          {i < 100   ? QByteArray("A") + QByteArray::number(i % 7)
-                           : i < 800 ? QByteArray::fromHex(i % 2 ? "B3B5C1BE" : "B3B5C1BEFF")
-                                     : QByteArray::fromHex("D5C5C8FD")});
-        Fixture::exec(QStringLiteral("commit"));
-        const QVector<qint64> want = column(QStringLiteral("select iid from tg order by djh, iid"));
-        DataSet q(QStringLiteral("probe"));
-        q.setSql(QStringLiteral("select * from tg order by djh"));
-        q.open();
-        QCOMPARE(walkDown(q), want);
-        q.open();
-        QVector<qint64> up = walkUp(q);
-        std::reverse(up.begin(), up.end());
-        QCOMPARE(up, want);
-    }
-
-    // Walked either way while another copy of the program adds and deletes rows anywhere,
-    // a list shows every row the other copy did not touch exactly once, and no row twice:
-    // pages read from either side join the pages held by key, read before or after the writes.
-    void walkWhileAnotherCopyWrites_data() {
-        QTest::addColumn<bool>("up");
-        QTest::addColumn<QString>("order");
-        QTest::newRow("down, ties") << false << "grp";
-        QTest::newRow("up, ties") << true << "grp";
-        QTest::newRow("up, descending") << true << "grp desc, n";
-        QTest::newRow("down, descending") << false << "grp desc, n";
-    }
-    void walkWhileAnotherCopyWrites() {
-        QFETCH(bool, up);
-        QFETCH(QString, order);
-        Fixture f;
-        Fixture::exec(QStringLiteral(
-            "create table tw (iid integer primary key autoincrement, grp integer, n real)"));
-        Fixture::exec(QStringLiteral("create index tw_grp on tw (grp)"));
-        constexpr int kRows = DataSet::kPageRows * 6 + 37;
-        std::mt19937 random(11);
-        Fixture::exec(QStringLiteral("begin"));
-        for (int i = 0; i < kRows; ++i)
-            Fixture::exec(QStringLiteral("insert into tw (grp, n) values (?, ?)"),
-                          {int(random() % 12), int(random() % 5)});
-        Fixture::exec(QStringLiteral("commit"));
-        const QVector<qint64> before = column(QStringLiteral("select iid from tw"));
-
-        DataSet q(QStringLiteral("probe"));
-        DataSetModel model;
-        model.setDataSet(&q);
-        q.setSql(QStringLiteral("select * from tw order by ") + order);
-        q.open();
-        // The far end read before the walk, so that the walk meets it.
-        QVERIFY(q.valueAt(up ? 0 : q.recordCount() - 1, 0).isValid());
+        QCOMPARE(q.heldWhole(), !keyed);
+        // The plain read, right after the list was taken.
+        const QVector<qint64> want = column(q.runSql());
+        QCOMPARE(q.recordCount(), int(want.size()));
 
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
         other.setDatabaseName(f.dbPath());
         QVERIFY(other.open());
+        std::mt19937 random(17);
         QSet<qint64> touched;
-        auto write = [&](int step) {
-            if (step % 40 != 0) return;
+        // `turn`: the event loop turns now and then, and rows found gone leave the list.
+        auto write = [&](int step, bool turn = true) {
+            if (!writes || step % 97 != 0) return;
             QSqlQuery w(other);
             QVERIFY(w.exec(QStringLiteral("begin")));
-            for (int k = 0; k < 6; ++k) {
-                QVERIFY(w.exec(QStringLiteral("insert into tw (grp, n) values (%1, %2)")
-                                   .arg(random() % 12)
-                                   .arg(random() % 5)));
+            for (int k = 0; k < 4; ++k) {
+                QVERIFY(w.exec(QStringLiteral("insert into tk (grp, n, tag) values (%1, %2, 'new')")
+                                   .arg(random() % 9)
+                                   .arg(random() % 40)));
                 touched << w.lastInsertId().toLongLong();
-                const qint64 gone = before[int(random() % before.size())];
-                QVERIFY(w.exec(QStringLiteral("delete from tw where iid = %1").arg(gone)));
+                const qint64 gone = want[int(random() % want.size())];
+                QVERIFY(w.exec(QStringLiteral("delete from tk where iid = %1").arg(gone)));
                 touched << gone;
+                const qint64 changed = want[int(random() % want.size())];
+                QVERIFY(w.exec(QStringLiteral("update tk set grp = %1, n = null, g = 'x' "
+                                              "where iid = %2")
+                                   .arg(random() % 9)
+                                   .arg(changed)));
+                touched << changed;
             }
             QVERIFY(w.exec(QStringLiteral("commit")));
+            if (turn && step % 2 == 0) QCoreApplication::processEvents();
         };
-        const QVector<qint64> seen = up ? walkUp(q, write) : walkDown(q, write);
-        QHash<qint64, int> times;
-        for (qint64 iid : seen) ++times[iid];
-        for (auto it = times.cbegin(); it != times.cend(); ++it)
-            if (it.value() > 1)
-                QFAIL(qPrintable(QStringLiteral("row %1 shown twice").arg(it.key())));
-        for (qint64 iid : before)
-            if (!touched.contains(iid) && !times.contains(iid))
-                QFAIL(qPrintable(QStringLiteral("row %1 never shown").arg(iid)));
-        // The grid counts the rows the list now numbers.
-        QCOMPARE(model.rowCount(), q.fetchedCount());
+        QHash<qint64, int> inWant;
+        for (qint64 iid : want) ++inWant[iid];
+
+        QVector<qint64> seen;
+        const int n = q.recordCount();
+        if (walk == QLatin1String("down")) {
+            for (q.first(); !q.eof(); q.next()) {
+                if (const qint64 iid = q.asInteger(QStringLiteral("iid"))) seen << iid;
+                write(int(seen.size()));
+            }
+        } else if (walk == QLatin1String("up")) {
+            for (q.setCurrent(n - 1); !q.eof(); q.setCurrent(q.current() - 1)) {
+                if (const qint64 iid = q.asInteger(QStringLiteral("iid"))) seen << iid;
+                write(int(seen.size()));
+                if (q.current() == 0) break;
+            }
+            std::reverse(seen.begin(), seen.end());
+        } else if (walk == QLatin1String("jumps")) {
+            // Every row once, in no order; the list keeps its numbers while nobody turns the
+            // event loop.
+            QVector<int> rows(n);
+            std::iota(rows.begin(), rows.end(), 0);
+            std::shuffle(rows.begin(), rows.end(), random);
+            QVector<qint64> at(n);
+            for (int k = 0; k < n; ++k) {
+                at[rows[k]] = q.valueAt(rows[k], QStringLiteral("iid")).toLongLong();
+                write(k, false);
+            }
+            for (qint64 iid : at)
+                if (iid) seen << iid;
+            // Rows gone leave the grid, and its highlighted row stays the current one.
+            QCoreApplication::processEvents();
+            QCOMPARE(grid.dataModel()->rowCount(), q.recordCount());
+        } else {
+            // Finds of a tag each row holds alone, in the order of the list: each lands on its
+            // own row, the highlighted one.
+            grid.setCurrentRow(0);
+            int step = 0;
+            for (qint64 iid : want) {
+                if (touched.contains(iid) || inWant[iid] > 1 || ++step % 23 != 0) continue;
+                const QString tag = QStringLiteral("T%1.").arg(iid);
+                QVERIFY(grid.find(tag));
+                QCOMPARE(grid.currentRow(), q.current());
+                QCOMPARE(q.asInteger(QStringLiteral("iid")), iid);
+                seen << iid;
+                write(step);
+                QCoreApplication::processEvents();
+                QCOMPARE(grid.currentRow(), q.current());
+                QCOMPARE(q.asInteger(QStringLiteral("iid")), iid);
+            }
+            QVector<qint64> wanted;
+            QSet<qint64> seenSet(seen.cbegin(), seen.cend());
+            for (qint64 iid : want)
+                if (seenSet.contains(iid)) wanted << iid;
+            QCOMPARE(seen, wanted);
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+            return;
+        }
         other.close();
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+
+        QHash<qint64, int> times;
+        for (qint64 iid : seen)
+            if (++times[iid] > inWant.value(iid, 1))
+                QFAIL(qPrintable(QStringLiteral("row %1 twice").arg(iid)));
+        // A held list shows what it read; a keyed one leaves out rows gone meanwhile.
+        QVector<qint64> untouchedSeen, untouchedWant;
+        for (qint64 iid : seen)
+            if (!touched.contains(iid)) untouchedSeen << iid;
+        for (qint64 iid : want)
+            if (!touched.contains(iid)) untouchedWant << iid;
+        QCOMPARE(untouchedSeen, untouchedWant);
+        QVERIFY(q.heldRows() <= DataSet::kPageRows * DataSet::kHeldPages || !keyed);
+    }
+
+    // A row deleted by another copy leaves the list and the grid once the event loop turns;
+    // the grid's highlighted row and the list's current row stay one, on the same record when
+    // it is still there.
+    void goneRowsLeaveTheGrid_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("deleted");  // rows, by their place in the list
+        QTest::addColumn<int>("after");        // the current row's place afterwards
+        QTest::newRow("above") << 600 << "10,11,300" << 597;
+        QTest::newRow("below") << 600 << "601,700" << 600;
+        QTest::newRow("the current row: the one after") << 600 << "600" << 600;
+        QTest::newRow("the first rows, current among them") << 1 << "0,1,2" << 0;
+        QTest::newRow("the last row") << 999 << "999" << 998;
+    }
+    void goneRowsLeaveTheGrid() {
+        QFETCH(int, current);
+        QFETCH(QString, deleted);
+        QFETCH(int, after);
+        Fixture f;
+        addFleets(1000);
+        DataSet q(QStringLiteral("fleets"));
+        DBGridEh grid;
+        grid.setDataSet(&q);
+        grid.setColumns({{QStringLiteral("sscd"), QStringLiteral("sscd")}});
+        grid.resize(300, 400);
+        grid.show();
+        q.setSql(QStringLiteral("select * from cl_sscdb order by sscd"));
+        q.open();
+        grid.setCurrentRow(current);
+        const QVector<qint64> keys = column(q.runSql());
+        QSet<qint64> gone;
+        for (const QString& r : deleted.split(u',')) {
+            gone << keys[r.toInt()];
+            Fixture::exec(QStringLiteral("delete from cl_sscdb where iid = ?"), {keys[r.toInt()]});
+        }
+        // Read through (as an export or a find does), the pages are read again; the rows gone
+        // show nothing until they leave.
+        int read = 0;
+        q.scanRaw(0, [&](int, const RawRow&) { return ++read > 0; });
+        QCOMPARE(read, 1000 - int(gone.size()));
+        for (const QString& r : deleted.split(u',')) QVERIFY(!q.valueAt(r.toInt(), 0).isValid());
+        QCoreApplication::processEvents();
+        QCOMPARE(q.recordCount(), 1000 - int(gone.size()));
+        QCOMPARE(grid.dataModel()->rowCount(), q.recordCount());
+        QCOMPARE(grid.currentRow(), q.current());
+        QCOMPARE(q.current(), after);
+        QVector<qint64> rest;
+        for (qint64 k : keys)
+            if (!gone.contains(k)) rest << k;
+        QCOMPARE(q.asInteger(QStringLiteral("iid")), rest[after]);
     }
 
     // A title click orders a column of Chinese text in pinyin order, also when the rows held
-    // at the click are all ASCII.
+    // at the click are all ASCII and the only Chinese texts are stored in GBK bytes.
+    void titleSortByWhatTheColumnHolds_data() {
+        QTest::addColumn<bool>("gbk");
+        QTest::newRow("UTF-8") << false;
+        QTest::newRow("GBK bytes") << true;
+    }
     void titleSortByWhatTheColumnHolds() {
+        QFETCH(bool, gbk);
         Fixture f;
         Fixture::exec(QStringLiteral(
             "create table tn (iid integer primary key autoincrement, name text collate nocase)"));
@@ -449,14 +465,23 @@ class DataSetTest : public QObject {
         for (int i = 0; i < DataSet::kPageRows + 44; ++i)
             Fixture::exec(QStringLiteral("insert into tn (name) values (?)"),
                           {QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))});
-        for (const char* name : {"张三", "王五", "安装", "李四"})
-            Fixture::exec(QStringLiteral("insert into tn (name) values (?)"),
-                          {QString::fromUtf8(name)});
+        const QList<QPair<const char*, const char*>> names{
+            {"张三", "d5c5c8fd"}, {"王五", "cdf5cee5"}, {"安装", "b0b2d7b0"}, {"李四", "c0eecbc4"}};
+        for (const auto& [name, bytes] : names) {
+            if (gbk)
+                Fixture::exec(QStringLiteral("insert into tn (name) values (cast(? as text))"),
+                              {QByteArray::fromHex(bytes)});
+            else
+                Fixture::exec(QStringLiteral("insert into tn (name) values (?)"),
+                              {QString::fromUtf8(name)});
+        }
         Fixture::exec(QStringLiteral("commit"));
         DataSet q(QStringLiteral("probe"));
         q.setSql(QStringLiteral("select * from tn order by iid"));
         q.open();
         q.sortRows({{1, true}});
+        QVERIFY(q.runSql().contains(QLatin1String("PINYIN")));
+        if (gbk) return;  // their order is the collation's business
         QStringList chinese;
         for (q.first(); !q.eof(); q.next())
             if (!q.asString(QStringLiteral("name")).startsWith(u'n'))

@@ -368,25 +368,28 @@ class ListScreenTest : public QObject {
         }
     }
 
-    // A list showing one page of a longer result holds no read on the database, so another
-    // copy of the program can write meanwhile, also after scrolling on.
+    // An open list longer than a page holds no read on the database, so another copy of the
+    // program can write meanwhile, also after scrolling on; Ctrl+End reaches the last row in
+    // one press.
     void openListDoesNotBlockAnotherCopy() {
         Fixture f;
         Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
         addInspections(DataSet::kPageRows * 3, QDate(2024, 3, 1));
         ListScreen s(nullptr, inspections());
         s.show();
-        QVERIFY(s.query()->canFetchMore());
         SecondConnection other(f.dbPath());
         QCOMPARE(other.write(), QString());
         s.grid()->setCurrentRow(DataSet::kPageRows + 10);
-        QVERIFY(s.query()->canFetchMore());
         QCOMPARE(other.write(), QString());
+        s.grid()->setFocus();
+        QTest::keyClick(s.grid(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(s.grid()->currentRow(), DataSet::kPageRows * 3 - 1);
+        QCOMPARE(s.query()->current(), DataSet::kPageRows * 3 - 1);
         QCOMPARE(s.countText(), QString::number(DataSet::kPageRows * 3));
     }
 
     // A click on a title orders the whole list in the database, exactly as its order by would,
-    // and reads no more than the first page; Ctrl adds a column.
+    // and holds the values of no more than the first page; Ctrl adds a column.
     void titleSortRunsInTheDatabase() {
         Fixture f;
         Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
@@ -410,9 +413,9 @@ class ListScreenTest : public QObject {
             QCOMPARE(got, want);
         };
         clickTitle(2);  // fee, ascending
-        QCOMPARE(s.query()->fetchedCount(), int(DataSet::kPageRows));
+        QCOMPARE(s.query()->fetchedCount(), n);
         QCOMPARE(s.query()->heldRows(), int(DataSet::kPageRows));
-        QCOMPARE(s.grid()->dataModel()->rowCount(), int(DataSet::kPageRows));
+        QCOMPARE(s.grid()->dataModel()->rowCount(), n);
         QVERIFY(!s.grid()->dataModel()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
         expect(QStringLiteral("njfy"));
         clickTitle(2);  // again: descending
@@ -448,11 +451,18 @@ class ListScreenTest : public QObject {
         QVERIFY(other.open());
         QSet<qint64> touched;
         QHash<qint64, int> times;
+        qint64 last = 0;
         quint32 seed = 5;
         auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
         for (int step = 0;; ++step) {
+            // The event loop turns between two keys, as it does for the operator: rows found
+            // gone leave the list.
+            // A current row that went leaves the cursor on the row after it, already counted.
+            QCoreApplication::processEvents();
             QCOMPARE(s.query()->current(), g->currentRow());
-            ++times[s.query()->asInteger(QStringLiteral("iid"))];
+            const qint64 iid = s.query()->asInteger(QStringLiteral("iid"));
+            if (iid != 0 && iid != last) ++times[iid];
+            last = iid;
             if (g->currentRow() == 0) break;
             if (step % 50 == 0) {
                 QSqlQuery w(other);
