@@ -12,8 +12,10 @@
 #include "core/screens.h"
 #include "core/textfmt.h"
 #include "db/dbware.h"
+#include "operations/gone.h"
 #include "operations/pcgl.h"
 #include "operations/xzjc.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 
@@ -155,6 +157,7 @@ void TFormjcgl::addRecord() {
         for (const auto& [edit, field] : numbers) edit->setText(number(field));
         dlg->Edit24->setText(text("hcbzsm"));
         dlg->ComboBox2->setCurrentIndex(dlg->ComboBox2->findText(text("sfjc")));
+        dlg->openedDispatch(q->asInteger(QStringLiteral("iid")));
         execModal(dlg.get());
     }
     BitBtn3->click();
@@ -165,18 +168,27 @@ void TFormjcgl::deleteRecord() {
     if (!hasRows()) return;
     if (!Msg::ask(QStringLiteral("您确定要清除此条记录的交车信息吗？"), QStringLiteral("询问")))
         return;
-    {
-        Transaction t;
-        DataSet* up = dbhouse->qup;
-        up->close();
-        up->setSql(QStringLiteral(
-            "update x_pcdjb set jsdrq=null,jsdsj=null,jssj=null,jsbds=0,sc=0,xsgls=0,glf=0,"
-            "tcf=0,qtf=0,hjje=0,hcbzsm='',sfjc='否' where iid= :iid "));
-        up->setParam(QStringLiteral("iid"), query()->value(QStringLiteral("iid")));
-        up->exec();
-        t.commit();
-    }
-    BitBtn3->click();
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
+    const QString djh = query()->asString(QStringLiteral("djh"));
+    writeThenRefresh(
+        [&] {
+            Transaction t;
+            // The list may show a dispatch that another desk deleted meanwhile, and its number
+            // may since belong to a new dispatch.
+            if (!DocumentHolds(kDispatchNo, iid, djh)) {
+                Msg::show(kClearReturnGone);
+                return;
+            }
+            DataSet* up = dbhouse->qup;
+            up->close();
+            up->setSql(QStringLiteral(
+                "update x_pcdjb set jsdrq=null,jsdsj=null,jssj=null,jsbds=0,sc=0,xsgls=0,glf=0,"
+                "tcf=0,qtf=0,hjje=0,hcbzsm='',sfjc='否' where iid= :iid "));
+            up->setParam(QStringLiteral("iid"), iid);
+            up->exec();
+            t.commit();
+        },
+        [this] { BitBtn3->click(); });
     Msg::show(QStringLiteral("清除交车数据完成！"));
     relocate();
 }

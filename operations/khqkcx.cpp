@@ -17,6 +17,7 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "export/gridexport.h"
+#include "operations/gone.h"
 #include "operations/qkdj.h"
 #include "operations/xzhk.h"
 #include "widgets/helpers.h"
@@ -69,8 +70,6 @@ ListSpec makeSpec() {
         {7, QStringLiteral("djrq")}, {8, QStringLiteral("lxdh")}, {9, QStringLiteral("sfzh")}};
     s.deletePrompt = QStringLiteral("您确定要删除自动单号为：");
     s.deleteKey = QStringLiteral("zddh");
-    s.deletes = {DeleteStatement(QStringLiteral("delete from x_hkb where qkdh= :zddh ")),
-                 DeleteStatement(QStringLiteral("delete from x_khqkmxb where iid= :iid "))};
     return s;
 }
 }  // namespace
@@ -239,12 +238,43 @@ void TFormkhqkcx::addRepayment() {
             d.setText(3, q->asString(QStringLiteral("zy")));
             d.setText(4, q->asString(QStringLiteral("qkje")));
             d.setText(5, repaid);
+            d.setDebt(q->asInteger(QStringLiteral("iid")));
         }
         d.setText(6, NextRepaymentNo());
         d.setText(10, Fmt::showDate(Env::today()));
         execModal(&d);
     }
     if (rows) showDebt(debtNo);
+}
+
+void TFormkhqkcx::deleteRecord() {
+    if (!hasRows()) return;
+    const QString number = query()->asString(QStringLiteral("zddh"));
+    if (!Msg::ask(QStringLiteral("您确定要删除自动单号为：") + number + QStringLiteral("记录吗？"),
+                  QStringLiteral("询问")))
+        return;
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
+    writeThenRefresh(
+        [&] {
+            Transaction t;
+            // The list may show a debt another desk deleted, whose number a new debt has taken
+            // since: the repayments go by that number only while the debt still holds it.
+            if (!DocumentHolds(kDebtNo, iid, number)) {
+                Msg::show(kDeleteGone);
+                return;
+            }
+            DataSet* up = dbhouse->qup;
+            up->close();
+            up->setSql(QStringLiteral("delete from x_hkb where qkdh= :qkdh "));
+            up->setParam(QStringLiteral("qkdh"), number);
+            up->exec();
+            up->close();
+            up->setSql(QStringLiteral("delete from x_khqkmxb where iid= :iid "));
+            up->setParam(QStringLiteral("iid"), iid);
+            up->exec();
+            t.commit();
+        },
+        [this] { BitBtn3->click(); });
 }
 
 void TFormkhqkcx::deleteRepayment() {
@@ -254,21 +284,40 @@ void TFormkhqkcx::deleteRepayment() {
     if (!Msg::ask(QStringLiteral("您确定要删除自动单号为：") + number + QStringLiteral("记录吗？"),
                   QStringLiteral("询问")))
         return;
-    // The amount goes back to the debt the repayment was booked on.
-    const QString debtNo = r->asString(QStringLiteral("qkdh"));
-    const double amount = r->asFloat(QStringLiteral("hkje"));
     const qint64 iid = r->asInteger(QStringLiteral("iid"));
-    {
-        Transaction t;
-        TFormxzhk::applyRepayment(debtNo, -amount);
-        DataSet* up = dbhouse->qup;
-        up->close();
-        up->setSql(QStringLiteral("delete from x_hkb where iid= :iid "));
-        up->setParam(QStringLiteral("iid"), iid);
-        up->exec();
-        t.commit();
-    }
-    showDebt(debtNo);
+    // The list goes back to the debt it showed the repayment with.
+    const QString shownDebt = r->asString(QStringLiteral("qkdh"));
+    writeThenRefresh(
+        [&] {
+            Transaction t;
+            // Another desk may have deleted the repayment meanwhile, and taken its amount back
+            // from the debt: only the delete that removes the row moves the money, once.
+            if (!DocumentHolds(kRepaymentNo, iid, number)) {
+                Msg::show(kDeleteGone);
+                return;
+            }
+            DataSet* q = dbhouse->qcx;
+            q->close();
+            q->setSql(QStringLiteral("select qkdh,hkje from x_hkb where iid= :iid "));
+            q->setParam(QStringLiteral("iid"), iid);
+            q->open();
+            // The amount goes back to the debt the repayment was booked on, as stored.
+            const QString debtNo = q->asString(QStringLiteral("qkdh"));
+            const double amount = q->asFloat(QStringLiteral("hkje"));
+            q->close();
+            DataSet* up = dbhouse->qup;
+            up->close();
+            up->setSql(QStringLiteral("delete from x_hkb where iid= :iid "));
+            up->setParam(QStringLiteral("iid"), iid);
+            up->exec();
+            if (up->rowsAffected() == 0) {
+                Msg::show(kDeleteGone);
+                return;
+            }
+            TFormxzhk::applyRepayment(debtNo, -amount);
+            t.commit();
+        },
+        [&] { showDebt(shownDebt); });
 }
 
 void TFormkhqkcx::exportRepayments() {

@@ -24,6 +24,7 @@ class TFormkhqkcx : public ListScreen {
     void FormShow() override;
     void search() override;
     void editRecord() override;
+    void deleteRecord() override;
     void closeEvent(QCloseEvent* e) override;
 
   private:

@@ -13,6 +13,7 @@
 #include "core/screens.h"
 #include "core/textfmt.h"
 #include "db/dbware.h"
+#include "operations/gone.h"
 #include "operations/xzpc.h"
 #include "widgets/helpers.h"
 
@@ -70,7 +71,6 @@ ListSpec makeSpec() {
     s.exporter = ListSpec::Exporter::GridXls;
     s.deletePrompt = QStringLiteral("您确定要删除你选择的这条记录吗？");
     s.deletePromptEnd = QString();
-    s.deletes = {DeleteStatement(QStringLiteral("delete from x_pcdjb where iid= :iid "))};
     return s;
 }
 }  // namespace
@@ -130,6 +130,29 @@ void TFormpcgl::editRecord() {
     dlg->Edit14->setText(Fmt::showFloat(q->asFloat(QStringLiteral("qsbds"))));
     dlg->openedDispatch(q->asInteger(QStringLiteral("iid")));
     execModal(dlg.get());
+}
+
+void TFormpcgl::deleteRecord() {
+    if (!hasRows()) return;
+    if (!Msg::ask(spec().deletePrompt, QStringLiteral("询问"))) return;
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
+    const QString djh = query()->asString(QStringLiteral("djh"));
+    writeThenRefresh(
+        [&] {
+            Transaction t;
+            // The list may show a dispatch that another desk deleted meanwhile.
+            if (!DocumentHolds(kDispatchNo, iid, djh)) {
+                Msg::show(kDeleteGone);
+                return;
+            }
+            DataSet* up = dbhouse->qup;
+            up->close();
+            up->setSql(QStringLiteral("delete from x_pcdjb where iid= :iid "));
+            up->setParam(QStringLiteral("iid"), iid);
+            up->exec();
+            t.commit();
+        },
+        [this] { BitBtn3->click(); });
 }
 
 }  // namespace tarvo

@@ -25,6 +25,7 @@ class TFormpcgl : public ListScreen {
     void search() override;
     void addRecord() override;
     void editRecord() override;
+    void deleteRecord() override;
 };
 
 }  // namespace tarvo

@@ -17,7 +17,9 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "export/myclass.h"
+#include "operations/gone.h"
 #include "operations/xzrk.h"
+#include "widgets/helpers.h"
 
 namespace tarvo {
 
@@ -52,8 +54,6 @@ ListSpec makeSpec() {
     s.exporter = ListSpec::Exporter::File;
     s.deletePrompt = QStringLiteral("您确定要删除你选择的这条记录吗？");
     s.deletePromptEnd = QString();
-    s.deletes = {DeleteStatement(QStringLiteral("delete from s_yprkmxb where djh= :djh ")),
-                 DeleteStatement(QStringLiteral("delete from s_yprkhzb where djh= :djh "))};
     return s;
 }
 }  // namespace
@@ -221,6 +221,34 @@ void TFormrkgl::editRecord() {
         grid()->setCurrentRow(query()->current());
         loadLines();
     }
+}
+
+void TFormrkgl::deleteRecord() {
+    if (!hasRows()) return;
+    if (!Msg::ask(spec().deletePrompt, QStringLiteral("询问"))) return;
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
+    const QString djh = query()->asString(QStringLiteral("djh"));
+    writeThenRefresh(
+        [&] {
+            Transaction t;
+            // The list may show an order another desk deleted, whose number a new order has
+            // taken since: its lines go by that number only while the header still holds it.
+            if (!DocumentHolds(kRepairOrderNo, iid, djh)) {
+                Msg::show(kDeleteGone);
+                return;
+            }
+            DataSet* up = dbhouse->qup;
+            up->close();
+            up->setSql(QStringLiteral("delete from s_yprkmxb where djh= :djh "));
+            up->setParam(QStringLiteral("djh"), djh);
+            up->exec();
+            up->close();
+            up->setSql(QStringLiteral("delete from s_yprkhzb where iid= :iid "));
+            up->setParam(QStringLiteral("iid"), iid);
+            up->exec();
+            t.commit();
+        },
+        [this] { BitBtn1->click(); });
 }
 
 void TFormrkgl::closeEvent(QCloseEvent* e) {

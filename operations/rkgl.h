@@ -20,6 +20,7 @@ class TFormrkgl : public ListScreen {
     void search() override;
     void addRecord() override;
     void editRecord() override;
+    void deleteRecord() override;
     void closeEvent(QCloseEvent* e) override;
 
   private:

@@ -81,6 +81,13 @@ void TFormxzhk::BitBtn1Click() {
     DocumentSlot slot;
     {
         Transaction t;
+        // The list may have shown a debt that another desk deleted meanwhile, and its number
+        // may since belong to another customer's debt: the repayment is booked only on the
+        // debt the dialog was opened for.
+        if (!DocumentHolds(kDebtNo, debtIid_, text(1))) {
+            Msg::show(kRecordGone);
+            return;
+        }
         // The number shown was proposed when the dialog opened; another desk may have booked
         // a repayment under it since.
         slot = ClaimDocumentNo(kRepaymentNo, text(6), 0);

@@ -17,8 +17,14 @@ class TFormxzhk : public RecordDialog {
     // sets what is still owed; part of the caller's transaction.
     static void applyRepayment(const QString& debtNo, double amount);
 
+    // The key of the debt the list filled in (whose number is field 1).
+    void setDebt(qint64 iid) { debtIid_ = iid; }
+
   protected:
     void BitBtn1Click() override;
+
+  private:
+    qint64 debtIid_ = 0;
 };
 
 }  // namespace tarvo

@@ -316,14 +316,8 @@ void TFormxzjc::BitBtn2Click() {
         {"glf", Edit20}, {"tcf", Edit21}, {"qtf", Edit22}, {"hjje", Edit23}};
     for (const auto& [column, edit] : fees) v[QLatin1String(column)] = typedMoney(edit->text());
 
-    DataSet* cx = dbhouse->qcx;
-    cx->close();
-    cx->setSql(QStringLiteral("select iid from x_pcdjb where djh= :djh order by iid "));
-    cx->setParam(QStringLiteral("djh"), Edit2->text());
-    cx->open();
-    const qint64 iid = cx->asInteger(QStringLiteral("iid"));
-    cx->close();
-    printDispatchSheet(this, iid, true, v);
+    // The stored part comes from the dispatch opened, while its key still holds its number.
+    printDispatchSheet(this, dispatchIid_, true, v);
 }
 
 void TFormxzjc::BitBtn3Click() {
@@ -372,11 +366,17 @@ void TFormxzjc::BitBtn3Click() {
     DataSet* up = dbhouse->qup;
     {
         Transaction t;
+        // The list may have shown a dispatch that another desk deleted meanwhile, and its
+        // number may since belong to a new dispatch, whose return this is not.
+        if (!DocumentHolds(kDispatchNo, dispatchIid_, Edit2->text())) {
+            Msg::show(kRecordGone);
+            return;
+        }
         up->close();
         up->setSql(QStringLiteral(
             "update x_pcdjb set jsdrq= :jsdrq,jsdsj= :jsdsj,jssj= :jssj,jsbds= :jsbds,sc= :sc,"
             "xsgls= :xsgls,glf= :glf,tcf= :tcf,qtf= :qtf,hjje= :hjje,hcbzsm= :hcbzsm,"
-            "sfjc= :sfjc where djh= :djh "));
+            "sfjc= :sfjc where iid= :iid "));
         up->setParam(QStringLiteral("jsdrq"), endDate);
         up->setParam(QStringLiteral("jsdsj"), endTime);
         up->setParam(QStringLiteral("jssj"), end);
@@ -384,13 +384,8 @@ void TFormxzjc::BitBtn3Click() {
         for (int i = 0; i < 7; ++i) up->setParam(QLatin1String(columns[i]), values[i]);
         up->setParam(QStringLiteral("hcbzsm"), Edit24->text());
         up->setParam(QStringLiteral("sfjc"), ComboBox2->currentText());
-        up->setParam(QStringLiteral("djh"), Edit2->text());
+        up->setParam(QStringLiteral("iid"), dispatchIid_);
         up->exec();
-        if (up->rowsAffected() == 0) {
-            // The dispatch is gone (deleted meanwhile): say so instead of reporting success.
-            Msg::show(QStringLiteral("未找到派车记录，保存失败！"));
-            return;
-        }
         t.commit();
     }
     requeryDispatches();

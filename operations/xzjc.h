@@ -22,6 +22,9 @@ class TFormxzjc : public QDialog {
     void BitBtn6Click();  // 计算时长
     void BitBtn7Click();  // 计算合计费用
 
+    // The key of the dispatch the list filled in (whose number is Edit2).
+    void openedDispatch(qint64 iid) { dispatchIid_ = iid; }
+
     // The dispatch.
     QLineEdit* Edit1;
     QLineEdit* Edit2;
@@ -64,6 +67,8 @@ class TFormxzjc : public QDialog {
 
   private:
     void distance();
+
+    qint64 dispatchIid_ = 0;
 };
 
 }  // namespace tarvo

@@ -140,6 +140,7 @@ class RepaymentDesk : public Desk {
             "insert into x_khqkmxb(zddh,khmc,qkje,whkje,djrq,yghrq) "
             "values('QK1','甲',1000,1000,'2024-03-01 00:00:00','2024-04-01 00:00:00')");
         // As the list's 新增还款 opens it on debt QK1.
+        d.setDebt(Fixture::scalar("select iid from x_khqkmxb where zddh='QK1'").toLongLong());
         d.setText(1, QStringLiteral("QK1"));
         d.setText(2, QStringLiteral("甲"));
         d.setText(4, QStringLiteral("1000"));

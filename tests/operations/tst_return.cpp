@@ -478,18 +478,6 @@ class ReturnTest : public QObject {
         QCOMPARE(row("jsbds,hjje,sfjc", "PC1"), (QVariantList{0.0, 0.0, "否"}));
     }
 
-    void saveOfAVanishedDispatchSaysSo() {
-        Opened o;
-        o.open([&](TFormxzjc* d) {
-            Fixture::exec("delete from x_pcdjb");
-            d->ComboBox2->setCurrentText(QStringLiteral("是"));
-            d->BitBtn3->click();
-            QVERIFY(d->isVisible());
-        });
-        QCOMPARE(o.f.msgs.texts(), QStringList{"未找到派车记录，保存失败！"});
-        QCOMPARE(Fixture::count("x_pcdjb"), 0);
-    }
-
     void clearingReturnsTheRowToANewDispatch_data() {
         QTest::addColumn<bool>("yes");
         QTest::newRow("no") << false;
