@@ -15,6 +15,7 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "fuel/costledger.h"
+#include "fuel/documents.h"
 #include "fuel/xgye.h"
 #include "fuel/xgykxx.h"
 #include "fuel/xzjyjl.h"
@@ -139,6 +140,7 @@ void TFormykxx::fillEditDialog(QDialog* dialog) {
     // A type that is not in the list leaves none chosen.
     d->cbyk->setCurrentIndex(d->cbyk->findText(query()->asString(QStringLiteral("yklx"))));
     d->cb1->setChecked(query()->asString(QStringLiteral("sfty")) == QStringLiteral("是"));
+    d->recordId = query()->asInteger(QStringLiteral("iid"));
 }
 
 namespace {
@@ -207,20 +209,25 @@ void TFormykxx::N1Click() {
     if (!FuelCard::adminOnly()) return;
     if (!hasRows()) return;
     const QString number = query()->asString(QStringLiteral("ykbh"));
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     TFormxgye dlg(this);
     dlg.Edit1->setText(query()->asString(QStringLiteral("dqye")));
     if (execModal(&dlg) != 6) return;
     const double balance = typedMoney(dlg.Edit1->text());
     if (!acceptMoney(balance, true, QStringLiteral("当前余额"))) return;
-    {
-        Transaction t;
-        if (!FuelCard::read(number)) {
-            Msg::show(FuelCard::kNotFound);
-            return;
-        }
-        FuelCard::setBalance(number, balance);
-        t.commit();
-    }
+    FuelDocument::requeryOnRefusal(
+        [&] {
+            Transaction t;
+            // The card the list showed, deleted by another desk since or added again under its
+            // number, is not the card whose balance was corrected.
+            if (!FuelDocument::holds(FuelDocument::kCardNo, iid, number)) {
+                Msg::show(kRecordGone);
+                return;
+            }
+            FuelCard::setBalance(number, balance);
+            t.commit();
+        },
+        [this] { reopenQuery(); });
     reopenQuery();
 }
 
