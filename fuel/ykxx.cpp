@@ -161,47 +161,55 @@ void TFormykxx::deleteRecord() {
     if (!Msg::ask(QStringLiteral("您确定要删除") + number + QStringLiteral("记录吗？"),
                   QStringLiteral("询问")))
         return;
-    {
-        // The card goes with its fuel records and top-ups and with everything they left
-        // elsewhere (ledger rows, files, odometers), all or nothing.
-        Transaction t;
-        DataSet* q = dbhouse->qcx;
-        QVector<qint64> records;
-        QStringList recordNos, plates, topUpNos;
-        q->close();
-        q->setSql(
-            QStringLiteral("select iid,cphm,djh from cl_jyjlb where ykbh= :ykbh order by iid "));
-        q->setParam(QStringLiteral("ykbh"), number);
-        q->open();
-        for (q->first(); !q->eof(); q->next()) {
-            records << q->asInteger(QStringLiteral("iid"));
-            recordNos << q->asString(QStringLiteral("djh"));
-            plates << q->asString(QStringLiteral("cphm"));
-        }
-        q->close();
-        q->setSql(QStringLiteral("select djh from cl_ykczb where ykbh= :ykbh order by iid "));
-        q->setParam(QStringLiteral("ykbh"), number);
-        q->open();
-        for (q->first(); !q->eof(); q->next()) topUpNos << q->asString(QStringLiteral("djh"));
-        q->close();
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
+    FuelDocument::requeryOnRefusal(
+        [&] {
+            // The card goes with its fuel records and top-ups and with everything they left
+            // elsewhere (ledger rows, files, odometers), all or nothing. Only the card the list
+            // showed: deleted by another desk since, or added again under its number, it is gone.
+            Transaction t;
+            if (!FuelDocument::holds(FuelDocument::kCardNo, iid, number)) {
+                Msg::show(FuelDocument::kDeleteGone);
+                return;
+            }
+            DataSet* q = dbhouse->qcx;
+            QVector<qint64> records;
+            QStringList recordNos, plates, topUpNos;
+            q->close();
+            q->setSql(QStringLiteral(
+                "select iid,cphm,djh from cl_jyjlb where ykbh= :ykbh order by iid "));
+            q->setParam(QStringLiteral("ykbh"), number);
+            q->open();
+            for (q->first(); !q->eof(); q->next()) {
+                records << q->asInteger(QStringLiteral("iid"));
+                recordNos << q->asString(QStringLiteral("djh"));
+                plates << q->asString(QStringLiteral("cphm"));
+            }
+            q->close();
+            q->setSql(QStringLiteral("select djh from cl_ykczb where ykbh= :ykbh order by iid "));
+            q->setParam(QStringLiteral("ykbh"), number);
+            q->open();
+            for (q->first(); !q->eof(); q->next()) topUpNos << q->asString(QStringLiteral("djh"));
+            q->close();
 
-        for (qint64 iid : records) CostLedger::remove(iid, CostLedger::kFuel);
-        // An empty number names no record's files (opening rows have none).
-        for (const QString& djh : recordNos)
-            if (!djh.isEmpty())
-                run(QStringLiteral("delete from dd_ckwjbjy where xsdh= :xsdh "),
-                    QStringLiteral("xsdh"), djh);
-        for (const QString& djh : topUpNos)
-            if (!djh.isEmpty())
-                run(QStringLiteral("delete from dd_ckwjb where xsdh= :xsdh "),
-                    QStringLiteral("xsdh"), djh);
-        for (const char* table : {"cl_jyjlb", "cl_ykczb", "cl_ykxxb"})
-            run(QStringLiteral("delete from %1 where ykbh= :ykbh ").arg(QLatin1String(table)),
-                QStringLiteral("ykbh"), number);
-        plates.removeDuplicates();
-        for (const QString& plate : plates) FuelRecord::updateOdometer(plate);
-        t.commit();
-    }
+            for (qint64 record : records) CostLedger::remove(record, CostLedger::kFuel);
+            // An empty number names no record's files (opening rows have none).
+            for (const QString& djh : recordNos)
+                if (!djh.isEmpty())
+                    run(QStringLiteral("delete from dd_ckwjbjy where xsdh= :xsdh "),
+                        QStringLiteral("xsdh"), djh);
+            for (const QString& djh : topUpNos)
+                if (!djh.isEmpty())
+                    run(QStringLiteral("delete from dd_ckwjb where xsdh= :xsdh "),
+                        QStringLiteral("xsdh"), djh);
+            for (const char* table : {"cl_jyjlb", "cl_ykczb", "cl_ykxxb"})
+                run(QStringLiteral("delete from %1 where ykbh= :ykbh ").arg(QLatin1String(table)),
+                    QStringLiteral("ykbh"), number);
+            plates.removeDuplicates();
+            for (const QString& plate : plates) FuelRecord::updateOdometer(plate);
+            t.commit();
+        },
+        [this] { BitBtn3->click(); });
     BitBtn3->click();
 }
 
