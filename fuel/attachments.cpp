@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "db/dataset.h"
 #include "db/dbware.h"
+#include "fuel/documents.h"
 #include "widgets/grid.h"
 #include "widgets/listscreen.h"
 
@@ -91,6 +92,10 @@ QString tableOf(Owner kind) {
     return kind == Owner::FuelRecord ? QStringLiteral("dd_ckwjbjy") : QStringLiteral("dd_ckwjb");
 }
 
+const DocumentKind& ownerKind(Owner kind) {
+    return kind == Owner::FuelRecord ? kFuelNo : kTopUpNo;
+}
+
 bool hasRows(DataSet* q) {
     return q->isOpen() && q->hasRow(0);
 }
@@ -128,12 +133,16 @@ QString fileNameIn(const QString& name, const QString& extension) {
     return result;
 }
 
-void add(QWidget* screen, Owner kind, DataSet* owners, DataSet* files) {
+void add(QWidget* screen, Owner kind, DataSet* owners, DataSet* files,
+         const std::function<void()>& requery) {
     if (!hasRows(owners)) return;
     // A record without a document number (a card's opening row) would share its files with
     // every other such record.
     const QString number = owners->asString(QStringLiteral("djh"));
     if (number.isEmpty()) return;
+    const qint64 owner = owners->asInteger(QStringLiteral("iid"));
+    const QString plate =
+        kind == Owner::FuelRecord ? owners->asString(QStringLiteral("cphm")) : QString();
     std::unique_ptr<TFormxzddwj> d(kind == Owner::FuelRecord ? new TFormxzddwj_jy(screen)
                                                              : new TFormxzddwj(screen));
     d->Label1->setText(QStringLiteral("油卡编号"));
@@ -156,30 +165,39 @@ void add(QWidget* screen, Owner kind, DataSet* owners, DataSet* files) {
     const QByteArray bytes = file.readAll();
     file.close();
     try {
-        Transaction t;
-        DataSet* in = dbhouse->qin;
-        in->close();
-        if (kind == Owner::FuelRecord)
-            in->setSql(QStringLiteral(
-                "insert into dd_ckwjbjy(xsdh,wjmc,wjpath,bzsm,czy,drq,wj,kzm,ykbh,cphm )"
-                " values(:xsdh,:wjmc,:wjpath,:bzsm,:czy,:drq,:wj,:kzm,:ykbh,:cphm)"));
-        else
-            in->setSql(
-                QStringLiteral("insert into dd_ckwjb(xsdh,wjmc,wjpath,bzsm,czy,drq,wj,kzm,ykbh )"
-                               " values(:xsdh,:wjmc,:wjpath,:bzsm,:czy,:drq,:wj,:kzm,:ykbh)"));
-        in->setParam(QStringLiteral("xsdh"), number);
-        in->setParam(QStringLiteral("wjmc"), d->Edit2->text());
-        in->setParam(QStringLiteral("wjpath"), path);
-        in->setParam(QStringLiteral("bzsm"), d->Memo1->toPlainText());
-        in->setParam(QStringLiteral("czy"), OperatorCode);
-        in->setParam(QStringLiteral("drq"), Env::today());
-        in->setParam(QStringLiteral("wj"), bytes);
-        in->setParam(QStringLiteral("kzm"), extension);
-        in->setParam(QStringLiteral("ykbh"), card);
-        if (kind == Owner::FuelRecord)
-            in->setParam(QStringLiteral("cphm"), owners->asString(QStringLiteral("cphm")));
-        in->exec();
-        t.commit();
+        FuelDocument::requeryOnRefusal(
+            [&] {
+                Transaction t;
+                // The file is stored under the number only while the owner the list showed
+                // holds it.
+                if (!FuelDocument::holds(ownerKind(kind), owner, number)) {
+                    Msg::show(FuelDocument::kUploadGone);
+                    return;
+                }
+                DataSet* in = dbhouse->qin;
+                in->close();
+                if (kind == Owner::FuelRecord)
+                    in->setSql(QStringLiteral(
+                        "insert into dd_ckwjbjy(xsdh,wjmc,wjpath,bzsm,czy,drq,wj,kzm,ykbh,cphm )"
+                        " values(:xsdh,:wjmc,:wjpath,:bzsm,:czy,:drq,:wj,:kzm,:ykbh,:cphm)"));
+                else
+                    in->setSql(QStringLiteral(
+                        "insert into dd_ckwjb(xsdh,wjmc,wjpath,bzsm,czy,drq,wj,kzm,ykbh )"
+                        " values(:xsdh,:wjmc,:wjpath,:bzsm,:czy,:drq,:wj,:kzm,:ykbh)"));
+                in->setParam(QStringLiteral("xsdh"), number);
+                in->setParam(QStringLiteral("wjmc"), d->Edit2->text());
+                in->setParam(QStringLiteral("wjpath"), path);
+                in->setParam(QStringLiteral("bzsm"), d->Memo1->toPlainText());
+                in->setParam(QStringLiteral("czy"), OperatorCode);
+                in->setParam(QStringLiteral("drq"), Env::today());
+                in->setParam(QStringLiteral("wj"), bytes);
+                in->setParam(QStringLiteral("kzm"), extension);
+                in->setParam(QStringLiteral("ykbh"), card);
+                if (kind == Owner::FuelRecord) in->setParam(QStringLiteral("cphm"), plate);
+                in->exec();
+                t.commit();
+            },
+            requery);
     } catch (const DbError&) {
         failed(QStringLiteral("上传文件失败！"));
         return;
@@ -187,20 +205,37 @@ void add(QWidget* screen, Owner kind, DataSet* owners, DataSet* files) {
     reload(kind, files, number);
 }
 
-void remove(Owner kind, DataSet* files) {
+void remove(Owner kind, DataSet* owners, DataSet* files, const std::function<void()>& requery) {
     if (!hasRows(files)) return;
     if (!Msg::ask(QStringLiteral("您确定要删除你选择的这条记录吗？"), QStringLiteral("询问")))
         return;
     const QString path = files->asString(QStringLiteral("wjpath"));
-    {
-        Transaction t;
-        DataSet* up = dbhouse->qup;
-        up->close();
-        up->setSql(QStringLiteral("delete from %1 where iid= :iid ").arg(tableOf(kind)));
-        up->setParam(QStringLiteral("iid"), files->asInteger(QStringLiteral("iid")));
-        up->exec();
-        t.commit();
-    }
+    const qint64 file = files->asInteger(QStringLiteral("iid"));
+    // The files shown are those of the owners' current row.
+    const qint64 owner = hasRows(owners) ? owners->asInteger(QStringLiteral("iid")) : 0;
+    const QString number = hasRows(owners) ? owners->asString(QStringLiteral("djh")) : QString();
+    FuelDocument::requeryOnRefusal(
+        [&] {
+            Transaction t;
+            // Gone with its owner, or deleted by another desk on its own.
+            bool gone = number.isEmpty() || !FuelDocument::holds(ownerKind(kind), owner, number);
+            if (!gone) {
+                DataSet* up = dbhouse->qup;
+                up->close();
+                up->setSql(QStringLiteral("delete from %1 where iid= :iid and xsdh= :xsdh ")
+                               .arg(tableOf(kind)));
+                up->setParam(QStringLiteral("iid"), file);
+                up->setParam(QStringLiteral("xsdh"), number);
+                up->exec();
+                gone = up->rowsAffected() == 0;
+            }
+            if (gone) {
+                Msg::show(FuelDocument::kDeleteGone);
+                return;
+            }
+            t.commit();
+        },
+        requery);
     // The stored path is built from typed text: only a file under our own folder goes.
     if (inside(path, Env::programPath(QStringLiteral("path")))) QFile::remove(path);
     ListScreen::requery(files->name());
@@ -246,16 +281,17 @@ void open(DataSet* files) {
     Env::openUrl(QUrl::fromLocalFile(path));
 }
 
-void wire(QWidget* screen, Owner kind, DataSet* owners, DBGridEh* files) {
+void wire(QWidget* screen, Owner kind, DataSet* owners, DBGridEh* files,
+          std::function<void()> requery) {
     QWidget* panel = files->parentWidget();
     auto button = [panel](const char* name) {
         return panel->findChild<QPushButton*>(QLatin1String(name));
     };
     DataSet* list = files->dataSet();
     QObject::connect(button("spSkinButton10"), &QPushButton::clicked, screen,
-                     guard([=] { add(screen, kind, owners, list); }));
+                     guard([=] { add(screen, kind, owners, list, requery); }));
     QObject::connect(button("spSkinButton11"), &QPushButton::clicked, screen,
-                     guard([=] { remove(kind, list); }));
+                     guard([=] { remove(kind, owners, list, requery); }));
     QObject::connect(button("spSkinButton12"), &QPushButton::clicked, screen,
                      guard([=] { download(list); }));
     QObject::connect(button("spSkinButton7"), &QPushButton::clicked, screen,

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -47,11 +48,17 @@ namespace Attachments {
 enum class Owner { FuelRecord, TopUp };
 
 // Connects the panel buttons (spSkinButton10 添加文件, 11 删除文件, 12 下载文件, 7 打开文件)
-// beside `files` to the records of `owners`.
-void wire(QWidget* screen, Owner kind, DataSet* owners, DBGridEh* files);
+// beside `files` to the records of `owners`. `requery` shows the owners' list (and the files
+// of its current row) as they are now; it runs when the owner turns out to be gone.
+void wire(QWidget* screen, Owner kind, DataSet* owners, DBGridEh* files,
+          std::function<void()> requery);
 
-void add(QWidget* screen, Owner kind, DataSet* owners, DataSet* files);
-void remove(Owner kind, DataSet* files);
+// Adding and deleting a file name the owner by its key and number as the list read them, and
+// write nothing when another desk deleted it since (or its number went to a newer record):
+// no file is ever stored, or taken away, under a number its owner no longer holds.
+void add(QWidget* screen, Owner kind, DataSet* owners, DataSet* files,
+         const std::function<void()>& requery);
+void remove(Owner kind, DataSet* owners, DataSet* files, const std::function<void()>& requery);
 void download(DataSet* files);
 void open(DataSet* files);
 

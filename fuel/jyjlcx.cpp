@@ -22,6 +22,7 @@
 #include "fuel/attachments.h"
 #include "fuel/costledger.h"
 #include "fuel/dcykxx.h"
+#include "fuel/documents.h"
 #include "fuel/xgjyjl.h"
 #include "fuel/xzjyjl.h"
 #include "masterdata/dcclxx.h"
@@ -203,7 +204,8 @@ TFormjyjlcx::TFormjyjlcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     // "添加文件" and "删除文件" act on what is shown.
     connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guard([this] { loadAttachments(); }));
-    Attachments::wire(this, Attachments::Owner::FuelRecord, query(), DBGrid3);
+    Attachments::wire(this, Attachments::Owner::FuelRecord, query(), DBGrid3,
+                      [this] { BitBtn6->click(); });
 }
 
 void TFormjyjlcx::FormShow() {
@@ -272,27 +274,41 @@ void TFormjyjlcx::deleteRecord() {
                   QStringLiteral("询问")))
         return;
     const qint64 iid = row->asInteger(QStringLiteral("iid"));
-    const QString card = row->asString(QStringLiteral("ykbh"));
     const QString djh = row->asString(QStringLiteral("djh"));
-    const double amount = row->asFloat(QStringLiteral("je"));
-    {
-        Transaction t;
-        DataSet* up = dbhouse->qup;
-        up->close();
-        up->setSql(QStringLiteral("delete from dd_ckwjbjy   where xsdh= :xsdh "));
-        up->setParam(QStringLiteral("xsdh"), djh);
-        up->exec();
-        up->close();
-        up->setSql(QStringLiteral("delete from cl_jyjlb where iid= :iid "));
-        up->setParam(QStringLiteral("iid"), iid);
-        up->exec();
-        FuelRecord::updateOdometer(plate);
-        CostLedger::remove(iid, CostLedger::kFuel);
-        // A card deleted since has nothing to get back; the record still goes.
-        if (!card.isEmpty() && FuelRecord::card(card))
-            FuelRecord::moveCardMoney(card, RoundToDigits(2, amount));
-        t.commit();
-    }
+    FuelDocument::requeryOnRefusal(
+        [&] {
+            Transaction t;
+            // Another desk may have deleted the record since the list read it, and its number
+            // may belong to a newer record by now. Files, odometer, ledger and card follow only
+            // a record this delete removed, and by what it held as stored.
+            const auto stored =
+                FuelDocument::holds(kFuelNo, iid, djh)
+                    ? FuelDocument::take(
+                          QStringLiteral("cl_jyjlb"), iid,
+                          {QStringLiteral("cphm"), QStringLiteral("ykbh"), QStringLiteral("je")})
+                    : std::nullopt;
+            if (!stored) {
+                Msg::show(FuelDocument::kDeleteGone);
+                return;
+            }
+            // A record without a number has no files: "" would name every such record's.
+            if (!djh.isEmpty()) {
+                DataSet* up = dbhouse->qup;
+                up->close();
+                up->setSql(QStringLiteral("delete from dd_ckwjbjy   where xsdh= :xsdh "));
+                up->setParam(QStringLiteral("xsdh"), djh);
+                up->exec();
+            }
+            FuelRecord::updateOdometer(stored->value(QStringLiteral("cphm")).toString());
+            CostLedger::remove(iid, CostLedger::kFuel);
+            // A card deleted since has nothing to get back; the record still goes.
+            const QString card = stored->value(QStringLiteral("ykbh")).toString();
+            if (!card.isEmpty() && FuelRecord::card(card))
+                FuelRecord::moveCardMoney(
+                    card, RoundToDigits(2, stored->value(QStringLiteral("je")).toDouble()));
+            t.commit();
+        },
+        [this] { BitBtn6->click(); });
     BitBtn6->click();
 }
 

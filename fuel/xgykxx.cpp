@@ -27,21 +27,27 @@ void TFormxgykxx::BitBtn1Click() {
     if (!issued) return;
     {
         // The balance is not written: the one shown may be stale, and only the balance
-        // writers move it.
+        // writers move it. The card is the one the list showed, by its key and number: deleted
+        // by another desk since, or added again under its number, it is not this card.
         Transaction t;
         DataSet* q = dbhouse->qins;
         q->close();
         q->setSql(QStringLiteral(
             "update cl_ykxxb set  Fkrq= :fkrq,Jsr= :jsr,Ykdw= :ykdw,Bz= :bz,sfty= :sfty "
-            ",yklx= :yklx  where ykbh= :ykbh "));
+            ",yklx= :yklx  where iid= :iid and ykbh= :ykbh "));
         q->setParam(QStringLiteral("fkrq"), *issued);
         q->setParam(QStringLiteral("jsr"), text(3));
         q->setParam(QStringLiteral("ykdw"), text(4));
         q->setParam(QStringLiteral("bz"), text(6));
         q->setParam(QStringLiteral("sfty"), disabledFlag());
         q->setParam(QStringLiteral("yklx"), cbyk->currentText());
+        q->setParam(QStringLiteral("iid"), recordId);
         q->setParam(QStringLiteral("ykbh"), text(1));
         q->exec();
+        if (q->rowsAffected() == 0) {
+            Msg::show(kRecordGone);
+            return;
+        }
         t.commit();
     }
     if (dbhouse->query(FuelCard::kCardQuery)->isOpen()) ListScreen::requery(FuelCard::kCardQuery);

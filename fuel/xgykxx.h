@@ -9,6 +9,8 @@ class TFormxgykxx : public CardDialog {
   public:
     explicit TFormxgykxx(QWidget* owner);
 
+    qint64 recordId = 0;  // iid of the card being changed
+
   protected:
     void BitBtn1Click() override;
 };

@@ -18,6 +18,7 @@
 #include "db/dbware.h"
 #include "export/gridexport.h"
 #include "fuel/attachments.h"
+#include "fuel/documents.h"
 #include "fuel/ykcz.h"
 #include "fuel/ykxx.h"
 #include "widgets/helpers.h"
@@ -150,7 +151,8 @@ TFormykczcx::TFormykczcx(QWidget* parent) : ListScreen(parent, makeSpec()) {
     boxLayout->addWidget(tabs);
     box->setMinimumHeight(180);
     static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->count() - 1, box);
-    Attachments::wire(this, Attachments::Owner::TopUp, query(), DBGrid3);
+    Attachments::wire(this, Attachments::Owner::TopUp, query(), DBGrid3,
+                      [this] { refreshWithFiles(); });
 }
 
 void TFormykczcx::search() {
@@ -189,31 +191,52 @@ void TFormykczcx::deleteTopUp() {
     const double amount = q->asFloat(QStringLiteral("czje"));
     const QString number = q->asString(QStringLiteral("djh"));
     const qint64 iid = q->asInteger(QStringLiteral("iid"));
-    // The money may have been spent since: say what the delete would leave.
-    if (const auto stored = FuelCard::read(card)) {
+    // The money may have been spent since: say what the delete would leave. A top-up deleted
+    // meanwhile leaves nothing to ask about; the write says it is gone.
+    if (const auto stored = FuelCard::read(card);
+        stored && FuelDocument::holds(kTopUpNo, iid, number)) {
         const double left = RoundToDigits(2, stored->balance - amount);
         if (left < 0 && left < stored->balance && !FuelCard::confirmOverdraw(left)) return;
     }
-    {
-        // A card deleted since has no balance to take the money back from; the row still goes.
-        Transaction t;
-        if (const auto stored = FuelCard::read(card))
-            FuelCard::setBalance(card, RoundToDigits(2, stored->balance - amount));
-        DataSet* up = dbhouse->qup;
-        // An opening row has no number: "" would name the files of every other opening row.
-        if (!number.isEmpty()) {
-            up->close();
-            up->setSql(QStringLiteral("delete from dd_ckwjb   where xsdh= :xsdh "));
-            up->setParam(QStringLiteral("xsdh"), number);
-            up->exec();
-        }
-        up->close();
-        up->setSql(QStringLiteral("delete from cl_ykczb   where iid= :iid "));
-        up->setParam(QStringLiteral("iid"), iid);
-        up->exec();
-        t.commit();
-    }
+    FuelDocument::requeryOnRefusal(
+        [&] {
+            Transaction t;
+            // Another desk may have deleted the top-up since the list read it, and its number
+            // may belong to a newer top-up by now. Files and money follow only a top-up this
+            // delete removed, and by what it held as stored.
+            const auto topUp =
+                FuelDocument::holds(kTopUpNo, iid, number)
+                    ? FuelDocument::take(QStringLiteral("cl_ykczb"), iid,
+                                         {QStringLiteral("ykbh"), QStringLiteral("czje")})
+                    : std::nullopt;
+            if (!topUp) {
+                Msg::show(FuelDocument::kDeleteGone);
+                return;
+            }
+            // An opening row has no number: "" would name the files of every other opening row.
+            if (!number.isEmpty()) {
+                DataSet* up = dbhouse->qup;
+                up->close();
+                up->setSql(QStringLiteral("delete from dd_ckwjb   where xsdh= :xsdh "));
+                up->setParam(QStringLiteral("xsdh"), number);
+                up->exec();
+            }
+            // A card deleted since has no balance to take the money back from; the row still
+            // goes.
+            const QString stored = topUp->value(QStringLiteral("ykbh")).toString();
+            if (const auto c = FuelCard::read(stored))
+                FuelCard::setBalance(
+                    stored,
+                    RoundToDigits(2, c->balance - topUp->value(QStringLiteral("czje")).toDouble()));
+            t.commit();
+        },
+        [this] { refreshWithFiles(); });
+    refreshWithFiles();
+}
+
+void TFormykczcx::refreshWithFiles() {
     BitBtn3->click();
+    loadFiles();
 }
 
 void TFormykczcx::print() {

@@ -31,6 +31,8 @@ class TFormykczcx : public ListScreen {
     void print();
     // Shows the files of the current top-up.
     void loadFiles();
+    // The hidden refresh, and the files of the top-up it leaves current.
+    void refreshWithFiles();
 };
 
 }  // namespace tarvo

@@ -15,6 +15,7 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "fuel/costledger.h"
+#include "fuel/documents.h"
 #include "fuel/xgye.h"
 #include "fuel/xgykxx.h"
 #include "fuel/xzjyjl.h"
@@ -139,6 +140,7 @@ void TFormykxx::fillEditDialog(QDialog* dialog) {
     // A type that is not in the list leaves none chosen.
     d->cbyk->setCurrentIndex(d->cbyk->findText(query()->asString(QStringLiteral("yklx"))));
     d->cb1->setChecked(query()->asString(QStringLiteral("sfty")) == QStringLiteral("是"));
+    d->recordId = query()->asInteger(QStringLiteral("iid"));
 }
 
 namespace {
@@ -159,47 +161,55 @@ void TFormykxx::deleteRecord() {
     if (!Msg::ask(QStringLiteral("您确定要删除") + number + QStringLiteral("记录吗？"),
                   QStringLiteral("询问")))
         return;
-    {
-        // The card goes with its fuel records and top-ups and with everything they left
-        // elsewhere (ledger rows, files, odometers), all or nothing.
-        Transaction t;
-        DataSet* q = dbhouse->qcx;
-        QVector<qint64> records;
-        QStringList recordNos, plates, topUpNos;
-        q->close();
-        q->setSql(
-            QStringLiteral("select iid,cphm,djh from cl_jyjlb where ykbh= :ykbh order by iid "));
-        q->setParam(QStringLiteral("ykbh"), number);
-        q->open();
-        for (q->first(); !q->eof(); q->next()) {
-            records << q->asInteger(QStringLiteral("iid"));
-            recordNos << q->asString(QStringLiteral("djh"));
-            plates << q->asString(QStringLiteral("cphm"));
-        }
-        q->close();
-        q->setSql(QStringLiteral("select djh from cl_ykczb where ykbh= :ykbh order by iid "));
-        q->setParam(QStringLiteral("ykbh"), number);
-        q->open();
-        for (q->first(); !q->eof(); q->next()) topUpNos << q->asString(QStringLiteral("djh"));
-        q->close();
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
+    FuelDocument::requeryOnRefusal(
+        [&] {
+            // The card goes with its fuel records and top-ups and with everything they left
+            // elsewhere (ledger rows, files, odometers), all or nothing. Only the card the list
+            // showed: deleted by another desk since, or added again under its number, it is gone.
+            Transaction t;
+            if (!FuelDocument::holds(FuelDocument::kCardNo, iid, number)) {
+                Msg::show(FuelDocument::kDeleteGone);
+                return;
+            }
+            DataSet* q = dbhouse->qcx;
+            QVector<qint64> records;
+            QStringList recordNos, plates, topUpNos;
+            q->close();
+            q->setSql(QStringLiteral(
+                "select iid,cphm,djh from cl_jyjlb where ykbh= :ykbh order by iid "));
+            q->setParam(QStringLiteral("ykbh"), number);
+            q->open();
+            for (q->first(); !q->eof(); q->next()) {
+                records << q->asInteger(QStringLiteral("iid"));
+                recordNos << q->asString(QStringLiteral("djh"));
+                plates << q->asString(QStringLiteral("cphm"));
+            }
+            q->close();
+            q->setSql(QStringLiteral("select djh from cl_ykczb where ykbh= :ykbh order by iid "));
+            q->setParam(QStringLiteral("ykbh"), number);
+            q->open();
+            for (q->first(); !q->eof(); q->next()) topUpNos << q->asString(QStringLiteral("djh"));
+            q->close();
 
-        for (qint64 iid : records) CostLedger::remove(iid, CostLedger::kFuel);
-        // An empty number names no record's files (opening rows have none).
-        for (const QString& djh : recordNos)
-            if (!djh.isEmpty())
-                run(QStringLiteral("delete from dd_ckwjbjy where xsdh= :xsdh "),
-                    QStringLiteral("xsdh"), djh);
-        for (const QString& djh : topUpNos)
-            if (!djh.isEmpty())
-                run(QStringLiteral("delete from dd_ckwjb where xsdh= :xsdh "),
-                    QStringLiteral("xsdh"), djh);
-        for (const char* table : {"cl_jyjlb", "cl_ykczb", "cl_ykxxb"})
-            run(QStringLiteral("delete from %1 where ykbh= :ykbh ").arg(QLatin1String(table)),
-                QStringLiteral("ykbh"), number);
-        plates.removeDuplicates();
-        for (const QString& plate : plates) FuelRecord::updateOdometer(plate);
-        t.commit();
-    }
+            for (qint64 record : records) CostLedger::remove(record, CostLedger::kFuel);
+            // An empty number names no record's files (opening rows have none).
+            for (const QString& djh : recordNos)
+                if (!djh.isEmpty())
+                    run(QStringLiteral("delete from dd_ckwjbjy where xsdh= :xsdh "),
+                        QStringLiteral("xsdh"), djh);
+            for (const QString& djh : topUpNos)
+                if (!djh.isEmpty())
+                    run(QStringLiteral("delete from dd_ckwjb where xsdh= :xsdh "),
+                        QStringLiteral("xsdh"), djh);
+            for (const char* table : {"cl_jyjlb", "cl_ykczb", "cl_ykxxb"})
+                run(QStringLiteral("delete from %1 where ykbh= :ykbh ").arg(QLatin1String(table)),
+                    QStringLiteral("ykbh"), number);
+            plates.removeDuplicates();
+            for (const QString& plate : plates) FuelRecord::updateOdometer(plate);
+            t.commit();
+        },
+        [this] { BitBtn3->click(); });
     BitBtn3->click();
 }
 
@@ -207,20 +217,25 @@ void TFormykxx::N1Click() {
     if (!FuelCard::adminOnly()) return;
     if (!hasRows()) return;
     const QString number = query()->asString(QStringLiteral("ykbh"));
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     TFormxgye dlg(this);
     dlg.Edit1->setText(query()->asString(QStringLiteral("dqye")));
     if (execModal(&dlg) != 6) return;
     const double balance = typedMoney(dlg.Edit1->text());
     if (!acceptMoney(balance, true, QStringLiteral("当前余额"))) return;
-    {
-        Transaction t;
-        if (!FuelCard::read(number)) {
-            Msg::show(FuelCard::kNotFound);
-            return;
-        }
-        FuelCard::setBalance(number, balance);
-        t.commit();
-    }
+    FuelDocument::requeryOnRefusal(
+        [&] {
+            Transaction t;
+            // The card the list showed, deleted by another desk since or added again under its
+            // number, is not the card whose balance was corrected.
+            if (!FuelDocument::holds(FuelDocument::kCardNo, iid, number)) {
+                Msg::show(kRecordGone);
+                return;
+            }
+            FuelCard::setBalance(number, balance);
+            t.commit();
+        },
+        [this] { reopenQuery(); });
     reopenQuery();
 }
 

@@ -11,6 +11,7 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "export/gridexport.h"
+#include "fuel/documents.h"
 #include "fuel/xzztoc.h"
 #include "fuel/ykxx.h"
 #include "widgets/helpers.h"
@@ -149,31 +150,43 @@ void TFormztocgl::deleteRecord() {
     if (!Msg::ask(QStringLiteral("您确定要删除你选择的这条记录吗？"), QStringLiteral("询问")))
         return;
     DataSet* q = query();
-    const QString mainNo = q->asString(QStringLiteral("zkbh"));
     const QString subNo = q->asString(QStringLiteral("fkbh"));
-    const double taken = q->asFloat(QStringLiteral("czjez"));
     const double given = q->asFloat(QStringLiteral("czjef"));
     const qint64 iid = q->asInteger(QStringLiteral("iid"));
-    // Money of the sub-card may have been spent since: say what the delete would leave.
-    if (const auto sub = FuelCard::read(subNo)) {
+    // Money of the sub-card may have been spent since: say what the delete would leave. An
+    // allocation deleted meanwhile leaves nothing to ask about; the write says it is gone.
+    if (const auto sub = FuelCard::read(subNo);
+        sub && FuelDocument::there(QStringLiteral("cl_zktofkb"), iid)) {
         const double left = RoundToDigits(2, sub->balance - given);
         if (left < 0 && left < sub->balance && !FuelCard::confirmOverdraw(left)) return;
     }
-    {
-        // The money goes back from the balances as stored now. A card deleted since has no
-        // balance to correct; the row still goes, and the other card still gets its money.
-        Transaction t;
-        if (const auto main = FuelCard::read(mainNo))
-            FuelCard::setBalance(mainNo, RoundToDigits(2, main->balance + taken));
-        if (const auto sub = FuelCard::read(subNo))
-            FuelCard::setBalance(subNo, RoundToDigits(2, sub->balance - given));
-        DataSet* up = dbhouse->qup;
-        up->close();
-        up->setSql(QStringLiteral("delete from cl_zktofkb   where iid= :iid "));
-        up->setParam(QStringLiteral("iid"), iid);
-        up->exec();
-        t.commit();
-    }
+    FuelDocument::requeryOnRefusal(
+        [&] {
+            // The money goes back from the balances as stored now, and only when this delete
+            // removed the row: another desk may have deleted it since the list read it. A card
+            // deleted since has no balance to correct; the row still goes, and the other card
+            // still gets its money.
+            Transaction t;
+            const auto row = FuelDocument::take(QStringLiteral("cl_zktofkb"), iid,
+                                                {QStringLiteral("zkbh"), QStringLiteral("fkbh"),
+                                                 QStringLiteral("czjez"), QStringLiteral("czjef")});
+            if (!row) {
+                Msg::show(FuelDocument::kDeleteGone);
+                return;
+            }
+            const QString mainCard = row->value(QStringLiteral("zkbh")).toString();
+            const QString subCard = row->value(QStringLiteral("fkbh")).toString();
+            if (const auto main = FuelCard::read(mainCard))
+                FuelCard::setBalance(
+                    mainCard, RoundToDigits(2, main->balance +
+                                                   row->value(QStringLiteral("czjez")).toDouble()));
+            if (const auto sub = FuelCard::read(subCard))
+                FuelCard::setBalance(
+                    subCard, RoundToDigits(
+                                 2, sub->balance - row->value(QStringLiteral("czjef")).toDouble()));
+            t.commit();
+        },
+        [this] { BitBtn3->click(); });
     BitBtn3->click();
 }
 
