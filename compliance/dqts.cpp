@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlDatabase>
@@ -29,6 +30,7 @@
 #include "export/gridexport.h"
 #include "export/myclass.h"
 #include "widgets/desk.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 #include "widgets/listscreen.h"
 #include "widgets/msnpopup.h"
@@ -443,13 +445,22 @@ void TFormdqts::mark(int page, bool handled) {
     if (!Msg::ask(prefix + list->asString(k.askColumn) + QStringLiteral("记录吗？"),
                   QStringLiteral("询问")))
         return;
-    DataSet* up = dbhouse->qup;
-    up->close();
-    up->setSql(QStringLiteral("update %1 set sfcl= :sfcl where iid= :iid ").arg(k.table));
-    up->setParam(QStringLiteral("sfcl"), handled ? kHandled : kUnhandled);
-    up->setParam(QStringLiteral("iid"), list->value(QStringLiteral("iid")));
-    up->exec();
+    bool gone = false;
+    {
+        Transaction t;
+        DataSet* up = dbhouse->qup;
+        up->close();
+        up->setSql(QStringLiteral("update %1 set sfcl= :sfcl where iid= :iid ").arg(k.table));
+        up->setParam(QStringLiteral("sfcl"), handled ? kHandled : kUnhandled);
+        up->setParam(QStringLiteral("iid"), list->value(QStringLiteral("iid")));
+        up->exec();
+        gone = up->rowsAffected() == 0;
+        t.commit();
+    }
     ListScreen::requery(k.query);
+    // A row another copy deleted with its record leaves the list as a handled one would: the
+    // operator is told that nothing was marked.
+    if (gone) Msg::show(kRecordGone);
 }
 
 void TFormdqts::exportPage(int page) {
@@ -475,7 +486,6 @@ const char* const kReminderForm = "TFormdqts";
 // The clicked notice's own title decides the page: each notice leads to its own kind, also
 // when notices of later kinds were shown after it.
 void MSNPopUpClick(Desk* main, TMSNPopUp* popUp, const QString& title) {
-    popUp->ClosePopUps();
     int page = -1;
     bool closeOthers = true;
     if (title.contains(QStringLiteral("保险到期"))) {
@@ -486,14 +496,21 @@ void MSNPopUpClick(Desk* main, TMSNPopUp* popUp, const QString& title) {
     } else if (title.contains(QStringLiteral("年检到期"))) {
         page = TFormdqts::Inspections;
     }
-    if (page < 0) return;
-    try {
-        auto* w =
-            qobject_cast<TFormdqts*>(main->openScreen(QLatin1String(kReminderForm), closeOthers));
-        if (w) w->showPage(page);
-    } catch (...) {
-        // The notice has done its part; a window that fails to list stays as it is.
+    QPointer<TFormdqts> w;
+    if (page >= 0)
+        w = qobject_cast<TFormdqts*>(main->openScreen(QLatin1String(kReminderForm), closeOthers));
+    if (w) {
+        try {
+            w->showPage(page);
+        } catch (...) {
+            // Never an empty window without a word: a window that cannot list (another copy
+            // holds the database, say) goes again, the guard tells why, and the notices stay
+            // for another click.
+            if (w) w->close();
+            throw;
+        }
     }
+    popUp->ClosePopUps();
 }
 
 TMSNPopUp* popUpOf(Desk* main) {

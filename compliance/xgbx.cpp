@@ -24,11 +24,7 @@ void TFormxgbx::BitBtn1Click() {
                            "where iid= :iid "));
         bindRecord(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
-        ins->exec();
-        if (ins->rowsAffected() == 0) {
-            Msg::show(kRecordGone);
-            return;
-        }
+        updateRecord(ins);
         updateRows(recordId, *v);
         t.commit();
     }

@@ -29,12 +29,8 @@ void TFormxggf::BitBtn1Click() {
             "Jffs= :jffs,Zqsl= :zqsl,Jsr= :jsr,Bz= :bz,sscd= :sscd   where iid= :iid "));
         bindFee(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
-        ins->exec();
         // Nor is a due row made again for a fee that is gone.
-        if (ins->rowsAffected() == 0) {
-            Msg::show(kRecordGone);
-            return;
-        }
+        updateRecord(ins);
 
         CostLedger::write(recordId, CostLedger::kFee,
                           CostLedger::Entry(v->cphm, v->jfrq, v->jfje, v->jsr, CurrentFleet));

@@ -25,11 +25,7 @@ void TFormxgnj::BitBtn1Click() {
             "Jsr= :jsr,Dqrq= :dqrq,Bz= :bz,sscd= :sscd,czy= :czy where iid= :iid "));
         bindRecord(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
-        ins->exec();
-        if (ins->rowsAffected() == 0) {
-            Msg::show(kRecordGone);
-            return;
-        }
+        updateRecord(ins);
         updateRows(recordId, *v);
         t.commit();
     }

@@ -59,7 +59,8 @@ void TFormxgsg::BitBtn1Click() {
             "bz= :bz,czy= :czy  where iid= :iid "));
         bindAccident(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
-        ins->exec();
+        // The photo is stored only with its accident.
+        updateRecord(ins);
         writePhoto(recordId, v->photo);
         t.commit();
     }

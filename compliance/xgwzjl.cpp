@@ -26,11 +26,7 @@ void TFormxgwzjl::BitBtn1Click() {
             "Jsrxm= :jsrxm,Wzdd= :wzdd,bz= :bz,sscd= :sscd  where iid= :iid "));
         bind(ins, *v);
         ins->setParam(QStringLiteral("iid"), recordId);
-        ins->exec();
-        if (ins->rowsAffected() == 0) {
-            Msg::show(kRecordGone);
-            return;
-        }
+        updateRecord(ins);
         CostLedger::write(recordId, CostLedger::kFine,
                           CostLedger::Entry(v->cphm, v->wzrq, v->fkje, v->jsrxm, v->sscd));
         t.commit();

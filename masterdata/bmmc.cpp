@@ -52,13 +52,26 @@ void TFormbmmc::editRecord() {
     dlg.setText(2, query()->asString(QStringLiteral("pyzjh")));
     dlg.setText(1, query()->asString(QStringLiteral("bmmc")));
     if (execModal(&dlg) != 6) return;
-    DataSet* up = dbhouse->qup;
-    up->setSql(QStringLiteral("update cl_xtbmb set pyzjh= :pyzjh,bmmc= :bmmc where iid= :iid "));
-    up->setParam(QStringLiteral("pyzjh"), dlg.text(2));
-    up->setParam(QStringLiteral("bmmc"), dlg.text(1));
-    up->setParam(QStringLiteral("iid"), iid);
-    up->exec();
+    bool gone = false;
+    {
+        Transaction t;
+        DataSet* up = dbhouse->qup;
+        up->close();
+        up->setSql(
+            QStringLiteral("update cl_xtbmb set pyzjh= :pyzjh,bmmc= :bmmc where iid= :iid "));
+        up->setParam(QStringLiteral("pyzjh"), dlg.text(2));
+        up->setParam(QStringLiteral("bmmc"), dlg.text(1));
+        up->setParam(QStringLiteral("iid"), iid);
+        up->exec();
+        gone = up->rowsAffected() == 0;
+        t.commit();
+    }
     reopenQuery();
+    // A code another copy deleted meanwhile is not written again; the list no longer shows it.
+    if (gone) {
+        Msg::show(kRecordGone);
+        return;
+    }
     if (query()->locate(QStringLiteral("iid"), iid)) grid()->setCurrentRow(query()->current());
 }
 

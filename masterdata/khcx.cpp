@@ -93,6 +93,7 @@ void TFormkhcx::fillEditDialog(QDialog* dialog) {
     ListScreen::fillEditDialog(d);
     d->Edit1->setReadOnly(true);
     d->Edit2->setReadOnly(true);
+    d->recordId = query()->asInteger(QStringLiteral("iid"));
 }
 
 }  // namespace tarvo

@@ -97,17 +97,29 @@ void TFormspxxcx::editRecord() {
     // An empty or malformed price stops here, before anything is written.
     const double price = Fmt::parseFloat(dlg.Edit2->text());
     auto text0 = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
-    DataSet* up = dbhouse->qup;
-    up->close();
-    up->setSql(QStringLiteral(
-        "update jf_spmcb set dj= :dj,spmc= :spmc,xhgg= :xhgg,dw= :dw  where  iid= :iid"));
-    up->setParam(QStringLiteral("dj"), price);
-    up->setParam(QStringLiteral("spmc"), text0(dlg.Edit4->text()));
-    up->setParam(QStringLiteral("xhgg"), text0(dlg.Edit6->text()));
-    up->setParam(QStringLiteral("dw"), text0(dlg.Edit5->text()));
-    up->setParam(QStringLiteral("iid"), iid);
-    up->exec();
+    bool gone = false;
+    {
+        Transaction t;
+        DataSet* up = dbhouse->qup;
+        up->close();
+        up->setSql(QStringLiteral(
+            "update jf_spmcb set dj= :dj,spmc= :spmc,xhgg= :xhgg,dw= :dw  where  iid= :iid"));
+        up->setParam(QStringLiteral("dj"), price);
+        up->setParam(QStringLiteral("spmc"), text0(dlg.Edit4->text()));
+        up->setParam(QStringLiteral("xhgg"), text0(dlg.Edit6->text()));
+        up->setParam(QStringLiteral("dw"), text0(dlg.Edit5->text()));
+        up->setParam(QStringLiteral("iid"), iid);
+        up->exec();
+        gone = up->rowsAffected() == 0;
+        t.commit();
+    }
     reopenQuery();
+    // An article another copy deleted meanwhile is not written again; the list no longer
+    // shows it.
+    if (gone) {
+        Msg::show(kRecordGone);
+        return;
+    }
     Msg::show(QStringLiteral("修改成功！"));
     if (query()->locate(QStringLiteral("iid"), SelectedRecordId))
         grid()->setCurrentRow(query()->current());

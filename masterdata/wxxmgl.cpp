@@ -67,14 +67,23 @@ void TFormwxxmgl::editRecord() {
     if (execModal(&dlg) != 6) return;
     // An empty or malformed charge stops here, before anything is written.
     const double charge = Fmt::parseFloat(dlg.text(2));
-    DataSet* up = dbhouse->qup;
-    up->close();
-    up->setSql(QStringLiteral("update w_wxxmb set wxxm= :wxxm,gsje= :gsje where iid= :iid"));
-    up->setParam(QStringLiteral("wxxm"), dlg.text(1).isNull() ? QStringLiteral("") : dlg.text(1));
-    up->setParam(QStringLiteral("gsje"), charge);
-    up->setParam(QStringLiteral("iid"), iid);
-    up->exec();
+    bool gone = false;
+    {
+        Transaction t;
+        DataSet* up = dbhouse->qup;
+        up->close();
+        up->setSql(QStringLiteral("update w_wxxmb set wxxm= :wxxm,gsje= :gsje where iid= :iid"));
+        up->setParam(QStringLiteral("wxxm"),
+                     dlg.text(1).isNull() ? QStringLiteral("") : dlg.text(1));
+        up->setParam(QStringLiteral("gsje"), charge);
+        up->setParam(QStringLiteral("iid"), iid);
+        up->exec();
+        gone = up->rowsAffected() == 0;
+        t.commit();
+    }
     reopenQuery();
+    // An item another copy deleted meanwhile is not written again; the list no longer shows it.
+    if (gone) Msg::show(kRecordGone);
 }
 
 void TFormwxxmgl::deleteRecord() {

@@ -56,23 +56,30 @@ void TFormxgcl::fill(const DataSet& row) {
     showPicture(picture);
 }
 
-QString TFormxgcl::storedPlate() const {
+std::optional<QString> TFormxgcl::storedPlate() const {
     DataSet* q = dbhouse->qcx;
     q->close();
     q->setSql(QStringLiteral("select cphm from cl_cldab where iid= :iid"));
     q->setParam(QStringLiteral("iid"), iid_);
     q->open();
-    const QString plate = q->asString(QStringLiteral("cphm"));
+    std::optional<QString> plate;
+    if (!q->isEmpty()) plate = q->asString(QStringLiteral("cphm"));
     q->close();
     return plate;
+}
+
+QString TFormxgcl::plateToWrite() const {
+    const std::optional<QString> plate = storedPlate();
+    if (!plate) recordGone();
+    return *plate;
 }
 
 void TFormxgcl::BitBtn1Click() {
     if (!checkFields()) return;
     normaliseFields();
     // The row is addressed by its key. A changed plate must not become another vehicle's.
-    const QString before = storedPlate();
-    if (text(1).compare(before, Qt::CaseInsensitive) != 0) {
+    const std::optional<QString> shown = storedPlate();
+    if (shown && text(1).compare(*shown, Qt::CaseInsensitive) != 0) {
         DataSet* cx = dbhouse->qcx;
         cx->close();
         cx->setSql(QStringLiteral(
@@ -91,6 +98,8 @@ void TFormxgcl::BitBtn1Click() {
     const Values v = readValues();
     {
         Transaction t;
+        // A vehicle another copy deleted meanwhile gets neither its row nor a photo back.
+        const QString before = plateToWrite();
         DataSet* q = dbhouse->qins;
         // The last odometer reading belongs to the fuel records once there are any; until then
         // it follows the initial mileage.
@@ -105,7 +114,7 @@ void TFormxgcl::BitBtn1Click() {
         bindValues(q, v);
         q->setParam(QStringLiteral("sclc"), v.cslc);
         q->setParam(QStringLiteral("iid"), iid_);
-        q->exec();
+        updateRecord(q);
         if (v.cphm != before) {
             // The photo follows its vehicle to the new plate.
             DataSet* up = dbhouse->qup;
@@ -133,7 +142,7 @@ void TFormxgcl::spSkinButton4Click() {
     if (photo.isEmpty()) return;
     {
         Transaction t;
-        VehiclePhoto::write(storedPlate(), photo);
+        VehiclePhoto::write(plateToWrite(), photo);
         t.commit();
     }
     Msg::show(QStringLiteral("车辆图片保存成功！"));
@@ -141,7 +150,9 @@ void TFormxgcl::spSkinButton4Click() {
 
 void TFormxgcl::spSkinButton3Click() {
     clearPhoto();
-    VehiclePhoto::remove(storedPlate());
+    Transaction t;
+    VehiclePhoto::remove(plateToWrite());
+    t.commit();
 }
 
 }  // namespace tarvo

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "masterdata/vehicledialog.h"
 
 namespace tarvo {
@@ -19,8 +21,12 @@ class TFormxgcl : public VehicleDialog {
     void BitBtn1Click() override;
 
   private:
-    // The plate stored for the vehicle now (the field may have been changed since).
-    QString storedPlate() const;
+    // The plate stored for the vehicle now (the field may have been changed since); none when
+    // another copy deleted the vehicle.
+    std::optional<QString> storedPlate() const;
+    // The same within a write, which it stops with recordGone() when the vehicle is gone: no
+    // row or photo is written for it.
+    QString plateToWrite() const;
     void spSkinButton4Click();
     void spSkinButton3Click();
     qint64 iid_ = 0;

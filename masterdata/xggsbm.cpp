@@ -31,7 +31,7 @@ void TFormxggsbm::BitBtn1Click() {
         q->setParam(QStringLiteral("tell"), text(4));
         q->setParam(QStringLiteral("bz"), text(5));
         q->setParam(QStringLiteral("iid"), iid_);
-        q->exec();
+        updateRecord(q);
         t.commit();
     }
     // The list queries again when the dialog has closed.

@@ -39,7 +39,7 @@ void TFormxgwldw::BitBtn1Click() {
             "Email= :email,Bz= :bz,Sfty= :sfty  where iid= :iid "));
         bindColumns(q);
         q->setParam(QStringLiteral("iid"), recordId);
-        q->exec();
+        updateRecord(q);
         t.commit();
     }
     ListScreen::requery(QStringLiteral("qwlcx"));

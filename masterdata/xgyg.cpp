@@ -29,7 +29,7 @@ void TFormxgyg::BitBtn1Click() {
             "where iid= :iid"));
         bindColumns(q);
         q->setParam(QStringLiteral("iid"), recordId);
-        q->exec();
+        updateRecord(q);
         t.commit();
     }
     Msg::show(QStringLiteral("修改成功！"));

@@ -43,6 +43,25 @@ TFormxzkh::TFormxzkh(QWidget* owner) : RecordDialog(owner, QStringLiteral("修�
 
 void TFormxzkh::BitBtn1Click() {
     if (!required(1, QStringLiteral("修理厂不能为空！"), false)) return;
+    if (recordId != 0) {
+        // The change of a listed shop goes to that row: a shop another copy deleted meanwhile
+        // is not added again under its old name.
+        {
+            Transaction t;
+            DataSet* up = dbhouse->qup;
+            up->close();
+            up->setSql(
+                QStringLiteral("update wx_khmcb set khdh= :khdh,khdz= :khdz where iid= :iid"));
+            up->setParam(QStringLiteral("khdh"), text0(Edit3));
+            up->setParam(QStringLiteral("khdz"), text0(Edit5));
+            up->setParam(QStringLiteral("iid"), recordId);
+            updateRecord(up);
+            t.commit();
+        }
+        Msg::show(QStringLiteral("修改成功！"));
+        accept();
+        return;
+    }
     bool exists = false;
     {
         Transaction t;

@@ -6,7 +6,7 @@ class QPushButton;
 namespace tarvo {
 
 // Adds a repair shop, or changes the phone and address of the shop of that name. The list uses
-// it for both: for a change it fills it and locks the name and the mnemonic.
+// it for both: for a change it fills it, locks the name and the mnemonic and names the row.
 class TFormxzkh : public RecordDialog {
     Q_OBJECT
   public:
@@ -17,6 +17,8 @@ class TFormxzkh : public RecordDialog {
     QLineEdit* Edit3;  // 电话
     QLineEdit* Edit5;  // 地址
     QPushButton* ini;  // hidden: empties the fields
+    // The shop the list opened the dialog for (0: an add). Its change is written by this key.
+    qint64 recordId = 0;
 
   protected:
     void BitBtn1Click() override;

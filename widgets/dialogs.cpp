@@ -377,4 +377,13 @@ bool pickDateInto(QWidget* owner, QLineEdit* field) {
     return GetPickedDate(owner, field);
 }
 
+void recordGone() {
+    throw DeferredBox(MsgEvent{MsgEvent::Message, kRecordGone, {}, {}, MsgEvent::Icon::None});
+}
+
+void updateRecord(DataSet* q) {
+    q->exec();
+    if (q->rowsAffected() == 0) recordGone();
+}
+
 }  // namespace tarvo

@@ -125,6 +125,12 @@ void showWhileFocused(QPushButton* button, QWidget* field, bool buttonExitHides 
 // What an edit says when another copy deleted its record meanwhile: nothing is written. Said
 // within the save, like any refusal there: the box waits for the rollback (Msg::setWriting).
 inline const QString kRecordGone = QStringLiteral("该记录已被其他用户删除，保存失败！");
+// Stops a save whose record is gone: kRecordGone is thrown as a deferred box, so that the
+// write rolls back (nothing of the save stays) and the guard says it once the lock is free.
+[[noreturn]] void recordGone();
+// Runs `q`, an update of the record being edited by its key, within the save's Transaction;
+// when no row matched, recordGone().
+void updateRecord(DataSet* q);
 
 // The Enter chain of a dialog that names none: `fields` in the order the screen shows them
 // (line edits, drop-downs, time pickers). Enter in one moves the focus to the next that takes

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include "compliance/xgbx.h"
 #include "compliance/xggf.h"
 #include "compliance/xgnj.h"
+#include "compliance/xgsg.h"
 #include "compliance/xgwzjl.h"
 #include "compliance/xzbx.h"
 #include "compliance/xzgf.h"
@@ -184,16 +186,19 @@ class MoneyTest : public QObject {
     }
 
     // An edit saved after another copy deleted its record writes nothing, neither the record
-    // nor a ledger or due row of its own, and says so; the dialog stays with what was typed.
+    // nor a ledger, due or photo row of its own, and says so; the dialog stays with what was
+    // typed.
     void editOfADeletedRecordWritesNothing_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QStringList>("tables");  // the record's, the ledger, its due rows
+        QTest::addColumn<QStringList>("tables");  // the record's and the rows it owns
         QTest::newRow("inspection")
             << "inspection" << QStringList{"cl_yjjlb", "cl_xhmxb", "cl_njdqb"};
         QTest::newRow("insurance")
             << "insurance" << QStringList{"cl_bxjlb", "cl_xhmxb", "cl_bxdqb"};
         QTest::newRow("periodic fee") << "fee" << QStringList{"cl_gfglb", "cl_xhmxb", "cl_gfdqb"};
         QTest::newRow("violation") << "violation" << QStringList{"cl_wzjlb", "cl_xhmxb"};
+        // With a photo chosen again in the edit.
+        QTest::newRow("accident") << "accident" << QStringList{"cl_sgb", "cl_sgzpb"};
     }
     void editOfADeletedRecordWritesNothing() {
         QFETCH(QString, kind);
@@ -203,10 +208,18 @@ class MoneyTest : public QObject {
         f.loginAs(QStringLiteral("admin"));
         addVehicle({.plate = "京A1", .fleet = "一队"});
         const Screen s = screen(kind);
+        const QString photo = f.dir() + QStringLiteral("photo.png");
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(photo, "png"));
+        const auto fill = [&](RecordDialog* d) {
+            s.fill(d);
+            if (kind == "accident") d->setText(14, photo);
+        };
         {
             std::unique_ptr<RecordDialog> d(s.make());
             d->show();
-            s.fill(d.get());
+            fill(d.get());
             d->setText(s.field, QStringLiteral("100"));
             d->saveButton()->click();
         }
@@ -227,10 +240,12 @@ class MoneyTest : public QObject {
             edit.operator()<TFormxgbx>();
         else if (kind == "fee")
             edit.operator()<TFormxggf>();
-        else
+        else if (kind == "violation")
             edit.operator()<TFormxgwzjl>();
+        else
+            edit.operator()<TFormxgsg>();
         d->show();
-        s.fill(d.get());
+        fill(d.get());
         d->setText(s.field, QStringLiteral("80"));
         {
             // Deleted from the list of another copy, with everything it left elsewhere.

@@ -10,6 +10,7 @@
 #include "core/screens.h"
 #include "db/dbware.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "support/records.h"
 #include "system/login.h"
 #include "system/main.h"
@@ -194,6 +195,34 @@ class PopupsTest : public QObject {
                  reminderOpenBefore ? Fixture::count(QStringLiteral("cl_sscdb")) : 0);
         QCOMPARE(bool(other && other->isVisible()), otherStaysOpen);
         QCOMPARE(f.msgs.texts(), QStringList());
+    }
+
+    // A notice clicked while another copy holds the database: after the wait the operator is
+    // told that the database is busy; no reminder window is left without its list, and the
+    // notices stay, so that a click once the other copy is done lists the rows.
+    void clickWhileAnotherCopyWrites() {
+        Fixture f;
+        Session s({"nj:0", "nj:-1"});
+        s.run();
+        Fixture::exec(QStringLiteral("pragma busy_timeout=100"));  // a short wait
+        {
+            OtherCopy other(f.dbPath());
+            other.exec(QStringLiteral("begin immediate"));
+            QTest::mouseClick(s.popUp->popUps().at(0), Qt::LeftButton);
+            QCOMPARE(f.msgs.texts(), QStringList{"数据库正被其他用户使用，请稍后再试！"});
+            QPointer<QWidget> w = Screens::variable(QStringLiteral("TFormdqts"));
+            QVERIFY(!w || !w->isVisible());
+            QCOMPARE(s.popUp->popUps().size(), 1);
+            other.exec(QStringLiteral("rollback"));
+        }
+        f.msgs.clear();
+        QTest::mouseClick(s.popUp->popUps().at(0), Qt::LeftButton);
+        QCOMPARE(f.msgs.texts(), QStringList());
+        QCOMPARE(s.popUp->popUps().size(), 0);
+        auto* w = Screens::instance<TFormdqts>(QStringLiteral("TFormdqts"));
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->pg1->currentIndex(), int(TFormdqts::Inspections));
+        QCOMPARE(w->query(TFormdqts::Inspections)->recordCount(), 2);
     }
 
     // Notices lead into the reminder window: only an operator whose rights leave its menu item

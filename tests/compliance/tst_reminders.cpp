@@ -10,6 +10,7 @@
 #include "core/screens.h"
 #include "db/dbware.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "system/main.h"
 
 using namespace tarvo;
@@ -379,6 +380,29 @@ class RemindersTest : public QObject {
         QCOMPARE(stored(page, "sfcl", a), from);
         QCOMPARE(stored(page, "sfcl", b), answer ? to : from);
         QCOMPARE(listed(w.query(page)), answer ? QList<qint64>{a} : (QList<qint64>{a, b}));
+    }
+
+    // A row that another copy deleted with its record while it was listed: "处理" marks
+    // nothing, says so, and the list no longer shows it.
+    void handleARowThatIsGone() {
+        Fixture f;
+        Env::setNow(QDateTime(kToday, QTime(9, 30)));
+        const int page = TFormdqts::Insurance;
+        const qint64 a = addDue(page, day(1), QStringLiteral("否"), day(-5));
+        const qint64 b = addDue(page, day(2), QStringLiteral("否"), day(-4));
+        TFormdqts w;
+        w.show();
+        const TFormdqts::Tab& t = w.tab(page);
+        t.days->setText(QStringLiteral("5"));
+        t.query->click();
+        t.grid->setCurrentRow(1);
+        OtherCopy(f.dbPath()).exec(QStringLiteral("delete from cl_bxdqb where iid=?"), {b});
+        t.handle->click();
+        QCOMPARE(f.msgs.texts(), (QStringList{"您确定要处理到期日期为：2024-05-12记录吗？",
+                                              "该记录已被其他用户删除，保存失败！"}));
+        QCOMPARE(Fixture::count(QStringLiteral("cl_bxdqb")), 1);
+        QCOMPARE(stored(page, "sfcl", a), QStringLiteral("否"));
+        QCOMPARE(listed(w.query(page)), QList<qint64>{a});
     }
 
     // The buttons that work on rows do nothing before a query has run or when it found none.
