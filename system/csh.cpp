@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/dataset.h"
 #include "db/dbware.h"
 
 namespace tarvo {
@@ -44,6 +45,45 @@ const Step kSteps[] = {
 
 bool grouped(char group) {
     return group == 'A' || group == 'C';
+}
+
+bool tableExists(const QString& table) {
+    DataSet* q = dbhouse->qcsh;
+    q->close();
+    q->setSql(
+        QStringLiteral("select count(*) as n from sqlite_master where type='table' and "
+                       "name=:name collate nocase"));
+    q->setParam(QStringLiteral("name"), table);
+    q->open();
+    const bool found = q->asInteger(QStringLiteral("n")) > 0;
+    q->close();
+    return found;
+}
+
+// The database's reason in the operator's words, where it is one of the usual ones.
+QString chineseReason(const QString& reason) {
+    static const struct {
+        const char* english;
+        const char* chinese;
+    } known[] = {
+        {"database or disk is full", "磁盘空间不足"},
+        {"disk I/O error", "磁盘读写错误"},
+        {"attempt to write a readonly database", "数据库文件只读，不能写入"},
+        {"database disk image is malformed", "数据库文件已损坏"},
+        {"unable to open database file", "无法打开数据库文件"},
+        {"no such table", "数据库中没有这个数据表"},
+    };
+    for (const auto& k : known)
+        if (reason.startsWith(QLatin1String(k.english), Qt::CaseInsensitive))
+            return QString::fromUtf8(k.chinese);
+    return reason;
+}
+
+QString failureText(const QString& table, const QString& reason) {
+    const QString where = table.isEmpty()
+                              ? QStringLiteral("系统初始化失败")
+                              : QStringLiteral("清空数据表 %1 时出错，系统初始化失败").arg(table);
+    return QStringLiteral("%1：%2\n所有数据均未改动。").arg(where, chineseReason(reason));
 }
 
 }  // namespace
@@ -107,31 +147,36 @@ void TFormcsh::BitBtn1Click() {
     if (!Msg::ask(QStringLiteral("您确定要初始化吗？"), QStringLiteral("提示"))) return;
     pg1->setRange(0, 100);
     DataSet* q = dbhouse->qcsh;
-    // One unit: a step that stops the run leaves every table as it was.
+    // One unit that stops at the first failure: a failed delete may have ended the database's
+    // own transaction (a full disk, an I/O error), and a run going on from there would empty
+    // and keep every later table one by one. Only a table missing from the first or third
+    // group is passed over, together with the rest of its group.
+    QString failed;  // the step that stopped the run, empty for beginning or committing
     try {
         Transaction t;
         char skipping = 0;
         for (const Step& s : kSteps) {
             if (grouped(s.group) && skipping == s.group) continue;
+            if (grouped(s.group) && !tableExists(QLatin1String(s.table))) {
+                skipping = s.group;
+                continue;
+            }
+            failed = QLatin1String(s.table);
             q->close();
             q->clearSql();
             q->addSql(QStringLiteral("delete from ") + QLatin1String(s.table));
-            if (grouped(s.group)) {
-                try {
-                    q->exec();
-                } catch (const DbError&) {
-                    skipping = s.group;
-                    continue;
-                }
-            } else {
-                q->exec();
-            }
+            q->exec();
+            failed.clear();
             if (s.bar > 0) {
                 pg1->setValue(s.bar);
                 pg1->repaint();
             }
         }
         t.commit();
+    } catch (const DbError& e) {
+        pg1->setValue(0);
+        Msg::error(failureText(failed, e.text()));
+        return;
     } catch (...) {
         pg1->setValue(0);
         throw;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/messages.h"
@@ -18,6 +19,7 @@
 #include "system/mmlr1.h"
 #include "system/xgyhm.h"
 #include "widgets/dialogfm.h"
+#include "widgets/dialogs.h"
 #include "widgets/grid.h"
 #include "widgets/helpers.h"
 #include "widgets/password.h"
@@ -39,12 +41,13 @@ QPushButton* hiddenButton(QWidget* parent, const char* name) {
 
 const QString kDuplicate = QStringLiteral("用户重复，请重新输入!");
 
-// Code points that show nothing although they are neither control nor format characters.
+// Code points that show nothing, or only a blank, although they are neither control, format
+// nor space characters: the Hangul fillers, the braille blank, joiners and selectors.
 bool rendersAsNothing(char32_t c) {
     return c == 0x034F || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5) ||
-           (c >= 0x180B && c <= 0x180F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
-           c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF) ||
-           (c >= 0x2060 && c <= 0x206F);
+           (c >= 0x180B && c <= 0x180F) || c == 0x2800 || c == 0x3164 ||
+           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+           (c >= 0xE0000 && c <= 0xE0FFF) || (c >= 0x2060 && c <= 0x206F);
 }
 
 // Another operator already holds the code, compared as codes are folded; `self` is the row
@@ -64,6 +67,19 @@ bool codeTaken(const QString& code, qint64 self) {
     return taken;
 }
 
+// The code the operator of that key holds now; none when another desk deleted it.
+std::optional<QString> storedCode(qint64 iid) {
+    DataSet* q = dbhouse->qcx;
+    q->close();
+    q->setSql(QStringLiteral("select dm from userk where iid=:iid"));
+    q->setParam(QStringLiteral("iid"), iid);
+    q->open();
+    std::optional<QString> code;
+    if (!q->isEmpty()) code = q->value(QStringLiteral("dm")).toString();
+    q->close();
+    return code;
+}
+
 }  // namespace
 
 bool hasHiddenCharacters(const QString& text) {
@@ -81,6 +97,11 @@ bool hasHiddenCharacters(const QString& text) {
             case QChar::Separator_Line:
             case QChar::Separator_Paragraph:
                 return true;
+            case QChar::Separator_Space:
+                // Only the plain space may stand between words: any other blank would make
+                // a code look like another one.
+                if (c != U' ') return true;
+                break;
             default:
                 if (rendersAsNothing(c)) return true;
         }
@@ -92,11 +113,11 @@ QString foldedOperatorCode(const QString& code) {
     // Upper-cased before the case folding: some letters only meet their look-alike that way
     // (a dotless ı upper-cases to I, which folds to i), and the administrator check once
     // compared upper-cased codes.
-    return code.normalized(QString::NormalizationForm_KC)
-        .toUpper()
-        .toCaseFolded()
-        .normalized(QString::NormalizationForm_KC)
-        .trimmed();
+    // The capital sharp s has no upper-case mapping of its own to "SS", as ß has: it is made
+    // ß first, so that "groẞ", "groß" and "gross" are one code.
+    QString text = code.normalized(QString::NormalizationForm_KC);
+    text.replace(QChar(0x1E9E), QChar(0x00DF));
+    return text.toUpper().toCaseFolded().normalized(QString::NormalizationForm_KC).trimmed();
 }
 
 Tuserfm::Tuserfm(QWidget* parent)
@@ -254,6 +275,16 @@ void Tuserfm::reopen() {
 int Tuserfm::currentRow() const {
     const int row = DBGrid1->currentRow();
     return row >= 0 && row < quserk->fetchedCount() ? row : -1;
+}
+
+bool Tuserfm::listed(const QString& code) const {
+    for (int r = 0; r < quserk->fetchedCount(); ++r) {
+        if (quserk->valueAt(r, QStringLiteral("dm"))
+                .toString()
+                .compare(code, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 void Tuserfm::showRow(int row) {
@@ -438,44 +469,71 @@ void Tuserfm::BitBtn1Click() {
         pd = NewUserPassword.isEmpty() ? QStringLiteral("") : hashPassword(NewUserPassword);
     }
 
-    try {
+    // Written in one unit with its checks. A database error (busy past the wait, a full disk)
+    // reaches the error box and leaves the typed row for another try.
+    enum class Refused { No, Duplicate, Gone } refused = Refused::No;
+    {
         Transaction t;
-        // The database tells codes apart by ASCII letter case only; a full-width or otherwise
-        // compatible spelling of a code is the same code to the operator reading it.
-        if (codeTaken(code, isNew ? 0 : iid)) throw DbError(kDuplicate);
-        DataSet* w = isNew ? dbhouse->qins : dbhouse->qup;
-        w->close();
-        if (isNew) {
-            w->setSql(
-                QStringLiteral("insert into userk(dm,loginuser,pd,userid) "
-                               "values(:dm,:loginuser,:pd,:userid)"));
+        // The code as stored now: the grants to carry over are those of this code.
+        const std::optional<QString> stored = isNew ? std::optional<QString>() : storedCode(iid);
+        if (stored) oldCode = *stored;
+        if (!isNew && !stored) {
+            refused = Refused::Gone;  // deleted at another desk meanwhile
+        } else if (codeTaken(code, isNew ? 0 : iid)) {
+            // The database tells codes apart by ASCII letter case only; a full-width or
+            // otherwise compatible spelling of a code is the same code to the operator.
+            refused = Refused::Duplicate;
         } else {
-            w->setSql(
-                QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,"
-                               "userid=:userid where iid=:iid"));
-            w->setParam(QStringLiteral("iid"), iid);
-        }
-        w->setParam(QStringLiteral("dm"), code);
-        w->setParam(QStringLiteral("loginuser"), name);
-        if (isNew) w->setParam(QStringLiteral("pd"), pd);
-        w->setParam(QStringLiteral("userid"), id);
-        w->exec();
-        if (!isNew && oldCode != code) {
-            // Grants name the operator by code: they follow a changed code.
+            DataSet* w = isNew ? dbhouse->qins : dbhouse->qup;
+            w->close();
+            if (isNew) {
+                w->setSql(
+                    QStringLiteral("insert into userk(dm,loginuser,pd,userid) "
+                                   "values(:dm,:loginuser,:pd,:userid)"));
+            } else {
+                w->setSql(
+                    QStringLiteral("update userk set dm=:dm,loginuser=:loginuser,"
+                                   "userid=:userid where iid=:iid"));
+                w->setParam(QStringLiteral("iid"), iid);
+            }
+            w->setParam(QStringLiteral("dm"), code);
+            w->setParam(QStringLiteral("loginuser"), name);
+            if (isNew) w->setParam(QStringLiteral("pd"), pd);
+            w->setParam(QStringLiteral("userid"), id);
+            w->exec();
+            // Grant rows under a code no operator holds are left from one deleted elsewhere
+            // meanwhile: an operator taking that code starts without them.
             DataSet* g = dbhouse->pub;
             g->close();
-            g->setSql(QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:olddm"));
-            g->setParam(QStringLiteral("dm"), code);
-            g->setParam(QStringLiteral("olddm"), oldCode);
-            g->exec();
+            if (isNew) {
+                g->setSql(QStringLiteral("delete from yhqxb where loginuser=:dm"));
+                g->setParam(QStringLiteral("dm"), code);
+                g->exec();
+            } else if (oldCode != code) {
+                // Unless the code only changed its letter case, which the database does not
+                // tell apart.
+                g->setSql(
+                    QStringLiteral("delete from yhqxb where loginuser=:dm and loginuser<>:olddm"));
+                g->setParam(QStringLiteral("dm"), code);
+                g->setParam(QStringLiteral("olddm"), oldCode);
+                g->exec();
+                // Grants name the operator by code: they follow a changed code.
+                g->close();
+                g->setSql(QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:olddm"));
+                g->setParam(QStringLiteral("dm"), code);
+                g->setParam(QStringLiteral("olddm"), oldCode);
+                g->exec();
+            }
+            t.commit();
         }
-        t.commit();
-    } catch (const DbError&) {
+    }
+    if (refused == Refused::Duplicate) {
         Msg::info(kDuplicate, kTip);
         cancelRow();
         return;
     }
-
+    // Saved, or gone: either way the list is read again and shows what is stored.
+    if (refused == Refused::Gone) Msg::show(kRecordGone);
     setWritable(false);
     mode_ = Mode::Browse;
     dirty_ = false;
@@ -576,9 +634,16 @@ void Tuserfm::spSkinButton8Click() {
         Msg::show(QStringLiteral("请先选择好一个操作员！"));
         return;
     }
+    // The administrator's row is protected as "修改" and "保存" protect it; only the
+    // administrator may rename himself.
+    if (isAdministratorCode(DBEdit1->text().trimmed()) && !isAdmin()) {
+        Msg::show(QStringLiteral("超级用户不能修改！"));
+        return;
+    }
     TFormxgyhm dialog(this);
     dialog.Edit1->setText(DBEdit2->text());
     if (execModal(&dialog) != 6) return;
+    bool renamed = false;
     {
         Transaction t;
         DataSet* q = dbhouse->qup;
@@ -587,8 +652,12 @@ void Tuserfm::spSkinButton8Click() {
         q->setParam(QStringLiteral("t0"), dialog.Edit1->text());
         q->setParam(QStringLiteral("t1"), DBEdit1->text().trimmed());
         q->exec();
+        renamed = q->rowsAffected() > 0;
         t.commit();
     }
+    // The list showed an operator of that code, but none holds it now: another desk deleted
+    // it (or changed its code) meanwhile.
+    if (!renamed && listed(DBEdit1->text().trimmed())) Msg::show(kRecordGone);
     mode_ = Mode::Browse;
     dirty_ = false;
     reopen();

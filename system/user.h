@@ -14,8 +14,9 @@ class DBGridEh;
 
 // True when the text holds a character an operator cannot see or that breaks the line:
 // control and format characters (a zero-width space, say), line and paragraph separators,
-// and the other code points that render as nothing (fillers, variation selectors). Codes and
-// names with them would pass for another operator's.
+// every blank but the plain space (a no-break or ideographic space, the braille blank), and
+// the other code points that render as nothing (Hangul fillers, variation selectors). Codes
+// and names with them would pass for another operator's.
 bool hasHiddenCharacters(const QString& text);
 
 // An operator code as codes are compared for uniqueness: compatibility forms folded (a
@@ -85,6 +86,8 @@ class Tuserfm : public QWidget {
     void setWritable(bool on);
     void protectAdminCode(bool emptyWritable);
     int currentRow() const;
+    // Whether the list as last read holds an operator of that code (in any letter case).
+    bool listed(const QString& code) const;
 
     DataSet* quserk;
     Mode mode_ = Mode::Browse;

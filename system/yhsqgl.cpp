@@ -54,6 +54,9 @@ QPushButton* makeButton(QWidget* parent, const QString& text, const char* name) 
     return b;
 }
 
+const QString kGrantFailed = QStringLiteral("授权失败");
+const QString kRevokeFailed = QStringLiteral("撤消失败");
+
 void setColour(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
@@ -284,6 +287,10 @@ void Tyhsqglfm::FormShow() {
     filling_ = false;
     openSubFunctions();
 
+    fillOperators();
+}
+
+void Tyhsqglfm::fillOperators() {
     DataSet* p = dbhouse->pub;
     p->close();
     p->setSql(QStringLiteral("select loginuser,dm from userk order by iid"));
@@ -296,6 +303,34 @@ void Tyhsqglfm::FormShow() {
     ComboBox1->setCurrentIndex(-1);
     filling_ = false;
     p->close();
+}
+
+bool Tyhsqglfm::writeGrants(const QString& failed, const std::function<void()>& write) {
+    bool there = false;
+    {
+        Transaction t;
+        DataSet* p = dbhouse->pub;
+        p->close();
+        p->setSql(
+            QStringLiteral("select count(*) as n from userk where trim(dm)=:dm collate nocase"));
+        p->setParam(QStringLiteral("dm"), code());
+        p->open();
+        there = p->asInteger(QStringLiteral("n")) > 0;
+        p->close();
+        if (there) {
+            write();
+            t.commit();
+        }
+    }
+    if (there) return true;
+    Msg::show(QStringLiteral("该用户已被其他用户删除，%1！").arg(failed));
+    // Back to the operators as they are now, nobody chosen, as when the screen opened.
+    fillOperators();
+    Edit1->clear();
+    yhgrant->close();
+    Look2->clear();
+    for (QPushButton* b : {SB1, sb2, SB3, SB4}) b->setEnabled(false);
+    return false;
 }
 
 void Tyhsqglfm::openSubFunctions() {
@@ -417,8 +452,7 @@ void Tyhsqglfm::addGrant(const QString& name, const QString& caption) {
 void Tyhsqglfm::grantTopLevel() {
     const int top = Look1->currentRow();
     if (top < 0) return;
-    {
-        Transaction t;
+    const bool written = writeGrants(kGrantFailed, [&] {
         scjl(false);
         addGrant(funk->valueAt(top, QStringLiteral("ownerename")).toString(),
                  funk->valueAt(top, QStringLiteral("ownercname")).toString());
@@ -428,9 +462,8 @@ void Tyhsqglfm::grantTopLevel() {
             addGrant(subfunk->valueAt(r, QStringLiteral("funcename")).toString(),
                      subfunk->valueAt(r, QStringLiteral("funccname")).toString());
         }
-        t.commit();
-    }
-    openGrants();
+    });
+    if (written) openGrants();
 }
 
 // One sub-function, together with the top-level function it belongs to.
@@ -438,8 +471,7 @@ void Tyhsqglfm::grantSubFunction() {
     const int top = Look1->currentRow();
     if (top < 0) return;
     const int sub = look3->currentRow();
-    {
-        Transaction t;
+    const bool written = writeGrants(kGrantFailed, [&] {
         scjl(false);
         addGrant(funk->valueAt(top, QStringLiteral("ownerename")).toString(),
                  funk->valueAt(top, QStringLiteral("ownercname")).toString());
@@ -448,9 +480,8 @@ void Tyhsqglfm::grantSubFunction() {
             addGrant(subfunk->valueAt(sub, QStringLiteral("funcename")).toString(),
                      subfunk->valueAt(sub, QStringLiteral("funccname")).toString());
         }
-        t.commit();
-    }
-    openGrants();
+    });
+    if (written) openGrants();
 }
 
 void Tyhsqglfm::SB1Click() {
@@ -487,9 +518,8 @@ void Tyhsqglfm::sb2Click() {
         Msg::show(QStringLiteral("代号不能为空！"));
         return;
     }
-    {
-        // The rows go to the operator directly, all or none.
-        Transaction t;
+    // The rows go to the operator directly, all or none.
+    const bool written = writeGrants(kGrantFailed, [&] {
         DataSet* p = dbhouse->pub;
         p->close();
         p->setSql(QStringLiteral("delete from yhqxb where loginuser=:swqdqq"));
@@ -518,9 +548,8 @@ void Tyhsqglfm::sb2Click() {
             }
         }
         p->close();
-        t.commit();
-    }
-    openGrants();
+    });
+    if (written) openGrants();
 }
 
 void Tyhsqglfm::SB3Click() {
@@ -535,16 +564,14 @@ void Tyhsqglfm::SB3Click() {
     }
     const int row = Look2->currentRow();
     if (!yhgrant->isOpen() || row < 0 || row >= yhgrant->fetchedCount()) return;
-    {
-        Transaction t;
+    const bool written = writeGrants(kRevokeFailed, [&] {
         DataSet* p = dbhouse->pub;
         p->close();
         p->setSql(QStringLiteral("delete from yhqxb where iid=:iid"));
         p->setParam(QStringLiteral("iid"), yhgrant->valueAt(row, QStringLiteral("iid")));
         p->exec();
-        t.commit();
-    }
-    openGrants(row);
+    });
+    if (written) openGrants(row);
 }
 
 void Tyhsqglfm::SB4Click() {
@@ -556,15 +583,14 @@ void Tyhsqglfm::SB4Click() {
         Msg::show(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    {
-        Transaction t;
+    const bool written = writeGrants(kRevokeFailed, [&] {
         DataSet* q = dbhouse->cx;
         q->close();
         q->setSql(QStringLiteral("delete from yhqxb where loginuser=:ssw2"));
         q->setParam(QStringLiteral("ssw2"), code());
         q->exec();
-        t.commit();
-    }
+    });
+    if (!written) return;
     Msg::show(QStringLiteral("用户权限删除成功！"));
     openGrants();
 }

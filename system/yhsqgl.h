@@ -1,6 +1,7 @@
 #pragma once
 #include <QPalette>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -67,6 +68,12 @@ class Tyhsqglfm : public QWidget {
     // Removes the chosen operator's grant of the current sub-function or top-level function.
     void scjl(bool subFunction);
 
+    // Runs a change of the chosen operator's grants as one write, only while that operator is
+    // there: another desk may have deleted it since the list was read, and grant rows under a
+    // code without an operator would go to whoever is next given that code. When it is gone,
+    // nothing is written, the message names what `failed` and the operators are read again.
+    bool writeGrants(const QString& failed, const std::function<void()>& write);
+    void fillOperators();
     void grantTopLevel();
     void grantSubFunction();
     void addGrant(const QString& name, const QString& caption);

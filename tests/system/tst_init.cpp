@@ -1,11 +1,15 @@
+#include <sqlite3.h>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
 
 #include "core/screens.h"
+#include "db/dataset.h"
 #include "db/dbware.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "support/records.h"
 #include "system/csh.h"
 #include "system/main.h"
@@ -182,6 +186,71 @@ class InitTest : public QObject {
         for (const QString& t : kSurvivors + kept) expected.removeAll(t);
         QCOMPARE(emptied(), expected);
         for (const QString& t : kept) QCOMPARE(Fixture::count(t), 1);
+    }
+
+    // A delete that fails in the middle of the run, in any group, also one that ends the
+    // database's transaction with it (as a full disk or an I/O error does), and a database
+    // another copy holds past the wait: the run stops there, every table keeps its rows, and
+    // the operator reads what failed and why.
+    void failureStopsTheRun_data() {
+        QTest::addColumn<QString>("table");    // whose delete fails; empty: the database is busy
+        QTest::addColumn<QString>("failure");  // raised by the table's trigger
+        QTest::addColumn<QString>("message");
+
+        const QString kept = QStringLiteral("\n所有数据均未改动。");
+        QTest::newRow("first group, disk full")
+            << "s_yprkmxb"
+            << "rollback, 'database or disk is full'"
+            << "清空数据表 s_yprkmxb 时出错，系统初始化失败：磁盘空间不足" + kept;
+        QTest::newRow("middle step, I/O error")
+            << "cl_gfglb"
+            << "rollback, 'disk I/O error'"
+            << "清空数据表 cl_gfglb 时出错，系统初始化失败：磁盘读写错误" + kept;
+        QTest::newRow("third group, disk full")
+            << "x_khqkb"
+            << "rollback, 'database or disk is full'"
+            << "清空数据表 x_khqkb 时出错，系统初始化失败：磁盘空间不足" + kept;
+        QTest::newRow("third group, statement refused")
+            << "x_zyb"
+            << "abort, '有未结清的账目'"
+            << "清空数据表 x_zyb 时出错，系统初始化失败：有未结清的账目" + kept;
+        QTest::newRow("last step, read-only file")
+            << "cl_ykxxb"
+            << "abort, 'attempt to write a readonly database'"
+            << "清空数据表 cl_ykxxb 时出错，系统初始化失败：数据库文件只读，不能写入" + kept;
+        QTest::newRow("another copy is writing")
+            << ""
+            << ""
+            << "系统初始化失败：" + QString::fromUtf8(kDatabaseBusy) + kept;
+    }
+    void failureStopsTheRun() {
+        QFETCH(QString, table);
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        Fixture f;
+        fillEveryTable();
+        if (!table.isEmpty())
+            Fixture::exec(QStringLiteral("create trigger failing before delete on %1 "
+                                         "begin select raise(%2); end")
+                              .arg(table, failure));
+        const auto before = counts();
+        TFormcsh s;
+        s.show();
+        if (table.isEmpty()) {
+            // The wait is shortened; what matters is what happens when it runs out.
+            const QVariant h = QSqlDatabase::database().driver()->handle();
+            sqlite3_busy_timeout(*static_cast<sqlite3* const*>(h.constData()), 200);
+            OtherCopy other(f.dbPath());
+            other.exec(QStringLiteral("begin immediate"));
+            s.spSkinButton1->click();
+            other.exec(QStringLiteral("rollback"));
+        } else {
+            s.spSkinButton1->click();
+        }
+        QCOMPARE(f.msgs.texts(), (QStringList{QStringLiteral("您确定要初始化吗？"), message}));
+        QCOMPARE(f.msgs.events.last().kind, MsgEvent::Error);
+        QCOMPARE(counts(), before);
+        QCOMPARE(s.pg1->value(), 0);
     }
 };
 

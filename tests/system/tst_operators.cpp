@@ -1,3 +1,4 @@
+#include <sqlite3.h>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -5,12 +6,15 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QTest>
 
 #include "core/env.h"
 #include "core/screens.h"
+#include "db/dataset.h"
 #include "db/dbware.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "support/records.h"
 #include "system/login.h"
 #include "system/main.h"
@@ -18,6 +22,7 @@
 #include "system/user.h"
 #include "system/xgyhm.h"
 #include "widgets/dialogfm.h"
+#include "widgets/dialogs.h"
 #include "widgets/grid.h"
 #include "widgets/password.h"
 
@@ -95,6 +100,14 @@ void answerPassword(const QString& password, QString* label = nullptr) {
         QTest::keyClicks(d->Edit1, password);
         d->BitBtn1->click();
     });
+}
+
+// Types a new operator into the screen's empty row.
+void typeNew(Tuserfm& s, const QString& code, const QString& name, const QString& id) {
+    s.spSkinButton1->click();
+    retype(s.DBEdit1, code);
+    retype(s.DBEdit2, name);
+    retype(s.DBEdit3, id);
 }
 
 struct Screen {
@@ -790,6 +803,259 @@ class OperatorsTest : public QObject {
             QCOMPARE(s.DBEdit1->text(), QString());
             QCOMPARE(s.focusWidget(), s.DBEdit1);
         }
+    }
+
+    // Codes an operator would take for another one: blanks that look like a space, fillers
+    // that show nothing, and the spellings of "ss" that fold together.
+    void lookalikeCodes_data() {
+        QTest::addColumn<QString>("stored");  // an operator's code beside the shipped ones
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");  // empty: saved
+
+        const QString hidden = QStringLiteral("用户代号不能含有换行、控制字符或不可见字符!");
+        const QString duplicate = QStringLiteral("用户重复，请重新输入!");
+        QTest::newRow("braille blank inside") << ""
+                                              << "wa\u2800ng"
+                                              << "王五" << hidden;
+        QTest::newRow("braille blank after") << "wang"
+                                             << "wang\u2800"
+                                             << "王五" << hidden;
+        QTest::newRow("Hangul filler") << ""
+                                       << "wa\u3164ng"
+                                       << "王五" << hidden;
+        QTest::newRow("half-width Hangul filler") << ""
+                                                  << "wang\uffa0"
+                                                  << "王五" << hidden;
+        QTest::newRow("Hangul lead filler") << ""
+                                            << "\u115fwang"
+                                            << "王五" << hidden;
+        QTest::newRow("Hangul vowel filler") << ""
+                                             << "wa\u1160ng"
+                                             << "王五" << hidden;
+        QTest::newRow("no-break space") << ""
+                                        << "wa\u00a0ng"
+                                        << "王五" << hidden;
+        QTest::newRow("ideographic space") << ""
+                                           << "wa\u3000ng"
+                                           << "王五" << hidden;
+        QTest::newRow("thin space") << ""
+                                    << "wa\u2009ng"
+                                    << "王五" << hidden;
+        QTest::newRow("word joiner") << ""
+                                     << "wa\u2060ng"
+                                     << "王五" << hidden;
+        QTest::newRow("plain space inside") << ""
+                                            << "wa ng"
+                                            << "王五"
+                                            << "";
+        QTest::newRow("name with a braille blank")
+            << ""
+            << "wang"
+            << "王\u2800五" << QStringLiteral("用户姓名不能含有换行、控制字符或不可见字符!");
+        QTest::newRow("capital sharp s over ss") << "gross2"
+                                                 << "gro\u1e9e2"
+                                                 << "王五" << duplicate;
+        QTest::newRow("capital sharp s over sharp s") << "gro\u00df2"
+                                                      << "GRO\u1e9e2"
+                                                      << "王五" << duplicate;
+        QTest::newRow("ss over capital sharp s") << "gro\u1e9e2"
+                                                 << "gross2"
+                                                 << "王五" << duplicate;
+        QTest::newRow("sharp s over SS") << "GROSS2"
+                                         << "gro\u00df2"
+                                         << "王五" << duplicate;
+        QTest::newRow("another code") << "gross2"
+                                      << "gros2"
+                                      << "王五"
+                                      << "";
+    }
+    void lookalikeCodes() {
+        QFETCH(QString, stored);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Fixture f;
+        if (!stored.isEmpty()) addOperator({.code = stored, .name = "旧", .id = "009"});
+        const QStringList before = operators();
+        Screen sc;
+        typeNew(sc.s, code, name, QStringLiteral("005"));
+        answerPassword(QStringLiteral("1"));
+        sc.s.spSkinButton5->click();
+        Modal::clear();
+        QCOMPARE(f.msgs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(operators(),
+                 message.isEmpty() ? before + QStringList{code + '|' + name + "|005"} : before);
+    }
+
+    // Leftover grant rows under a code that no operator holds (its operator deleted at another
+    // desk while grants were being written) do not go to the next operator of that code.
+    void leftoverGrantsAreNotInherited_data() {
+        QTest::addColumn<QString>("leftover");  // the code the rows were left under
+        QTest::addColumn<QString>("code");      // given to a new operator, or to zhang
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("new operator") << "wang"
+                                      << "wang" << true;
+        QTest::newRow("new operator, rows in other letter case") << "WANG"
+                                                                 << "wang" << true;
+        QTest::newRow("code changed to it") << "wang"
+                                            << "wang" << false;
+    }
+    void leftoverGrantsAreNotInherited() {
+        QFETCH(QString, leftover);
+        QFETCH(QString, code);
+        QFETCH(bool, isNew);
+        Fixture f;
+        addOperators();
+        addGrant(leftover, {"s_czygl", "操作员管理"});
+        addGrant(leftover, {"s_sqgl", "操作授权管理"});
+        Screen sc;
+        Tuserfm& s = sc.s;
+        if (isNew) {
+            typeNew(s, code, QStringLiteral("王五"), QStringLiteral("005"));
+            answerPassword(QStringLiteral("5"));
+        } else {
+            clickRow(s, QStringLiteral("zhang"));
+            s.spSkinButton2->click();
+            retype(s.DBEdit1, code);
+        }
+        s.spSkinButton5->click();
+        Modal::clear();
+        QCOMPARE(f.msgs.texts(), QStringList());
+        // Compared as the database compares codes: no row of the leftover code is left.
+        QCOMPARE(grantsOf(code), (isNew ? QStringList() : QStringList{"m_rccl", "s_jygl"}));
+    }
+
+    // The administrator's name is protected from other operators as his row is from "修改";
+    // he may rename himself.
+    void renameAdministrator_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("name");  // the administrator's name afterwards
+        QTest::newRow("by an operator with only 操作员管理") << "zhang"
+                                                             << "超级用户不能修改！"
+                                                             << "系统管理员";
+        QTest::newRow("by himself") << "admin"
+                                    << ""
+                                    << "老管理员";
+    }
+    void renameAdministrator() {
+        QFETCH(QString, login);
+        QFETCH(QString, message);
+        QFETCH(QString, name);
+        Fixture f;
+        addOperator({.code = "zhang", .name = "张三", .id = "002", .grants = {{"s_czygl"}}});
+        f.loginAs(login);
+        Screen sc;
+        Tuserfm& s = sc.s;
+        clickRow(s, QStringLiteral("admin"));
+        bool asked = false;
+        onModal<TFormxgyhm>([&](TFormxgyhm* d) {
+            asked = true;
+            d->Edit1->setText(QStringLiteral("老管理员"));
+            d->BitBtn1->click();
+        });
+        s.spSkinButton8->click();
+        Modal::clear();
+        QCOMPARE(f.msgs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(asked, message.isEmpty());
+        QCOMPARE(Fixture::scalar(QStringLiteral("select loginuser from userk where dm='admin'"))
+                     .toString(),
+                 name);
+    }
+
+    // An operator deleted at another desk while its row was on screen: an edit, a save of the
+    // shown row and a rename write nothing and say so; the list then shows who is left.
+    void editOfADeletedOperator_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("name edited") << "name";
+        QTest::newRow("code edited") << "code";
+        QTest::newRow("shown row saved") << "shown";
+        QTest::newRow("renamed") << "rename";
+    }
+    void editOfADeletedOperator() {
+        QFETCH(QString, action);
+        Fixture f;
+        addOperators();
+        addGrant(QStringLiteral("zhao"), {"s_tc", "退出"});
+        Screen sc;
+        Tuserfm& s = sc.s;
+        clickRow(s, QStringLiteral("zhang"));
+        if (action == QLatin1String("name") || action == QLatin1String("code")) {
+            s.spSkinButton2->click();
+            if (action == QLatin1String("name")) retype(s.DBEdit2, QStringLiteral("张老三"));
+            if (action == QLatin1String("code")) retype(s.DBEdit1, QStringLiteral("zhao"));
+        }
+        {
+            OtherCopy other(f.dbPath());
+            other.exec(QStringLiteral("delete from yhqxb where loginuser='zhang'"));
+            other.exec(QStringLiteral("delete from userk where dm='zhang'"));
+        }
+        const QStringList before = operators();
+        const int grants = Fixture::count(QStringLiteral("yhqxb"));
+        if (action == QLatin1String("rename")) {
+            onModal<TFormxgyhm>([](TFormxgyhm* d) {
+                d->Edit1->setText(QStringLiteral("张老三"));
+                d->BitBtn1->click();
+            });
+            s.spSkinButton8->click();
+        } else {
+            s.spSkinButton5->click();
+        }
+        Modal::clear();
+        QCOMPARE(f.msgs.texts(), QStringList{kRecordGone});
+        QCOMPARE(operators(), before);
+        QCOMPARE(Fixture::count(QStringLiteral("yhqxb")), grants);
+        QCOMPARE(grantsOf(QStringLiteral("zhao")), QStringList{"s_tc"});
+        QCOMPARE(s.DBGrid1->model()->rowCount(), 2);
+        QVERIFY(s.DBGrid1->isEnabled());
+    }
+
+    // Another copy of the program holds the database past the wait: the operator is told it
+    // is busy and keeps what was typed, and the same save goes through once the database is
+    // free.
+    void saveWhileTheDatabaseIsBusy_data() {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("new operator") << true;
+        QTest::newRow("edited operator") << false;
+    }
+    void saveWhileTheDatabaseIsBusy() {
+        QFETCH(bool, isNew);
+        Fixture f;
+        addOperators();
+        const QStringList before = operators();
+        // The wait is shortened; what matters is what happens when it runs out.
+        const QVariant h = QSqlDatabase::database().driver()->handle();
+        sqlite3_busy_timeout(*static_cast<sqlite3* const*>(h.constData()), 200);
+        Screen sc;
+        Tuserfm& s = sc.s;
+        if (isNew) {
+            typeNew(s, QStringLiteral("wang"), QStringLiteral("王五"), QStringLiteral("005"));
+        } else {
+            clickRow(s, QStringLiteral("zhang"));
+            s.spSkinButton2->click();
+            retype(s.DBEdit2, QStringLiteral("张老三"));
+        }
+        const QString typed = s.DBEdit1->text() + '|' + s.DBEdit2->text() + '|' + s.DBEdit3->text();
+        {
+            OtherCopy other(f.dbPath());
+            other.exec(QStringLiteral("begin immediate"));
+            if (isNew) answerPassword(QStringLiteral("5"));
+            s.spSkinButton5->click();
+            Modal::clear();
+            other.exec(QStringLiteral("rollback"));
+        }
+        QCOMPARE(f.msgs.texts(), QStringList{QString::fromUtf8(kDatabaseBusy)});
+        QCOMPARE(operators(), before);
+        QCOMPARE(s.DBEdit1->text() + '|' + s.DBEdit2->text() + '|' + s.DBEdit3->text(), typed);
+        QCOMPARE(s.mode(), isNew ? Tuserfm::Mode::Insert : Tuserfm::Mode::Edit);
+
+        f.msgs.clear();
+        if (isNew) answerPassword(QStringLiteral("5"));
+        s.spSkinButton5->click();
+        Modal::clear();
+        QCOMPARE(f.msgs.texts(), QStringList());
+        QVERIFY(operators().contains(typed));
     }
 
     // While a row holds changes the grid does not move: "取消" gives the changes up, "新增"

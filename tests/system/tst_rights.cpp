@@ -17,6 +17,7 @@
 #include "masterdata/dcycr.h"
 #include "masterdata/dyzl.h"
 #include "support/fixture.h"
+#include "support/othercopy.h"
 #include "support/records.h"
 #include "system/login.h"
 #include "system/main.h"
@@ -381,6 +382,54 @@ class RightsTest : public QObject {
         QCOMPARE(sc.s.Look2->count(), 0);
         QCOMPARE(grantsOf(QStringLiteral("li")), QStringList{"s_gfgl"});
         QCOMPARE(grantsOf(QStringLiteral("admin")).size(), admin);
+    }
+
+    // An operator deleted at another desk after it was chosen: no grant is written or revoked
+    // under its code (the next operator given that code would hold it), the operator is told,
+    // and the operator box is read again.
+    void operatorDeletedMeanwhile_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("withGrants");  // the other desk deleted its grants as well
+        QTest::addColumn<QString>("message");
+        const QString grant = QStringLiteral("该用户已被其他用户删除，授权失败！");
+        const QString revoke = QStringLiteral("该用户已被其他用户删除，撤消失败！");
+        QTest::newRow("grant all") << "all" << true << grant;
+        QTest::newRow("grant a menu") << "main:系统维护" << true << grant;
+        QTest::newRow("grant an item") << "sub:系统维护/操作授权管理" << true << grant;
+        QTest::newRow("double-click on an item") << "dblsub:系统维护/操作员管理" << true << grant;
+        QTest::newRow("grant all, its grants left") << "all" << false << grant;
+        QTest::newRow("revoke") << "revoke:车辆加油管理" << false << revoke;
+        QTest::newRow("revoke all") << "revokeAll" << false << revoke;
+    }
+    void operatorDeletedMeanwhile() {
+        QFETCH(QString, step);
+        QFETCH(bool, withGrants);
+        QFETCH(QString, message);
+        Fixture f;
+        addOperators();
+        Screen sc;
+        Tyhsqglfm& s = sc.s;
+        sc.choose(QStringLiteral("zhang"));
+        QCOMPARE(s.Look2->count(), 2);
+        {
+            OtherCopy other(f.dbPath());
+            other.exec(QStringLiteral("delete from userk where dm='zhang'"));
+            if (withGrants) other.exec(QStringLiteral("delete from yhqxb where loginuser='zhang'"));
+        }
+        const int rows = Fixture::count(QStringLiteral("yhqxb"));
+        const QStringList left = grantsOf(QStringLiteral("zhang"));
+        sc.run(step);
+        QCOMPARE(f.msgs.texts(), QStringList{message});
+        QCOMPARE(grantsOf(QStringLiteral("zhang")), left);
+        QCOMPARE(Fixture::count(QStringLiteral("yhqxb")), rows);
+        QStringList codes;
+        for (int i = 0; i < s.ComboBox1->count(); ++i) codes << s.ComboBox1->itemText(i);
+        QCOMPARE(codes, (QStringList{"admin", "li"}));
+        QCOMPARE(s.ComboBox1->currentIndex(), -1);
+        QCOMPARE(s.Edit1->text(), QString());
+        QCOMPARE(s.Look2->count(), 0);
+        QVERIFY(!s.SB1->isEnabled() && !s.sb2->isEnabled());
+        QVERIFY(!s.SB3->isEnabled() && !s.SB4->isEnabled());
     }
 
     // The name shown is the chosen operator's own, also when its code begins another code.
