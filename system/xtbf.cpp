@@ -30,7 +30,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -62,7 +61,9 @@ namespace BackupFiles {
 namespace {
 AfterCopy g_afterCopy;
 
-constexpr sqlite3_int64 kLargestKey = std::numeric_limits<sqlite3_int64>::max();
+// No record key or key sequence of a restored file lies above this: no office comes near it,
+// and the keys above it leave room for every record after.
+constexpr sqlite3_int64 kKeyCeiling = sqlite3_int64(1) << 62;
 
 std::filesystem::path fsPath(const QString& name) {
     return std::filesystem::path(QFile::encodeName(name).toStdString());
@@ -183,6 +184,8 @@ Restore readOutcome(int rc, QString* reason) {
         case SQLITE_CORRUPT:
         case SQLITE_FORMAT:
             return Restore::NotOurs;
+        case SQLITE_FULL:
+            return Restore::DiskFull;
         case SQLITE_READONLY:
             *reason =
                 rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY
@@ -280,10 +283,24 @@ struct Table {
 };
 using Tables = QList<Table>;
 
-// A failure while readying the copy: a damaged file is not ours, anything else a failure.
+// A failure while readying the copy: a damaged file is not ours, no room is said as such,
+// anything else a failure.
 Restore failureOf(sqlite3* db) {
-    const int rc = sqlite3_errcode(db);
-    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB ? Restore::NotOurs : Restore::Failed;
+    switch (sqlite3_errcode(db)) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return Restore::NotOurs;
+        case SQLITE_FULL:
+            return Restore::DiskFull;
+        default:
+            return Restore::Failed;
+    }
+}
+
+// Ends the copy's open transaction, if any, after a failure; the outcome is passed through.
+Restore abandon(sqlite3* db, Restore outcome) {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+    return outcome;
 }
 
 // What a file must pass before anything of it is used; with ready, the private copy is readied
@@ -315,26 +332,44 @@ Restore checkCopy(const QSqlDatabase& db, bool ready, Tables* tables = nullptr) 
                 q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
                 return failureOf(h);
             q.finish();
+            // Everything dropped goes in one transaction: a statement each would wait for the
+            // disk each time, for seconds in all with many of them.
+            if (sqlite3_exec(h, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return failureOf(h);
             // Statistics would be loaded at every start of every copy of the program.
             for (const char* stat :
                  {"sqlite_stat4", "sqlite_stat3", "sqlite_stat2", "sqlite_stat1"})
                 if (!q.exec(
                         QStringLiteral("drop table if exists main.%1").arg(QLatin1String(stat))))
-                    return guard.expired() ? Restore::NotOurs : failureOf(h);
+                    return abandon(h, guard.expired() ? Restore::NotOurs : failureOf(h));
         }
     }
     // The program's indexes and no others: an index of the file's own could refuse the
     // program's writes, and the check below would compute it.
-    if (ready)
+    if (ready) {
         for (const QString& name : Schema::foreignIndexes(db))
             if (!q.exec(QStringLiteral("drop index main.%1").arg(quoted(name))))
-                return failureOf(h);
+                return abandon(h, failureOf(h));
+        if (sqlite3_exec(h, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return abandon(h, failureOf(h));
+    }
     bool ok = q.exec(QStringLiteral("pragma integrity_check")) && q.next() &&
               q.value(0).toString() == QLatin1String("ok") && !q.next();
     q.finish();
-    ok = ok && q.exec(QStringLiteral("select count(*) from userk")) && q.next();
+    // Without the administrator's row nobody could log in to restore again once the operator
+    // logs out.
+    bool administrator = false;
+    ok = ok && q.exec(QStringLiteral("select dm from main.userk"));
+    while (ok && !administrator && q.next())
+        administrator = isAdministratorCode(q.value(0).toString());
     q.finish();
-    if (!ok) return Restore::NotOurs;
+    if (!ok || !administrator) return Restore::NotOurs;
+    // A key or key sequence beyond the ceiling would soon leave no key for a new record of its
+    // table; the copy's own sequences are not taken in, but a file that has one is not sound.
+    const std::optional<sqlite3_int64> beyond =
+        scalar(h, QStringLiteral("select count(*) from main.sqlite_sequence where seq > %1")
+                      .arg(kKeyCeiling));
+    if (!beyond || *beyond != 0) return Restore::NotOurs;
     QStringList names;
     if (!q.exec(QStringLiteral("select name from main.sqlite_master where type='table' and "
                                "name not like 'sqlite\\_%' escape '\\'")))
@@ -344,13 +379,16 @@ Restore checkCopy(const QSqlDatabase& db, bool ready, Tables* tables = nullptr) 
     for (const QString& name : names) {
         const std::optional<sqlite3_int64> largest = scalar(
             h, QStringLiteral("select coalesce(max(rowid), 0) from main.%1").arg(quoted(name)));
-        // A key at the very end leaves no key for the next record.
-        if (!largest || *largest >= kLargestKey) return Restore::NotOurs;
+        if (!largest || *largest > kKeyCeiling) return Restore::NotOurs;
         if (tables) *tables << Table{name, *largest};
     }
-    if (ready)
+    if (ready) {
+        if (sqlite3_exec(h, "begin", nullptr, nullptr, nullptr) != SQLITE_OK) return failureOf(h);
         for (const QString& s : Schema::indexStatements())
-            if (!q.exec(s)) return failureOf(h);
+            if (!q.exec(s)) return abandon(h, failureOf(h));
+        if (sqlite3_exec(h, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return abandon(h, failureOf(h));
+    }
     return Restore::Done;
 }
 
@@ -366,8 +404,9 @@ std::optional<quint32> changeCounter(sqlite3* db) {
 }
 
 // The key sequences of the live database (folded table names) and the change counter they
-// belong to, read in one read transaction. A sequence at the very end would refuse every later
-// insert; the table's largest key stands in for it.
+// belong to, read in one read transaction. A sequence beyond the ceiling would soon refuse
+// every insert into its table; the table's largest key up to the ceiling stands in for it, so
+// that taking in a sound file mends such a table.
 struct LiveKeys {
     QHash<QString, sqlite3_int64> sequences;
     quint32 counter = 0;
@@ -388,9 +427,11 @@ Restore readLiveKeys(sqlite3* live, LiveKeys* out) {
     sqlite3_finalize(st);
     bool ok = rc == SQLITE_DONE;
     for (auto it = out->sequences.begin(); ok && it != out->sequences.end(); ++it)
-        if (*it >= kLargestKey)
-            *it = scalar(live, QStringLiteral("select coalesce(max(rowid), 0) from main.%1")
-                                   .arg(quoted(it.key())))
+        if (*it > kKeyCeiling)
+            *it = scalar(live, QStringLiteral(
+                                   "select coalesce(max(rowid), 0) from main.%1 where rowid <= %2")
+                                   .arg(quoted(it.key()))
+                                   .arg(kKeyCeiling))
                       .value_or(0);
     const std::optional<quint32> counter = ok ? changeCounter(live) : std::nullopt;
     sqlite3_exec(live, "commit", nullptr, nullptr, nullptr);
@@ -401,7 +442,7 @@ Restore readLiveKeys(sqlite3* live, LiveKeys* out) {
 
 // Gives each table of the copy the larger of the live sequence and its own largest key; the
 // copy's own sequences are not taken in.
-bool writeSequences(sqlite3* copy, const Tables& tables, const LiveKeys& live) {
+Restore writeSequences(sqlite3* copy, const Tables& tables, const LiveKeys& live) {
     bool ok = sqlite3_exec(copy, "begin immediate; delete from main.sqlite_sequence", nullptr,
                            nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
@@ -419,27 +460,28 @@ bool writeSequences(sqlite3* copy, const Tables& tables, const LiveKeys& live) {
     }
     sqlite3_finalize(st);
     ok = ok && sqlite3_exec(copy, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok && !sqlite3_get_autocommit(copy))
-        sqlite3_exec(copy, "rollback", nullptr, nullptr, nullptr);
-    return ok;
+    return ok ? Restore::Done : abandon(copy, failureOf(copy));
 }
 
-// A free name for the data a restore replaces, dated now.
-QString keptName(const QString& folder) {
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) return {};
+// A free name for the data a restore replaces, dated now, in folder, which is made when
+// missing; error says why the folder could not be made.
+QString keptName(const QString& folder, QString* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(fsPath(folder), ec);
+    if (ec) *error = QString::fromLocal8Bit(ec.message());
     const QString stamp = Env::now().toString(QStringLiteral("yyyyMMddHHmmss"));
     for (int n = 0;; ++n) {
         const QString target = QDir(folder).filePath(
             QStringLiteral("恢复前") + stamp + (n ? QStringLiteral("-%1").arg(n) : QString()) +
             QStringLiteral("qelvdemo.mdb"));
-        if (!QFileInfo::exists(target)) return target;
+        if (ec || !QFileInfo::exists(target)) return target;
     }
 }
 
 // Copies the file of the connection's main database as it is on disk, through the connection's
 // own file handle: closing another descriptor of the file would drop the locks the connection
-// holds on it.
-bool copyOpenFile(sqlite3* db, const QString& target) {
+// holds on it. When the target cannot be written, writeError says why.
+bool copyOpenFile(sqlite3* db, const QString& target, QString* writeError) {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods)
@@ -447,28 +489,42 @@ bool copyOpenFile(sqlite3* db, const QString& target) {
     sqlite3_int64 size = 0;
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return false;
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    const auto cannotWrite = [&] {
+        *writeError = out.errorString();
+        out.cancelWriting();
+        return false;
+    };
+    if (!out.open(QIODevice::WriteOnly)) return cannotWrite();
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (sqlite3_int64 at = 0; at < size;) {
         const int n = static_cast<int>(std::min<sqlite3_int64>(buffer.size(), size - at));
-        if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK ||
-            out.write(buffer.constData(), n) != n) {
+        if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK) {
             out.cancelWriting();
             return false;
         }
+        if (out.write(buffer.constData(), n) != n) return cannotWrite();
         at += n;
     }
-    return out.commit();
+    return out.commit() || cannotWrite();
 }
 
 Restore outcomeOf(int rc) {
-    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? Restore::Busy : Restore::Failed;
+    switch (rc) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Restore::Busy;
+        case SQLITE_FULL:
+            return Restore::DiskFull;
+        default:
+            return Restore::Failed;
+    }
 }
 
 // Copies the pages of the checked copy into the live database of the program's connection,
-// provided nobody committed to it since its key sequences were read (moved says so).
+// provided nobody committed to it since its key sequences were read (moved says so). When the
+// replaced data cannot be kept, reason names the file and says why.
 Restore takeIn(sqlite3* live, sqlite3* source, const QString& keepFolder, quint32 counter,
-               bool* moved) {
+               bool* moved, QString* reason) {
     sqlite3_backup* backup = sqlite3_backup_init(live, "main", source, "main");
     if (!backup) return Restore::Failed;
     // The first step copies nothing: it takes the write lock of the live database, waiting for
@@ -480,13 +536,22 @@ Restore takeIn(sqlite3* live, sqlite3* source, const QString& keepFolder, quint3
         *moved = true;
         rc = SQLITE_ABORT;
     }
-    const QString kept = rc == SQLITE_OK ? keptName(keepFolder) : QString();
-    if (rc == SQLITE_OK && (kept.isEmpty() || !copyOpenFile(live, kept))) rc = SQLITE_ERROR;
+    QString kept, keepError;
+    bool written = false;
+    if (rc == SQLITE_OK) {
+        kept = keptName(keepFolder, &keepError);
+        written = keepError.isEmpty() && copyOpenFile(live, kept, &keepError);
+        if (!written) rc = SQLITE_ERROR;
+    }
     if (rc == SQLITE_OK) rc = sqlite3_backup_step(backup, -1);
     // Rolls the live database back unless every page was copied.
     const int finished = sqlite3_backup_finish(backup);
     if (rc == SQLITE_DONE && finished == SQLITE_OK) return Restore::Done;
-    if (!kept.isEmpty()) QFile::remove(kept);
+    if (written) QFile::remove(kept);
+    if (!keepError.isEmpty()) {
+        *reason = cannotCreateFileText(kept, keepError);
+        return Restore::CannotKeep;
+    }
     return outcomeOf(rc == SQLITE_DONE ? finished : rc);
 }
 
@@ -497,10 +562,14 @@ class PrivateFolder {
   public:
     explicit PrivateFolder(const QString& parent) {
         QByteArray path = QFile::encodeName(parent + QStringLiteral("/.restore-XXXXXX"));
-        if (!::mkdtemp(path.data())) return;
+        if (!::mkdtemp(path.data())) {
+            error_ = errno;
+            return;
+        }
         path_ = QFile::decodeName(path);
         const QByteArray lock = path + "/lock";
         lock_ = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock_ < 0) error_ = errno;
         struct stat held {
         }, named{};
         // Still there once locked: a removal of old folders may have come in between.
@@ -518,11 +587,16 @@ class PrivateFolder {
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
     bool isValid() const { return lock_ >= 0; }
+    // Why it could not be made: no room on the disk, or anything else.
+    Restore failure() const {
+        return error_ == ENOSPC || error_ == EDQUOT ? Restore::DiskFull : Restore::Failed;
+    }
     QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
 
   private:
     QString path_;
     int lock_ = -1;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -618,7 +692,7 @@ Restore restoreDatabase(const QString& src, const QString& keepFolder, QString* 
     if (!live) return Restore::Failed;
     // Beside the live file, whose disk holds the data anyway.
     const PrivateFolder work(QFileInfo(liveFile()).absolutePath());
-    if (!work.isValid()) return Restore::Failed;
+    if (!work.isValid()) return work.failure();
     const QString copy = work.filePath(QStringLiteral("restore.mdb"));
     const Restore read = copyChosen(src, copy, &why);
     bool copied = read == Restore::Done;
@@ -639,17 +713,16 @@ Restore restoreDatabase(const QString& src, const QString& keepFolder, QString* 
             LiveKeys keys;
             bool moved = false;
             outcome = readLiveKeys(live, &keys);
-            if (outcome == Restore::Done && !writeSequences(handleOf(db), tables, keys))
-                outcome = Restore::Failed;
+            if (outcome == Restore::Done) outcome = writeSequences(handleOf(db), tables, keys);
             if (outcome == Restore::Done)
-                outcome = takeIn(live, handleOf(db), keepFolder, keys.counter, &moved);
+                outcome = takeIn(live, handleOf(db), keepFolder, keys.counter, &moved, &why);
             if (!moved) break;
             outcome = attempt < 4 ? Restore::Done : Restore::Busy;
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    return outcome;
+    return refuse(outcome);
 }
 
 void setAfterCopyHook(AfterCopy hook) {
@@ -915,7 +988,7 @@ void TFormxtbf::BitBtn2Click() {
     // The live file itself is never taken in over itself.
     if (BackupFiles::sameFile(source, liveFile())) {
         notice.close();
-        Msg::info(kRestoreFailed, kCaption);
+        Msg::info(QStringLiteral("所选文件就是正在使用的数据库，不能恢复！"), kCaption);
         return;
     }
     // The data it replaces stays within reach: an operator who restored the wrong file can
@@ -937,6 +1010,14 @@ void TFormxtbf::BitBtn2Click() {
             return;
         case BackupFiles::Restore::Busy:
             throw DbError(QString::fromUtf8(kDatabaseBusy));
+        case BackupFiles::Restore::DiskFull:
+            Msg::info(QStringLiteral("磁盘空间不足，“%1”所在的磁盘已满，不能恢复！")
+                          .arg(QDir::toNativeSeparators(QFileInfo(liveFile()).absolutePath())),
+                      kCaption);
+            return;
+        case BackupFiles::Restore::CannotKeep:
+            Msg::info(reason + QStringLiteral("，不能恢复！"), kCaption);
+            return;
         case BackupFiles::Restore::Failed:
             Msg::info(kRestoreFailed, kCaption);
             return;

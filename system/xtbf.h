@@ -23,7 +23,8 @@ bool sameFile(const QString& a, const QString& b);
 
 // True when the file opens as a sound database of this system: SQLite's full integrity check
 // passed, its tables and columns exactly the program's, no code of its own (see
-// Schema::differences), text in UTF-8. It is read without changing it.
+// Schema::differences), text in UTF-8, the administrator among its operators, and no record
+// key or key sequence above 2^62. It is read without changing it.
 bool isOwnDatabase(const QString& path);
 
 // Copies the database src to dst through SQLite, so that the copy is one consistent state even
@@ -31,21 +32,24 @@ bool isOwnDatabase(const QString& path);
 // Refuses to copy a file onto itself.
 bool copyDatabase(const QString& src, const QString& dst);
 
-enum class Restore { Done, NotOurs, Busy, Failed, Unreadable };
+enum class Restore { Done, NotOurs, Busy, Failed, Unreadable, DiskFull, CannotKeep };
 
 // Takes the database file src in, in place of the data of the program's open connection.
 // Only a plain file is read, read-only and by SQLite, into a private copy: one committed state
 // of it (commits still in its -wal included, another program's write under way waited for),
 // its own pages and nothing beyond them. Only that copy is checked and taken in, so that a file
-// put under src's name afterwards never gets in; it must pass SQLite's full integrity check and
-// the program's schema, and loses SQLite's statistics. The data it replaces is first kept under
-// a dated name in keepFolder. SQLite then writes the checked data into the live database under
-// its write lock, waiting for other copies of the program as a save does: they see the new data
-// at their next statement, and none of their writes can land anywhere but in the live file. No
-// record key is handed out twice: each table's key sequence becomes the larger of the replaced
-// one and the restored table's largest key. Anything but Done leaves the live data untouched;
-// Busy when src or the live database stayed locked past the busy wait; Unreadable when src
-// cannot be read, with the reason in Chinese.
+// put under src's name afterwards never gets in; it must pass what isOwnDatabase asks, and
+// loses SQLite's statistics and any index that is not the program's. The data it replaces is
+// first kept under a dated name in keepFolder. SQLite then writes the checked data into the
+// live database under its write lock, waiting for other copies of the program as a save does:
+// they see the new data at their next statement, and none of their writes can land anywhere
+// but in the live file. No record key is handed out twice: each table's key sequence becomes
+// the larger of the replaced one (up to 2^62) and the restored table's largest key. Anything
+// but Done leaves the live data untouched; Busy when src or the live database stayed locked
+// past the busy wait; Unreadable when src cannot be read, with the reason in Chinese; DiskFull
+// when the disk of the live file has no room for the private copy or the data; CannotKeep when
+// the replaced data cannot be written into keepFolder, with the message naming the file and
+// the reason.
 Restore restoreDatabase(const QString& src, const QString& keepFolder, QString* reason = nullptr);
 
 // Removes the private copies that interrupted restores left beside the live file; those of a

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/env.h"
 #include "core/global.h"
 #include "core/screens.h"
 #include "db/dataset.h"
@@ -50,6 +51,7 @@ const QString kRestored = QStringLiteral("数据已经恢复!");
 const QString kNotOurs = QStringLiteral("所选文件不是本系统的数据文件,不能恢复！");
 const QString kRestoreFailed =
     QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!");
+const QString kLiveChosen = QStringLiteral("所选文件就是正在使用的数据库，不能恢复！");
 
 QByteArray bytes(const QString& path) {
     QFile in(path);
@@ -320,13 +322,16 @@ class BackupTest : public QObject {
         QTest::newRow("a view") << "view" << true << failed;
         QTest::newRow("a table with a check of its own") << "check" << true << failed;
         QTest::newRow("text in UTF-16") << "utf16" << true << failed;
+        QTest::newRow("no administrator") << "noadmin" << true << failed;
+        QTest::newRow("no operator at all") << "nooperators" << true << failed;
         const QStringList restored{kSure, kRestored};
         QTest::newRow("an index of its own on a column") << "index" << true << restored;
         QTest::newRow("a program index made unique") << "unique" << true << restored;
+        QTest::newRow("many indexes of its own") << "indexes" << true << restored;
+        QTest::newRow("the administrator in capitals") << "capitals" << true << restored;
         QTest::newRow("kept with a write-ahead log") << "wal" << true << restored;
         QTest::newRow("made by another tool from the schema file") << "script" << true << restored;
-        QTest::newRow("the live file itself")
-            << "live" << true << QStringList{kSure, kRestoreFailed};
+        QTest::newRow("the live file itself") << "live" << true << QStringList{kSure, kLiveChosen};
     }
     void restore() {
         QFETCH(QString, source);
@@ -356,6 +361,10 @@ class BackupTest : public QObject {
                 ddl << QStringLiteral("create table %1 (iid integer primary key)").arg(t);
             makeDatabase(path, ddl);
         }
+        QStringList indexes{QStringLiteral("begin")};
+        for (int i = 0; i < 300; ++i)
+            indexes << QStringLiteral("create index mine%1 on cl_sscdb (sscd, iid)").arg(i);
+        indexes << QStringLiteral("commit");
         const QMap<QString, QStringList> alter{
             {"dropped", {"alter table cl_jyjlb drop column bz"}},
             {"added", {"alter table cl_sscdb add column extra text"}},
@@ -367,7 +376,13 @@ class BackupTest : public QObject {
               "', check (sscd <> ''x''))' where name='cl_sscdb'"}},
             {"index", {"create index mine on cl_sscdb (sscd)"}},
             {"unique", {"drop index x_hkb_qkdh", "create unique index x_hkb_qkdh on x_hkb (qkdh)"}},
-            {"wal", {"pragma journal_mode=wal"}}};
+            {"wal", {"pragma journal_mode=wal"}},
+            {"noadmin",
+             {"insert into userk(dm, userid) values('li', '002')",
+              "delete from userk where dm='admin'"}},
+            {"nooperators", {"delete from userk"}},
+            {"capitals", {"update userk set dm='ADMIN'"}},
+            {"indexes", indexes}};
         if (alter.contains(source)) {
             QVERIFY(QFile::copy(good, path));
             makeDatabase(path, alter.value(source));
@@ -504,9 +519,14 @@ class BackupTest : public QObject {
     void restoreFailureLeavesLiveAlone_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no room for the private copy") << "copy" << kRestoreFailed;
-        QTest::newRow("replaced data cannot be kept") << "keep" << kRestoreFailed;
+        const QString cannotKeep =
+            QStringLiteral("无法创建文件“%1”：路径中有同名的文件，不能恢复！");
+        QTest::newRow("the private copy fails") << "copy" << kRestoreFailed;
+        QTest::newRow("backup folder is a file") << "keep" << cannotKeep;
+        QTest::newRow("backup folder under a file") << "keepunder" << cannotKeep;
         QTest::newRow("another copy is writing") << "busy" << QString::fromUtf8(kDatabaseBusy);
+        QTest::newRow("the disk is full") << "full"
+                                          << "磁盘空间不足，“%1”所在的磁盘已满，不能恢复！";
     }
     void restoreFailureLeavesLiveAlone() {
         QFETCH(QString, failure);
@@ -523,9 +543,27 @@ class BackupTest : public QObject {
         if (failure == QLatin1String("copy"))
             BackupFiles::setAfterCopyHook(
                 [](const QString&, const QString&, bool) { return false; });
+        // Files in the way stop even the superuser from making the folder.
         if (failure == QLatin1String("keep")) {
             Global->AutoBackupPath = f.dir() + QStringLiteral("not a folder");
             write(Global->AutoBackupPath, "x");
+        }
+        if (failure == QLatin1String("keepunder")) {
+            write(f.dir() + QStringLiteral("a file"), "x");
+            Global->AutoBackupPath = f.dir() + QStringLiteral("a file/backup");
+        }
+        Env::setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        if (failure.startsWith(QLatin1String("keep")))
+            message = message.arg(Global->AutoBackupPath +
+                                  QStringLiteral("/恢复前20240305093000qelvdemo.mdb"));
+        if (failure == QLatin1String("full")) {
+            message = message.arg(QFileInfo(f.dbPath()).absolutePath());
+            // The live database may grow no further, and the chosen file is larger.
+            makeDatabase(good, {"with recursive n(i) as (select 1 union all select i + 1 from n "
+                                "where i < 300) insert into cl_sscdb(sscd) select "
+                                "hex(randomblob(400)) from n"});
+            const qint64 pages = Fixture::scalar(QStringLiteral("pragma page_count")).toLongLong();
+            Fixture::exec(QStringLiteral("pragma max_page_count=%1").arg(pages));
         }
         const QByteArray live = bytes(f.dbPath());
         QSqlDatabase other;

@@ -122,9 +122,16 @@ class RestoreFilesTest : public QObject {
         QTest::newRow("statistics that compute a column") << "stat1" << notOurs << "";
         QTest::newRow("statistics of SQLite's own") << "analyze" << done << "备份前";
         QTest::newRow("key sequence redefined") << "sequencedef" << notOurs << "";
-        QTest::newRow("key sequence at its maximum") << "maxsequence" << done << "备份前";
-        QTest::newRow("key sequence beyond the largest key") << "bigsequence" << done << "备份前";
-        QTest::newRow("a record with the largest key") << "maxkey" << notOurs << "";
+        // Keys beyond 2^62 would soon leave no key for a new record.
+        QTest::newRow("key sequence at its maximum") << "seq=9223372036854775807" << notOurs << "";
+        QTest::newRow("key sequence just beyond 2^62")
+            << "seq=4611686018427387905" << notOurs << "";
+        QTest::newRow("key sequence beyond the largest key") << "seq=1000000" << done << "备份前";
+        QTest::newRow("a record with the largest key")
+            << "key=9223372036854775807" << notOurs << "";
+        QTest::newRow("a key just beyond 2^62") << "key=4611686018427387905" << notOurs << "";
+        QTest::newRow("a key at 2^62") << "key=4611686018427387904" << done << "备份前,远";
+        QTest::newRow("live sequence beyond 2^62") << "livefar" << done << "备份前";
         QTest::newRow("a tail of holes") << "holes" << done << "备份前";
         QTest::newRow("commits only in the -wal") << "wal" << done << "备份前,日志中";
         QTest::newRow("another program's write under way") << "writing" << done << "备份前";
@@ -145,8 +152,16 @@ class RestoreFilesTest : public QObject {
         Fixture::exec(QStringLiteral("insert into cl_sscdb(sscd) values('备份后')"));
         Fixture::exec(QStringLiteral("insert into cl_sscdb(sscd) values('删除的')"));
         Fixture::exec(QStringLiteral("delete from cl_sscdb where sscd='删除的'"));
-        const qint64 liveSequence = sequenceOf(QStringLiteral("cl_sscdb"));
+        qint64 liveSequence = sequenceOf(QStringLiteral("cl_sscdb"));
         QCOMPARE(liveSequence, 3);
+        if (kind == QLatin1String("livefar")) {
+            // Left by a file taken in before such keys were refused: the keys up to 2^62 are
+            // what counts, so that a sound file mends the table.
+            liveSequence =
+                Fixture::scalar(QStringLiteral("select max(iid) from cl_sscdb")).toLongLong();
+            Fixture::exec(QStringLiteral(
+                "insert into cl_sscdb(iid, sscd) values(9223372036854775806, '远')"));
+        }
 
         sqlite3* other = nullptr;
         if (kind == QLatin1String("grants") || kind == QLatin1String("operators")) {
@@ -189,13 +204,11 @@ class RestoreFilesTest : public QObject {
                                      "update sqlite_master set sql='CREATE TABLE "
                                      "sqlite_sequence(name,seq,x AS (1))' where "
                                      "name='sqlite_sequence'"));
-        if (kind == QLatin1String("maxsequence"))
-            run(path, QStringLiteral("update sqlite_sequence set seq=9223372036854775807"));
-        if (kind == QLatin1String("bigsequence"))
-            run(path, QStringLiteral("update sqlite_sequence set seq=1000000"));
-        if (kind == QLatin1String("maxkey"))
-            run(path,
-                QStringLiteral("insert into cl_bmb(iid, bmmc) values(9223372036854775807, 'x')"));
+        if (kind.startsWith(QLatin1String("seq=")))
+            run(path, QStringLiteral("update sqlite_sequence set seq=%1").arg(kind.mid(4)));
+        if (kind.startsWith(QLatin1String("key=")))
+            run(path, QStringLiteral("insert into cl_sscdb(iid, sscd) values(%1, '远')")
+                          .arg(kind.mid(4)));
         qint64 pages = 0;
         if (kind == QLatin1String("holes")) {
             pages =
