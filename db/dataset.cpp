@@ -210,21 +210,35 @@ void DataSet::raise(const QSqlQuery& q) const {
     throw DbError(dbErrorText(q.lastError()));
 }
 
-QString DataSet::runSql() const {
-    if (!wrappable_) return bareSql(sql_);
-    if (titleOrder_.isEmpty()) return bareSql(sql_);
+bool DataSet::namesUnique() const {
+    for (int i = 0; i < fields_.size(); ++i)
+        for (int j = i + 1; j < fields_.size(); ++j)
+            if (fields_[i].compare(fields_[j], Qt::CaseInsensitive) == 0) return false;
+    return true;
+}
+
+QString DataSet::titleOrderText() const {
+    // Columns by name where the names tell them apart (a read of the keys alone names them),
+    // else by place.
+    const bool named = namesUnique();
+    auto column = [&](int c) { return named ? quotedName(fields_[c]) : QString::number(c + 1); };
     QStringList terms;
     bool key = false;
     for (const SortTerm& t : titleOrder_) {
-        QString term = QString::number(t.column + 1);
+        QString term = column(t.column);
         if (!t.collation.isEmpty()) term += QStringLiteral(" collate ") + t.collation;
         if (t.desc) term += QStringLiteral(" desc");
         terms << term;
         key = key || t.column == keyColumn_;
     }
     // Rows that tie on every term come in the order of their key: the same order every time.
-    if (keyColumn_ >= 0 && !key) terms << QString::number(keyColumn_ + 1);
-    return wrapped(sql_) + QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
+    if (keyColumn_ >= 0 && !key) terms << column(keyColumn_);
+    return terms.join(QStringLiteral(", "));
+}
+
+QString DataSet::runSql() const {
+    if (!wrappable_ || titleOrder_.isEmpty()) return bareSql(sql_);
+    return wrapped(sql_) + QStringLiteral(" order by ") + titleOrderText();
 }
 
 QString DataSet::keyedSql() const {
@@ -273,10 +287,43 @@ void DataSet::load() {
     rows_ = 0;
     tick_ = 0;
     keyed_ = keyReadable();
-    Stepper st(runSql(), params_);
-    const RawRow raw(st.statement());
+    auto unique = [this] {
+        // A row of its own for every key: a join may give one key twice.
+        QVector<qint64> sorted = keys_;
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    };
+    auto readWhole = [this] {
+        keys_.clear();
+        keyed_ = false;
+        Stepper st(runSql(), params_);
+        const RawRow row(st.statement());
+        while (st.next()) {
+            if (rows_ % kPageRows == 0) pages_ << Page();
+            pages_.last().append(row);
+            ++rows_;
+        }
+    };
+    if (keyed_ && !titleOrder_.isEmpty() && namesUnique()) {
+        // Sorted by a title click: only the keys go through the sort, and the rows are read by
+        // key as they are shown.
+        bool keys = true;
+        {
+            Stepper st(QStringLiteral("select %1 from (\n%2\n) order by %3")
+                           .arg(quotedName(fields_[keyColumn_]), bareSql(sql_), titleOrderText()),
+                       params_);
+            while (keys && st.next()) {
+                keys = sqlite3_column_type(st.statement(), 0) == SQLITE_INTEGER;
+                keys_ << sqlite3_column_int64(st.statement(), 0);
+            }
+        }
+        if (!keys || !unique()) readWhole();
+        return;
+    }
     if (keyed_) {
         // Every key, the values of the first page.
+        Stepper st(runSql(), params_);
+        const RawRow raw(st.statement());
         Page first;
         bool keys = true;
         while (st.next()) {
@@ -291,13 +338,7 @@ void DataSet::load() {
             }
             keys_ << key;
         }
-        if (keys) {
-            // A row of its own for every key: a join may give one key twice.
-            QVector<qint64> sorted = keys_;
-            std::sort(sorted.begin(), sorted.end());
-            keys = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-        }
-        if (keys) {
+        if (keys && unique()) {
             if (first.rows > 0) {
                 first.used = ++tick_;
                 for (int r = 0; r < first.rows; ++r) where_.insert(first.keys[r], {0, r});
@@ -305,23 +346,9 @@ void DataSet::load() {
             }
             return;
         }
-        // Rows without a key of their own: the list is read again and held whole.
-        keys_.clear();
-        keyed_ = false;
-        Stepper again(runSql(), params_);
-        const RawRow row(again.statement());
-        while (again.next()) {
-            if (rows_ % kPageRows == 0) pages_ << Page();
-            pages_.last().append(row);
-            ++rows_;
-        }
-        return;
     }
-    while (st.next()) {
-        if (rows_ % kPageRows == 0) pages_ << Page();
-        pages_.last().append(raw);
-        ++rows_;
-    }
+    // Rows without a key of their own: the list is read again and held whole.
+    readWhole();
 }
 
 void DataSet::open() {

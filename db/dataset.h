@@ -199,6 +199,8 @@ class DataSet : public QObject {
     int rowCount() const { return open_ ? static_cast<int>(keyed_ ? keys_.size() : rows_) : 0; }
     // Runs the statement (ordered by the title order when there is one) and takes the list.
     void load();
+    bool namesUnique() const;  // no two fields of one name
+    QString titleOrderText() const;
     // Whether rows can be read by their key: the key is a table's own row id, read by it.
     bool keyReadable() const;
     // The statement that reads the rows of `count` keys.
