@@ -99,8 +99,9 @@ QString readerProgram() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-imgread");
 }
 
-// A few seconds: a photo of 200 megapixels decodes in about one.
-int g_readLimitMs = 5000;
+// The reader's own limit is four seconds of processor time (a photo of 200 megapixels takes under
+// two); the clock allows for a busy machine and stops a reader that waits on something instead.
+int g_readLimitMs = 8000;
 
 // More output than a picture of kStoredPixels as PPM is no output of the reader's.
 constexpr qsizetype kMaxReaderOutput = 3 * Photo::kStoredPixels + 64;

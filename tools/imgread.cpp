@@ -51,7 +51,7 @@ constexpr qint64 kMaxPixels = 200'000'000;
 // The whole process, libraries and picture included, within about a gigabyte of address space
 // and a few seconds of processor time; the program's clock is the other limit.
 constexpr rlim_t kMemoryBytes = rlim_t(1) << 30;
-constexpr rlim_t kCpuSeconds = 5;
+constexpr rlim_t kCpuSeconds = 4;
 // Qt's readers refuse one image larger than this before they allocate it.
 constexpr int kQtImageMb = 512;
 // A GIF is read into memory whole; a photo as GIF is far smaller.

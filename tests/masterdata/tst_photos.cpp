@@ -385,7 +385,7 @@ class PhotosTest : public QObject {
             int ms;
             ~Restore() { Photo::setReadLimitMs(ms); }
         } restore{limit};
-        Photo::setReadLimitMs(300);
+        Photo::setReadLimitMs(100);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("slow.jpg"));
         QFile file(path);
@@ -399,7 +399,7 @@ class PhotosTest : public QObject {
         QVERIFY(readJpeg(path, &refusal).isEmpty());
         QCOMPARE(refusal, Photo::notAPicture(path));
         QVERIFY(Photo::decode(slowJpeg()).isNull());
-        QVERIFY2(timer.elapsed() < 2 * 300 + 1500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 2 * 100 + 1500, qPrintable(QString::number(timer.elapsed())));
         timer.restart();
         QVERIFY(Photo::decode(slowJpeg()).isNull());
         QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
