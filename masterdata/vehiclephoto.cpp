@@ -116,7 +116,12 @@ std::optional<QByteArray> runReader(const QStringList& arguments, const QByteArr
     reader.setProgram(readerProgram());
     reader.setArguments(arguments);
     if (input.isEmpty()) reader.setStandardInputFile(QProcess::nullDevice());
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build shows what the reader reports.
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#else
     reader.setStandardErrorFile(QProcess::nullDevice());
+#endif
     reader.start();
     if (!reader.waitForStarted(std::max(1, g_readLimitMs))) return std::nullopt;
     if (!input.isEmpty()) {
@@ -135,6 +140,12 @@ std::optional<QByteArray> runReader(const QStringList& arguments, const QByteArr
         out += reader.readAllStandardOutput();
     }
     out += reader.readAllStandardOutput();
+#ifdef __SANITIZE_ADDRESS__
+    // Undefined behaviour in the reader is a fault of this program, not a refused picture.
+    constexpr int kUndefinedBehaviour = 86;
+    if (reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == kUndefinedBehaviour)
+        qFatal("tarvo-imgread: undefined behaviour");
+#endif
     if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0 ||
         out.size() > kMaxReaderOutput)
         return std::nullopt;

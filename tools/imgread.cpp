@@ -12,7 +12,8 @@
 // <file> "-" reads a JPEG from standard input. Only a plain file is opened, and only a whole
 // picture is read: a decoder warning of damaged or missing data, or a read that runs out of
 // data, makes it no picture. A JPEG is turned upright by its EXIF orientation.
-// Exit codes: 0 written, 1 usage, 2 no whole picture within the limits, 3 writing failed.
+// Exit codes: 0 written, 1 usage, 2 no whole picture within the limits, 3 writing failed; in the
+// sanitizer build 86 undefined behaviour.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -43,10 +44,11 @@
 
 namespace {
 
-// A stored photo fits in this square.
+// A stored photo fits in this square (Photo::kStoredSide of the program).
 constexpr int kSide = 4096;
 constexpr qint64 kSquare = qint64(kSide) * kSide;
-// A picture that claims more pixels than a 200-megapixel camera's photo is none.
+// A picture that claims more pixels than a 200-megapixel camera's photo is none
+// (Photo::kMaxPixels).
 constexpr qint64 kMaxPixels = 200'000'000;
 // The whole process, libraries and picture included, within about a gigabyte of address space
 // and a few seconds of processor time; the program's clock is the other limit.
@@ -565,6 +567,14 @@ bool writePpm(const QImage& rgb, FILE* out) {
         if (std::fwrite(rgb.constScanLine(y), 1, bytes, out) != bytes) return false;
     return true;
 }
+
+#ifdef TARVO_UBSAN
+// The sanitizer build: undefined behaviour here ends the reader with an exit code of its own,
+// which the program does not take for a refused picture (see kUndefinedBehaviour there).
+extern "C" const char* __ubsan_default_options() {
+    return "halt_on_error=1:print_stacktrace=1:exitcode=86";
+}
+#endif
 
 int usage() {
     std::fputs("usage: tarvo-imgread store <file> | show <pixels> <file>\n", stderr);
