@@ -3,15 +3,16 @@
 #include <QImage>
 #include <QString>
 
-class QIODevice;
-
 namespace tarvo {
 
 // Photos are kept in the database as JPEG data. These turn a chosen picture file into the bytes
 // to store and stored bytes back into an image to show; they know nothing of any table.
 //
-// Every picture, chosen or stored, is read through read() below, which looks at the size a file
-// claims before it decodes anything: a few hundred bytes can claim a picture of gigabytes.
+// Every picture, chosen or stored, is decoded by the reader tarvo-imgread in a process of its
+// own, which has a gigabyte of memory and a few seconds of processor time and is stopped when it
+// takes longer than readLimitMs(): a few hundred bytes can claim a picture of gigabytes or hours.
+// What is stored is always the reader's own baseline JPEG made from its decoding, never the
+// bytes of the file.
 namespace Photo {
 
 // The most pixels a picture may have (the photos of a 200-megapixel camera pass); a picture
@@ -19,9 +20,7 @@ namespace Photo {
 constexpr qint64 kMaxPixels = 200'000'000;
 // What a picture is read down to for showing: more than any photo frame of the screens needs.
 constexpr qint64 kShownPixels = 1024 * 1024;
-// A stored photo fits in kStoredSide x kStoredSide. A larger picture, and a JPEG that is
-// progressive or built of several scans, is stored re-encoded as a baseline JPEG of that size at
-// most, so that showing a stored photo is quick; a baseline JPEG that fits is stored as it is.
+// A stored photo fits in kStoredSide x kStoredSide, and so does a picture shown.
 constexpr int kStoredSide = 4096;
 constexpr qint64 kStoredPixels = qint64(kStoredSide) * kStoredSide;
 
@@ -32,30 +31,29 @@ bool isJpeg(const QByteArray& bytes);
 // empty or the encoder fails.
 QByteArray encodeJpeg(const QImage& image, int quality = 90);
 
-// Reads a picture from a file or stored bytes, scaled down (never up, the aspect kept) to at
-// most `pixels` pixels while it is decoded, so that a large picture never exists in full. A
-// null image when it is no picture of a known format, claims more than kMaxPixels, would cost
-// more time or memory to read than a photo may (judged from its header before anything is
-// decoded), or (with `whole`) when its data ends before the picture does.
-QImage read(QIODevice& in, qint64 pixels, bool whole);
-
-// Decodes stored JPEG data for display, as far as it goes; a null image when the data is empty,
-// no JPEG, or cannot be shown.
+// Decodes stored JPEG data for display, scaled down (never up, the aspect kept) to at most
+// `pixels` pixels and kStoredSide on either side. A null image when the data is empty, no JPEG,
+// not whole, or not decoded within the reader's limits. Recent results are kept by the data's
+// hash, so that moving back onto a row shows its photo at once, or again none.
 QImage decode(const QByteArray& bytes, qint64 pixels = kShownPixels);
 
-// The bytes to store for a picture file: a baseline JPEG that fits in kStoredSide x kStoredSide
-// byte for byte; any other picture read (a larger or progressive JPEG, BMP, PNG, GIF, ...)
-// encoded as JPEG, scaled down to fit in that square. Throws Error with
-// notAPicture() when the file cannot be read or is no picture, so that a caller can refuse
-// before it writes anything.
+// The bytes to store for a picture file (JPEG, PNG, BMP, GIF, icon, PBM/PGM/PPM, XBM, XPM): a
+// baseline JPEG made from its decoding, scaled down to fit in kStoredSide x kStoredSide and
+// turned upright by its EXIF orientation. Throws Error with notAPicture() when the file is no
+// plain file, no picture, or not a whole one within the reader's limits, so that a caller can
+// refuse before it writes anything.
 QByteArray jpegFromFile(const QString& path);
 
-// A picture file as an image to show; a null image when it is none or when its data ends
-// before the picture does.
+// A picture file as an image to show, read as jpegFromFile() reads it; a null image when that
+// would refuse it.
 QImage loadFile(const QString& path, qint64 pixels = kShownPixels);
 
 // The message that refuses a file that is no picture.
 QString notAPicture(const QString& path);
+
+// How long one reading may take, the reader's start included (milliseconds); settable for tests.
+int readLimitMs();
+void setReadLimitMs(int ms);
 
 }  // namespace Photo
 

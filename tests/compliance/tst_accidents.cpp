@@ -89,7 +89,7 @@ class AccidentsTest : public QObject {
     void addStoresPhoto_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("typed");  // the path typed instead of chosen
-        QTest::newRow("jpeg chosen, kept byte for byte") << "jpg" << false;
+        QTest::newRow("jpeg chosen") << "jpg" << false;
         QTest::newRow("png chosen through the menu, encoded") << "png" << false;
         QTest::newRow("bitmap typed by hand, encoded") << "bmp" << true;
     }
@@ -138,7 +138,7 @@ class AccidentsTest : public QObject {
         QCOMPARE(Fixture::count(QStringLiteral("cl_sgzpb")), 1);
         const QByteArray photo = storedPhoto(id);
         QVERIFY(Photo::isJpeg(photo));
-        if (format == QStringLiteral("jpg")) QCOMPARE(photo, fileBytes);
+        QVERIFY(photo != fileBytes);  // the program's own JPEG, never the file
         QCOMPARE(Photo::decode(photo).size(), original.size());
         QCOMPARE(s.query()->recordCount(), 1);
     }
@@ -205,7 +205,7 @@ class AccidentsTest : public QObject {
         if (hasPhoto) addPhoto(id, oldPhoto);
         addPhoto(other, otherPhoto);
         const QString newPath = f.dir() + QStringLiteral("new.jpg");
-        const QByteArray newPhoto = writePicture(newPath, picture(20, 16, Qt::blue), "jpg");
+        writePicture(newPath, picture(20, 16, Qt::blue), "jpg");
         const QString junk = f.dir() + QStringLiteral("junk.jpg");
         {
             QFile file(junk);
@@ -241,7 +241,8 @@ class AccidentsTest : public QObject {
         }
         QCOMPARE(Fixture::count(QStringLiteral("cl_sgzpb"), QStringLiteral("riid=?"), {id}),
                  stored ? 1 : 0);
-        if (stored) QCOMPARE(storedPhoto(id), stored == 1 ? oldPhoto : newPhoto);
+        if (stored == 1) QCOMPARE(storedPhoto(id), oldPhoto);
+        if (stored == 2) QCOMPARE(Photo::decode(storedPhoto(id)).size(), QSize(20, 16));
         QCOMPARE(storedPhoto(other), otherPhoto);
         // The file beside the program keeps the photo last shown.
         if (hasPhoto) {
@@ -270,7 +271,7 @@ class AccidentsTest : public QObject {
         addPhoto(a, photoA);
         addPhoto(b, photoB);
         const QString newPath = f.dir() + QStringLiteral("new.jpg");
-        const QByteArray newPhoto = writePicture(newPath, picture(20, 16, Qt::blue), "jpg");
+        writePicture(newPath, picture(20, 16, Qt::blue), "jpg");
         TFormsgcx s;
         s.show();
         editRow(s, a, [&](TFormxgsg* d) {
@@ -290,7 +291,10 @@ class AccidentsTest : public QObject {
         QCOMPARE(f.msgs.last(), QStringLiteral("修成功成功！"));
         QCOMPARE(row(QStringLiteral("select bz from cl_sgb where iid=?"), {a}),
                  QStringList{QStringLiteral("只改备注")});
-        QCOMPARE(storedPhoto(a), chosen ? newPhoto : photoA);
+        if (chosen)
+            QCOMPARE(Photo::decode(storedPhoto(a)).size(), QSize(20, 16));
+        else
+            QCOMPARE(storedPhoto(a), photoA);
         QCOMPARE(storedPhoto(b), photoB);
     }
 

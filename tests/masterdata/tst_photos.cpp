@@ -1,159 +1,193 @@
+#include <sys/stat.h>
 #include <zlib.h>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/errors.h"
 #include "masterdata/vehiclephoto.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 using namespace tarvo;
 
 namespace {
 
-// Pictures are written here by hand, byte by byte, so that one of gigapixels is a file of a few
-// hundred kilobytes and no picture of that size is ever held by the suite.
+// ---- pictures made here, so that each shows its fault without a fixture file ----
 
-class Bits {
-  public:
-    void put(unsigned bits, int count) {
-        for (int i = count - 1; i >= 0; --i) {
-            acc_ = (acc_ << 1) | ((bits >> i) & 1);
-            if (++n_ < 8) continue;
-            out_.append(char(acc_));
-            if (acc_ == 0xFF) out_.append('\0');  // a stuffed FF
-            acc_ = 0;
-            n_ = 0;
+QImage gradient(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            line[3 * x] = uchar(x * 4);
+            line[3 * x + 1] = uchar(y * 5);
+            line[3 * x + 2] = 90;
         }
     }
-    QByteArray done() {
-        while (n_) put(1, 1);
-        return out_;
-    }
+    return image;
+}
 
-  private:
-    QByteArray out_;
-    unsigned acc_ = 0;
-    int n_ = 0;
+// Noise costs a decoder the most for its size.
+QImage noise(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB888);
+    quint32 seed = 7;
+    for (int y = 0; y < h; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int i = 0; i < 3 * w; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            line[i] = uchar(seed >> 24);
+        }
+    }
+    return image;
+}
+
+struct JpegKind {
+    bool progressive = false;
+    bool arithmetic = false;
+    bool cmyk = false;
+    int orientation = 0;  // an EXIF block with this orientation when not 0
 };
 
-QByteArray be16(int v) {
-    QByteArray b(2, 0);
-    qToBigEndian(quint16(v), b.data());
-    return b;
+extern "C" void failWriting(j_common_ptr) {
+    qFatal("libjpeg cannot write a test picture");
 }
 
-QByteArray segment(int marker, const QByteArray& body) {
-    return QByteArray(1, char(0xFF)) + char(marker) + be16(int(body.size()) + 2) + body;
-}
-
-QByteArray bytesOf(std::initializer_list<int> values) {
-    QByteArray b;
-    for (int v : values) b.append(char(v));
-    return b;
-}
-
-// A grey JPEG (YCbCr 2x2/1x1/1x1) with every coefficient but DC zero. Sequential: one
-// interleaved scan. Progressive: a DC scan and then `acScans` AC scans, band after band and
-// component after component, each band refined bit by bit as a real encoder does, every one of
-// them covering its component whole.
-QByteArray greyJpeg(int width, int height, bool progressive, int acScans = 0) {
-    QByteArray f("\xFF\xD8", 2);
-    f += segment(0xDB, QByteArray(1, 0) + QByteArray(64, 1));
-    QByteArray frame = bytesOf({8}) + be16(height) + be16(width) + char(3);
-    frame += bytesOf({1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0});
-    f += segment(progressive ? 0xC2 : 0xC0, frame);
-    // DC table 0: "0" for a difference of zero. AC table 0: 15 symbols of four bits, EOB runs
-    // for a progressive scan; the first of them (0x00) ends a block in a sequential one.
-    QByteArray tables = bytesOf({0x00, 1}) + QByteArray(15, 0) + char(0);
-    tables += bytesOf({0x10, 0, 0, 0, 15}) + QByteArray(12, 0);
-    for (int i = 0; i < 15; ++i) tables.append(char(i << 4));
-    f += segment(0xC4, tables);
-    const qint64 mcus = qint64((width + 15) / 16) * ((height + 15) / 16);
-    const QByteArray allComponents = bytesOf({3, 1, 0x00, 2, 0x00, 3, 0x00});
-    Bits first;
-    if (progressive) {
-        f += segment(0xDA, allComponents + bytesOf({0, 0, 0}));
-        for (qint64 i = 0; i < mcus * 6; ++i) first.put(0, 1);
-    } else {
-        f += segment(0xDA, allComponents + bytesOf({0, 63, 0}));
-        for (qint64 i = 0; i < mcus * 6; ++i) first.put(0b00000, 5);  // DC "0", EOB "0000"
+// A JPEG written by libjpeg as a camera or an editor would write it. CMYK is written as Adobe
+// writes it, the inks inverted, so that it reads back as the picture's colours.
+QByteArray jpegOf(const QImage& source, JpegKind kind = {}) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    err.error_exit = failWriting;
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(image.width());
+    cinfo.image_height = JDIMENSION(image.height());
+    cinfo.input_components = kind.cmyk ? 4 : 3;
+    cinfo.in_color_space = kind.cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (kind.progressive) jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = kind.arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    if (kind.orientation) {
+        // Exif, a big-endian TIFF header, one entry: orientation (0x0112), SHORT, 1 value.
+        const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0,    'M',  'M', 0, 42, 0,
+                                      0,   0,   8,   0,   1, 0x01, 0x12, 0,   3, 0,  0,
+                                      0,   1,   0,   0,   0, 0,    0,    0,   0, 0};
+        unsigned char block[sizeof exif];
+        std::memcpy(block, exif, sizeof exif);
+        block[6 + 8 + 2 + 8 + 1] = static_cast<unsigned char>(kind.orientation);
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, block, sizeof block);
     }
-    f += first.done();
-    const qint64 lumaBlocks = qint64((width + 7) / 8) * ((height + 7) / 8);
-    const qint64 chromaBlocks = qint64((width + 15) / 16) * ((height + 15) / 16);
-    int done = 0;
-    for (int band = 1; band <= 63 && done < acScans; ++band)
-        for (int c = 1; c <= 3 && done < acScans; ++c)
-            for (int al = 13; al >= 0 && done < acScans; --al, ++done) {
-                const int ah = al == 13 ? 0 : al + 1;
-                f += segment(0xDA, bytesOf({1, c, 0x00, band, band, ah << 4 | al}));
-                Bits scan;
-                for (qint64 left = c == 1 ? lumaBlocks : chromaBlocks; left > 0;) {
-                    const qint64 run = std::min<qint64>(left, 32767);
-                    int n = 0;
-                    while ((2LL << n) <= run) ++n;
-                    scan.put(unsigned(n), 4);
-                    if (n) scan.put(unsigned(run - (1LL << n)), n);
-                    left -= run;
-                }
-                f += scan.done();
+    QByteArray cmykRow(image.width() * 4, '\0');
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uchar* rgb = image.constScanLine(int(cinfo.next_scanline));
+        JSAMPROW row = const_cast<JSAMPROW>(rgb);
+        if (kind.cmyk) {
+            for (int x = 0; x < image.width(); ++x) {
+                cmykRow[4 * x] = char(rgb[3 * x]);
+                cmykRow[4 * x + 1] = char(rgb[3 * x + 1]);
+                cmykRow[4 * x + 2] = char(rgb[3 * x + 2]);
+                cmykRow[4 * x + 3] = char(255);
             }
-    return f + QByteArray("\xFF\xD9", 2);
+            row = reinterpret_cast<JSAMPROW>(cmykRow.data());
+        }
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+// A picture that takes a decoder a second or more: arithmetic coding, many scans, noise.
+const QByteArray& slowJpeg() {
+    static const QByteArray bytes = jpegOf(noise(3000, 2000), {true, true});
+    return bytes;
+}
+
+// The frame and scans of a progressive picture behind a junk byte and an FF 00 pair, which a
+// decoder skips byte by byte as data where a marker should be; a reader that takes FF 00 for a
+// marker with a length jumps over them to a small baseline picture after them.
+QByteArray hiddenFrame() {
+    const QByteArray hidden = jpegOf(noise(800, 600), {true, true}).mid(2);  // without SOI
+    const QByteArray decoy = jpegOf(gradient(64, 48)).mid(2);
+    const int length = int(std::min<qsizetype>(hidden.size() + 2, 0xFFFF));
+    return QByteArray("\xFF\xD8\x01\xFF\x00", 5) + char(length >> 8) + char(length & 0xFF) +
+           hidden + decoy;
+}
+
+QByteArray be32(quint32 v) {
+    QByteArray b(4, 0);
+    qToBigEndian(v, b.data());
+    return b;
 }
 
 QByteArray pngChunk(const char* type, const QByteArray& data) {
     const QByteArray body = QByteArray(type, 4) + data;
-    QByteArray length(4, 0), crc(4, 0);
-    qToBigEndian(quint32(data.size()), length.data());
-    qToBigEndian(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
-        crc.data());
-    return length + body + crc;
+    return be32(quint32(data.size())) + body +
+           be32(quint32(
+               crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
 }
 
-// A PNG of one grey, interlaced (Adam7) or not, of one bit a pixel so that a picture of
-// hundreds of megapixels deflates quickly.
-QByteArray greyPng(int width, int height, bool interlaced) {
-    struct Pass {
-        int x0, y0, dx, dy;
-    };
-    const QList<Pass> passes =
-        interlaced ? QList<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                 {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
-                   : QList<Pass>{{0, 0, 1, 1}};
+QByteArray zlibOf(const QByteArray& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray packed(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+              reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), 9);
+    packed.truncate(qsizetype(size));
+    return packed;
+}
+
+// A PNG of one colour, its rows deflated as they are made. `bits` 8 or 16 a channel, RGB.
+QByteArray plainPng(int width, int height, int bits, const QList<QByteArray>& before = {}) {
     z_stream z{};
-    if (deflateInit(&z, 6) != Z_OK) qFatal("deflateInit");
+    deflateInit(&z, 6);
     QByteArray packed;
     char out[65536];
-    auto feed = [&](QByteArray row, int flush) {
-        z.next_in = reinterpret_cast<Bytef*>(row.data());
-        z.avail_in = uInt(row.size());
+    QByteArray row(1 + qsizetype(width) * 3 * bits / 8, '\x40');
+    row[0] = 0;  // filter None
+    for (int y = 0; y <= height; ++y) {
+        QByteArray in = y < height ? row : QByteArray();
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = uInt(in.size());
         do {
             z.next_out = reinterpret_cast<Bytef*>(out);
             z.avail_out = sizeof out;
-            deflate(&z, flush);
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
             packed.append(out, qsizetype(sizeof out - z.avail_out));
         } while (z.avail_out == 0);
-    };
-    for (const Pass& p : passes) {
-        const int w = width > p.x0 ? (width - p.x0 + p.dx - 1) / p.dx : 0;
-        const int h = height > p.y0 ? (height - p.y0 + p.dy - 1) / p.dy : 0;
-        if (w == 0 || h == 0) continue;
-        const QByteArray row(1 + (w + 7) / 8, '\0');  // filter None, every pixel black
-        for (int y = 0; y < h; ++y) feed(row, Z_NO_FLUSH);
     }
-    feed({}, Z_FINISH);
     deflateEnd(&z);
-    QByteArray header(8, 0);
-    qToBigEndian(quint32(width), header.data());
-    qToBigEndian(quint32(height), header.data() + 4);
-    header += bytesOf({1, 0, 0, 0, interlaced ? 1 : 0});
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) +
-           pngChunk("IDAT", packed) + pngChunk("IEND", {});
+    QByteArray header = be32(quint32(width)) + be32(quint32(height));
+    header += char(bits);
+    header += QByteArray("\x02\x00\x00\x00", 4);  // RGB, no interlacing
+    QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header);
+    for (const QByteArray& chunk : before) png += chunk;
+    return png + pngChunk("IDAT", packed) + pngChunk("IEND", {});
+}
+
+// A small PNG preceded by compressed text chunks that inflate to some 900 megabytes.
+QByteArray pngWithHugeText() {
+    const QByteArray text =
+        pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlibOf(QByteArray(7'000'000, 'a')));
+    return plainPng(64, 48, 8, QList<QByteArray>(130, text));
 }
 
 QByteArray le16(int v) {
@@ -162,19 +196,22 @@ QByteArray le16(int v) {
     return b;
 }
 
-// A GIF with a screen and one frame at its top left; its LZW data gives `pixels` pixels of
-// colour 0 (all of the frame when -1), nine-bit codes with a clear code before the table grows.
-QByteArray gif(int screenW, int screenH, int frameW, int frameH, qint64 pixels = -1) {
-    QByteArray f = QByteArray("GIF89a") + le16(screenW) + le16(screenH) + bytesOf({0x80, 0, 0});
-    f += bytesOf({0, 0, 0, 255, 255, 255});  // two colours
-    f += bytesOf({0x2C}) + le16(0) + le16(0) + le16(frameW) + le16(frameH) + char(0);
+// A GIF of one frame at the top left of its screen, of three-bit codes: `pixels` pixels of
+// colour 0 (the whole frame when -1), with a clear code before the table would grow. `restore`
+// puts a control block before the frame that asks for the screen under it to be restored after.
+QByteArray gif(int screenW, int screenH, int frameW, int frameH, qint64 pixels = -1,
+               bool restore = false) {
+    QByteArray f = QByteArray("GIF89a") + le16(screenW) + le16(screenH);
+    f += QByteArray("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9);  // two colours
+    if (restore) f += QByteArray("\x21\xF9\x04\x0C\x00\x00\x00\x00", 8);
+    f += char(0x2C) + le16(0) + le16(0) + le16(frameW) + le16(frameH) + char(0);
     if (pixels < 0) pixels = qint64(frameW) * frameH;
     QByteArray lzw;
     quint32 acc = 0;
     int bits = 0;
     auto code = [&](int c) {
         acc |= quint32(c) << bits;
-        for (bits += 3; bits >= 8; bits -= 8) {  // codes of three bits (minimum size 2)
+        for (bits += 3; bits >= 8; bits -= 8) {
             lzw.append(char(acc & 0xFF));
             acc >>= 8;
         }
@@ -182,7 +219,7 @@ QByteArray gif(int screenW, int screenH, int frameW, int frameH, qint64 pixels =
     code(4);  // clear
     for (qint64 i = 0; i < pixels; ++i) {
         code(0);
-        if (i % 2 == 1) code(4);  // clear again before the codes would grow past three bits
+        if (i % 2 == 1) code(4);
     }
     code(5);  // end
     if (bits) lzw.append(char(acc & 0xFF));
@@ -191,33 +228,7 @@ QByteArray gif(int screenW, int screenH, int frameW, int frameH, qint64 pixels =
         const QByteArray block = lzw.mid(at, 255);
         f += char(block.size()) + block;
     }
-    return f + bytesOf({0, 0x3B});
-}
-
-QByteArray bmpHeader(qint32 width, qint32 height, int bpp, int compression) {
-    QByteArray info(40, 0);
-    qToLittleEndian(quint32(40), info.data());
-    qToLittleEndian(width, info.data() + 4);
-    qToLittleEndian(height, info.data() + 8);
-    qToLittleEndian(quint16(1), info.data() + 12);
-    qToLittleEndian(quint16(bpp), info.data() + 14);
-    qToLittleEndian(quint32(compression), info.data() + 16);
-    const int palette = bpp <= 8 ? 4 << bpp : 0;
-    QByteArray file("BM");
-    file += QByteArray(12, 0);
-    qToLittleEndian(quint32(14 + 40 + palette), file.data() + 10);
-    return file + info + QByteArray(palette, 0);
-}
-
-// An XBM; `cut` keeps that many bytes of it.
-QByteArray xbm(int width, int height, qsizetype cut = -1) {
-    QByteArray f = "#define car_width " + QByteArray::number(width) + "\n#define car_height " +
-                   QByteArray::number(height) + "\nstatic char car_bits[] = {\n";
-    for (qint64 i = 0; i < qint64(width + 7) / 8 * height; ++i) {
-        if (cut >= 0 && f.size() >= cut) return f.left(cut);
-        f += "0x55,";
-    }
-    return f + "};\n";
+    return f + QByteArray("\x00\x3B", 2);
 }
 
 QByteArray ofImage(const QImage& image, const char* format) {
@@ -228,17 +239,24 @@ QByteArray ofImage(const QImage& image, const char* format) {
     return bytes;
 }
 
-QImage photo(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 4 % 256, y * 5 % 256, 90));
-    return image;
+// What the program stores: a baseline JPEG of one scan, quick to show.
+bool baselineOfOneScan(const QByteArray& jpeg) {
+    return Photo::isJpeg(jpeg) && jpeg.count(QByteArray("\xFF\xDA", 2)) == 1 &&
+           jpeg.contains(QByteArray("\xFF\xC0", 2)) && !jpeg.contains(QByteArray("\xFF\xC2", 2));
 }
 
-// The markers of a stored photo: a baseline JPEG of one scan shows quickly.
-bool baselineOfOneScan(const QByteArray& jpeg) {
-    return jpeg.count(QByteArray("\xFF\xDA", 2)) == 1 && jpeg.contains(QByteArray("\xFF\xC0", 2)) &&
-           !jpeg.contains(QByteArray("\xFF\xC2", 2));
+QByteArray readJpeg(const QString& path, QString* refusal) {
+    try {
+        return Photo::jpegFromFile(path);
+    } catch (const Error& e) {
+        *refusal = e.text();
+        return {};
+    }
+}
+
+// The time a reading may take, measured, with a margin for stopping the reader.
+bool withinLimit(qint64 ms) {
+    return ms < Photo::readLimitMs() + 1000;
 }
 
 }  // namespace
@@ -246,97 +264,145 @@ bool baselineOfOneScan(const QByteArray& jpeg) {
 class PhotosTest : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("TARVO_IMGREAD")) qputenv("TARVO_IMGREAD", TARVO_IMGREAD);
+    }
 
-    // Every picture is judged from its header before it is decoded: one whose reading costs
-    // seconds or a gigabyte, or whose data ends before the picture does, is refused quickly
-    // with the picture message, both when chosen and when stored; any other is stored as a
-    // baseline JPEG that fits in 4096 x 4096.
+    // Every chosen picture is decoded once by the reader within its limits. One that does not
+    // decode whole within them is refused with the picture message; any other is stored as the
+    // reader's own baseline JPEG of at most 4096 x 4096, never as the bytes of the file.
     void pictures_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("stored");  // invalid: refused
+        QTest::addColumn<bool>("fifo");     // the path is a FIFO, not a file
         const QSize refused;
-        QTest::newRow("progressive JPEG 14000 x 14000 of 99 scans")
-            << greyJpeg(14000, 14000, true, 98) << refused;
-        QTest::newRow("progressive JPEG 4800 x 3200 of 10 scans")
-            << greyJpeg(4800, 3200, true, 9) << QSize(4096, 2730);
-        QTest::newRow("progressive JPEG 640 x 480, re-encoded")
-            << greyJpeg(640, 480, true, 9) << QSize(640, 480);
-        QTest::newRow("baseline JPEG 6000 x 4000")
-            << greyJpeg(6000, 4000, false) << QSize(4096, 2730);
-        QTest::newRow("baseline JPEG cut short") << greyJpeg(640, 480, false).left(200) << refused;
-        QTest::newRow("BMP claiming 14000 x -14000 in 154 bytes")
-            << (bmpHeader(14000, -14000, 24, 0) + QByteArray(100, '\x7F')) << refused;
-        QTest::newRow("BMP cut in its rows") << ofImage(photo(64, 48), "bmp").left(5000) << refused;
-        QTest::newRow("run-length BMP ending at its first row")
-            << (bmpHeader(14000, 14000, 8, 1) + bytesOf({10, 1, 0, 0, 0, 1})) << refused;
-        QTest::newRow("BMP whole") << ofImage(photo(64, 48), "bmp") << QSize(64, 48);
-        QTest::newRow("XBM of 14000 x 14000 cut at 75 bytes") << xbm(14000, 14000, 75) << refused;
-        QTest::newRow("XBM whole") << xbm(20, 10) << QSize(20, 10);
-        QTest::newRow("GIF of a 14000 x 14000 screen holding a 1 x 1 frame")
-            << gif(14000, 14000, 1, 1) << refused;
-        QTest::newRow("GIF whose frame data ends early") << gif(64, 48, 64, 48, 100) << refused;
-        QTest::newRow("GIF whole") << gif(64, 48, 64, 48) << QSize(64, 48);
-        QTest::newRow("interlaced PNG 14000 x 14000") << greyPng(14000, 14000, true) << refused;
-        QTest::newRow("interlaced PNG 600 x 400") << greyPng(600, 400, true) << QSize(600, 400);
-        QTest::newRow("PNG 9000 x 3000") << greyPng(9000, 3000, false) << QSize(4096, 1365);
-        for (const char* format : {"ico", "pbm", "pgm", "ppm", "xpm"})
-            QTest::addRow("%s whole", format) << ofImage(photo(32, 24), format) << QSize(32, 24);
-        QTest::newRow("PPM claiming 14000 x 14000 in 20 bytes")
-            << QByteArray("P6\n14000 14000\n255\n\x01") << refused;
+        const QByteArray jpeg = jpegOf(gradient(640, 480));
+        QTest::newRow("frame hidden behind FF 00") << hiddenFrame() << refused << false;
+        QTest::newRow("arithmetic progressive JPEG") << slowJpeg() << QSize(3000, 2000) << false;
+        QTest::newRow("baseline JPEG 6000 x 4000, scaled while decoded")
+            << jpegOf(gradient(6000, 4000)) << QSize(4096, 2730) << false;
+        QTest::newRow("JPEG claiming 30000 x 30000") << [] {
+            QByteArray b = jpegOf(gradient(8, 8));
+            const qsizetype sof = b.indexOf(QByteArray("\xFF\xC0", 2));
+            b.replace(sof + 5, 4, QByteArray("\x75\x30\x75\x30", 4));
+            return b;
+        }() << refused << false;
+        QTest::newRow("JPEG cut short") << jpeg.left(jpeg.size() / 2) << refused << false;
+        QTest::newRow("JPEG with trailing junk")
+            << jpeg + QByteArray(4'000'000, '\x5A') << QSize(640, 480) << false;
+        const QByteArray cmyk = jpegOf(gradient(640, 480), {.cmyk = true});
+        QTest::newRow("CMYK JPEG") << cmyk << QSize(640, 480) << false;
+        QTest::newRow("CMYK JPEG cut short") << cmyk.left(cmyk.size() * 2 / 3) << refused << false;
+        QTest::newRow("PNG with huge compressed text")
+            << pngWithHugeText() << QSize(64, 48) << false;
+        QTest::newRow("16-bit PNG 6000 x 4000")
+            << plainPng(6000, 4000, 16) << QSize(4096, 2730) << false;
+        const QByteArray png = ofImage(gradient(64, 48), "png");
+        QTest::newRow("PNG cut short") << png.left(png.size() - 20) << refused << false;
+        QTest::newRow("interlaced PNG") << [] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setProgressiveScanWrite(true);
+            writer.write(gradient(60, 40));
+            return bytes;
+        }() << QSize(60, 40) << false;
+        const QByteArray bmp = ofImage(gradient(64, 48), "bmp");
+        QTest::newRow("BMP") << bmp << QSize(64, 48) << false;
+        QTest::newRow("BMP cut short") << bmp.left(bmp.size() - 500) << refused << false;
+        QTest::newRow("GIF") << gif(64, 48, 64, 48) << QSize(64, 48) << false;
+        QTest::newRow("GIF whose frame data ends early")
+            << gif(64, 48, 64, 48, 100) << refused << false;
+        QTest::newRow("GIF cut short") << gif(64, 48, 64, 48).left(200) << refused << false;
+        QTest::newRow("GIF of 11000 x 11000 restoring what its frame covers")
+            << gif(11000, 11000, 11000, 11000, 10, true) << refused << false;
+        for (const char* format : {"ico", "pbm", "pgm", "ppm", "xbm", "xpm"})
+            QTest::addRow("%s", format)
+                << ofImage(gradient(32, 24), format) << QSize(32, 24) << false;
+        QTest::newRow("text") << QByteArray("no picture at all") << refused << false;
+        QTest::newRow("FIFO named .jpg") << QByteArray() << refused << true;
     }
     void pictures() {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, stored);
+        QFETCH(bool, fifo);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("car.pic"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        const QString path = dir.filePath(QStringLiteral("car.jpg"));
+        if (fifo) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
 
         QElapsedTimer timer;
         timer.start();
-        QByteArray jpeg;
         QString refusal;
-        try {
-            jpeg = Photo::jpegFromFile(path);
-        } catch (const Error& e) {
-            refusal = e.text();
-        }
+        const QByteArray jpeg = readJpeg(path, &refusal);
+        const qint64 chosen = timer.elapsed();
+        QVERIFY2(withinLimit(chosen), qPrintable(QString::number(chosen)));
         if (!stored.isValid()) {
             QCOMPARE(refusal, QStringLiteral("“%1”不是有效的图片文件！").arg(path));
             QVERIFY(Photo::loadFile(path).isNull());
-            // Refused from the header, before any decoding worth the name.
-            QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
             return;
         }
         QCOMPARE(refusal, QString());
         QVERIFY(baselineOfOneScan(jpeg));
+        QVERIFY(jpeg != bytes);
         QCOMPARE(Photo::decode(jpeg, Photo::kMaxPixels).size(), stored);
-        QVERIFY(!Photo::loadFile(path).isNull());
         QVERIFY(!Photo::decode(jpeg).isNull());
+        QCOMPARE(Photo::loadFile(path, Photo::kMaxPixels).size(), stored);
     }
 
-    // A photo stored before pictures were judged, whose showing would take seconds, is not
-    // shown (the frames stay empty), and quickly.
-    void costlyStoredPhotoNotShown() {
-        const QByteArray stored = greyJpeg(14000, 14000, true, 98);
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(Photo::decode(stored).isNull());
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-    }
-
-    // A baseline JPEG that fits is stored byte for byte.
-    void smallJpegKeptAsItIs() {
+    // A phone's portrait photo is landscape data with an EXIF orientation: it is stored and
+    // shown upright (orientation 6: turned a quarter clockwise, its left side on top).
+    void portraitStoredUpright() {
+        QImage landscape(60, 40, QImage::Format_RGB32);
+        landscape.fill(Qt::blue);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 30; ++x) landscape.setPixel(x, y, qRgb(255, 0, 0));
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("car.jpg"));
-        const QByteArray bytes = Photo::encodeJpeg(photo(4096, 300), 80);
+        const QString path = dir.filePath(QStringLiteral("portrait.jpg"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        file.write(jpegOf(landscape, {.orientation = 6}));
         file.close();
-        QCOMPARE(Photo::jpegFromFile(path), bytes);
+
+        const QImage shown = Photo::decode(Photo::jpegFromFile(path), Photo::kMaxPixels);
+        QCOMPARE(shown.size(), QSize(40, 60));
+        QVERIFY(qRed(shown.pixel(20, 5)) > 200 && qBlue(shown.pixel(20, 5)) < 60);
+        QVERIFY(qBlue(shown.pixel(20, 55)) > 200 && qRed(shown.pixel(20, 55)) < 60);
+        QCOMPARE(Photo::loadFile(path).size(), QSize(40, 60));
+    }
+
+    // The reader is stopped at the time limit: a picture that takes longer is refused when
+    // chosen and not shown when stored, and a stored one costs that time only once.
+    void slowPictureStoppedAtTheLimit() {
+        const int limit = Photo::readLimitMs();
+        struct Restore {
+            int ms;
+            ~Restore() { Photo::setReadLimitMs(ms); }
+        } restore{limit};
+        Photo::setReadLimitMs(100);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("slow.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(slowJpeg());
+        file.close();
+
+        QElapsedTimer timer;
+        timer.start();
+        QString refusal;
+        QVERIFY(readJpeg(path, &refusal).isEmpty());
+        QCOMPARE(refusal, Photo::notAPicture(path));
+        QVERIFY(Photo::decode(slowJpeg()).isNull());
+        QVERIFY2(timer.elapsed() < 2 * 100 + 1500, qPrintable(QString::number(timer.elapsed())));
+        timer.restart();
+        QVERIFY(Photo::decode(slowJpeg()).isNull());
+        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

@@ -264,7 +264,7 @@ class VehiclesTest : public QObject {
 
     void photoRoundTrip_data() {
         QTest::addColumn<QString>("format");
-        QTest::newRow("jpeg kept byte for byte") << "jpg";
+        QTest::newRow("jpeg") << "jpg";
         QTest::newRow("png encoded") << "png";
         QTest::newRow("bmp encoded") << "bmp";
     }
@@ -298,7 +298,7 @@ class VehiclesTest : public QObject {
         s.spSkinButton3->click();
         const QByteArray stored = storedPhoto(QStringLiteral("京P1"));
         QVERIFY(Photo::isJpeg(stored));
-        if (format == QStringLiteral("jpg")) QCOMPARE(stored, fileBytes);
+        QVERIFY(stored != fileBytes);  // the program's own JPEG, never the file
         QCOMPARE(Photo::decode(stored).size(), original.size());
 
         // Shown again beside the list and in the edit dialog; an edit without a picture keeps it.
