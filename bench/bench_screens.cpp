@@ -35,6 +35,7 @@
 #include "core/global.h"
 #include "core/messages.h"
 #include "core/screens.h"
+#include "db/collation.h"
 #include "db/dataset.h"
 #include "db/dbware.h"
 #include "export/gridexport.h"
@@ -144,6 +145,14 @@ bool setUp() {
     LoginSucceeded = true;
     if (sqlite3_open_v2(path.constData(), &g_raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
+    // The collation the program's title sorts name, so that the references can run them.
+    sqlite3_create_collation_v2(
+        g_raw, "PINYIN", SQLITE_UTF16_ALIGNED, nullptr,
+        [](void*, int la, const void* a, int lb, const void* b) {
+            return comparePinyin(QStringView(static_cast<const char16_t*>(a), la / 2),
+                                 QStringView(static_cast<const char16_t*>(b), lb / 2));
+        },
+        nullptr);
     // What each screen runs when it opens, recorded once for the reference.
     sqlite3_trace_v2(programHandle(), SQLITE_TRACE_STMT, traced, nullptr);
     for (const char* s : kScreens) {
@@ -392,10 +401,10 @@ void compareWithRead(benchmark::State& state, const std::vector<double>& ms,
     if (median > 0) state.counters["vs_read"] = reference / median;
 }
 
-// The whole fuel list scrolled to its last row: page after page as the grid asks for them at the
-// end of its rows, and the last rows painted. `paint`: the scroll bar pulled to its end again and
-// again, the grid painted after each page as on the screen (most of that time is Qt drawing the
-// texts of each screenful). Peak resident memory of the whole process while scrolling.
+// The whole fuel list scrolled to its last row, a page at a time: the first row of each page
+// asked for, as the grid asks for the rows it shows. `paint`: the grid scrolled to each page and
+// painted, as on the screen (most of that time is Qt drawing the texts of each screenful). Peak
+// resident memory of the whole process while scrolling.
 void scrollToEnd(benchmark::State& state, bool paint) {
     std::vector<double> ms, read;
     double peak = 0;
@@ -405,20 +414,19 @@ void scrollToEnd(benchmark::State& state, bool paint) {
         read.push_back(timedRead());
         auto w = wholeFuelList();
         QAbstractItemModel* model = w->grid()->model();
-        QScrollBar* bar = w->grid()->verticalScrollBar();
         resetPeak();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
         pages = 0;
-        while (model->canFetchMore({})) {
+        const int rows = model->rowCount();
+        for (int r = 0; r < rows; r += DataSet::kPageRows, ++pages) {
             if (paint) {
-                bar->setValue(bar->maximum());
+                w->grid()->scrollTo(model->index(r, 0), QAbstractItemView::PositionAtTop);
                 paintOnce(w->grid()->viewport());
             } else {
-                model->fetchMore({});
+                benchmark::DoNotOptimize(w->query()->valueAt(r, 0));
             }
-            ++pages;
         }
         w->grid()->scrollToBottom();
         paintOnce(w->grid()->viewport());
@@ -429,6 +437,87 @@ void scrollToEnd(benchmark::State& state, bool paint) {
     compareWithRead(state, ms, read);
     state.counters["peak_rss_MB"] = peak;
     state.counters["pages"] = pages;
+}
+
+// The fuel list searched over the last year of records (about 200,000 rows with the generated
+// database): in its own order (`column` -1) or after a click on a column's title.
+std::unique_ptr<ListScreen> yearFuelList(int column) {
+    std::unique_ptr<ListScreen> w(
+        static_cast<ListScreen*>(Screens::create(QStringLiteral("TFormjyjlcx"), nullptr)));
+    w->resize(1280, 800);
+    w->show();
+    w->edit(2)->setText(kNow.date().addYears(-1).toString(QStringLiteral("yyyy-MM-dd")));
+    w->edit(3)->setText(kNow.date().toString(QStringLiteral("yyyy-MM-dd")));
+    w->spSkinButton1->click();
+    if (column >= 0) emit w->grid()->horizontalHeader()->sectionClicked(column);
+    paintOnce(w.get());
+    return w;
+}
+
+// That list walked from its first page to its last, each page read when its first row is asked
+// for (as a walk down with the arrows or PgDn crosses it), beside one read of the list's
+// statement through the C API: `vs_read` is the walk's time over the read's (the goal: at most
+// 5). `page_max_ms` is the slowest page of the walk (the goal: at most 100 ms).
+void walkYear(benchmark::State& state) {
+    auto w = yearFuelList(static_cast<int>(state.range(0)));
+    DataSet* q = w->query();
+    const QByteArray sql = expandedSql(q);
+    std::vector<double> ms, read, pages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QElapsedTimer r;
+        r.start();
+        benchmark::DoNotOptimize(typedRead(sql));
+        read.push_back(double(r.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        for (int row = 0; row < q->recordCount(); row += DataSet::kPageRows) {
+            QElapsedTimer page;
+            page.start();
+            benchmark::DoNotOptimize(q->valueAt(row, 0));
+            pages.push_back(double(page.nsecsElapsed()) / 1e6);
+        }
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double walk = medianOf(ms), reference = medianOf(read);
+    state.counters["rows"] = q->recordCount();
+    state.counters["walk_ms"] = walk;
+    state.counters["read_ms"] = reference;
+    if (reference > 0) state.counters["vs_read"] = walk / reference;
+    state.counters["page_median_ms"] = medianOf(pages);
+    state.counters["page_max_ms"] =
+        pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
+    state.SetLabel(state.range(0) < 0 ? "own order"
+                                      : w->grid()
+                                            ->model()
+                                            ->headerData(int(state.range(0)), Qt::Horizontal)
+                                            .toString()
+                                            .toStdString());
+}
+
+// Page boundaries of the same list crossed in no order: the last row of one page, then a row
+// of another page anywhere in the list (a far jump, the scroll bar dragged, or the next page
+// up or down), each read as it is asked for. `page_max_ms` is the slowest crossing.
+void crossYear(benchmark::State& state) {
+    auto w = yearFuelList(static_cast<int>(state.range(0)));
+    DataSet* q = w->query();
+    const int pageCount = (q->recordCount() + DataSet::kPageRows - 1) / DataSet::kPageRows;
+    quint32 seed = 3;
+    std::vector<double> pages;
+    for (auto _ : state) {
+        seed = seed * 1103515245u + 12345u;
+        const int page = int((seed >> 8) % quint32(std::max(pageCount, 1)));
+        const int row = page * DataSet::kPageRows + int(seed % DataSet::kPageRows);
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(q->valueAt(std::min(row, q->recordCount() - 1), 0));
+        pages.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    state.counters["rows"] = q->recordCount();
+    state.counters["page_median_ms"] = medianOf(pages);
+    state.counters["page_max_ms"] =
+        pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
 }
 
 // A text that no row holds searched for in the whole fuel list, from its first row: every cell
@@ -577,6 +666,19 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("scroll/TFormjyjlcx/all_rows/painted_each_page", scrollToEnd, true)
         ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    // Own order, by the plate and by the amount.
+    benchmark::RegisterBenchmark("walk/TFormjyjlcx/year", walkYear)
+        ->Arg(-1)
+        ->Arg(0)
+        ->Arg(10)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("cross/TFormjyjlcx/year", crossYear)
+        ->Arg(-1)
+        ->Arg(0)
+        ->Arg(10)
+        ->Iterations(300)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("find/TFormjyjlcx/all_rows/chinese", findNowhere, "查无此项")
         ->Iterations(3)

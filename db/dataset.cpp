@@ -169,10 +169,8 @@ QString quotedName(const QString& name) {
     return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
-// The names keys are bound by in a page read.
-QString keyParam(int i) {
-    return QStringLiteral("tarvo_k%1").arg(i);
-}
+// The name the keys of a page read are bound by, as one JSON array.
+const QString kKeysParam = QStringLiteral("tarvo_keys");
 
 // Keeps a data set from dropping lost rows while it is being read through.
 class Reading {
@@ -242,10 +240,13 @@ QString DataSet::runSql() const {
 }
 
 QString DataSet::keyedSql() const {
-    QStringList names;
-    for (int i = 0; i < kPageRows; ++i) names << u':' + keyParam(i);
-    return wrapped(sql_) + QStringLiteral(" where %1 in (%2)")
-                               .arg(quotedName(fields_[keyColumn_]), names.join(u','));
+    // The keys drive the read (a cross join keeps them the outer loop), so that each row is
+    // looked up by its key whatever indexes the statement's own conditions could use; the rows
+    // come in the order of the keys.
+    return QStringLiteral(
+               "select tarvo_row.* from json_each(:%1) as tarvo_key cross join (\n%2\n) "
+               "as tarvo_row on tarvo_row.%3 = tarvo_key.value order by tarvo_key.key")
+        .arg(kKeysParam, bareSql(sql_), quotedName(fields_[keyColumn_]));
 }
 
 bool DataSet::keyReadable() const {
@@ -265,12 +266,15 @@ bool DataSet::keyReadable() const {
                 return false;
             if (!primary || !type || qstricmp(type, "integer") != 0) return false;
         }
-        // ...and the database reads a page of rows by it, not by going through them all.
+        // ...and the database reads a page of rows by it, not by going through them all (as it
+        // would when the statement has to be worked out whole first: groups, unions, limits).
         Stepper plan(QStringLiteral("explain query plan ") + keyedSql(), params_);
         bool byKey = false;
         while (plan.next()) {
             const QString step = QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(plan.statement(), 3)));
+            for (const char* whole : {"MATERIALIZE", "CO-ROUTINE", "AUTOMATIC", "COMPOUND"})
+                if (step.contains(QLatin1String(whole))) return false;
             byKey = byKey || step.contains(QLatin1String("USING INTEGER PRIMARY KEY"));
         }
         return byKey;
@@ -401,10 +405,14 @@ const DataSet::Page* DataSet::readPage(int row) const {
     const int end = std::min<int>(start + kPageRows, static_cast<int>(keys_.size()));
     QHash<QString, QVariant> binds = params_;
     QVector<qint64> asked;
-    for (int i = start; i < end; ++i)
-        if (!lost_.contains(keys_[i])) asked << keys_[i];
-    for (int i = 0; i < kPageRows; ++i)
-        binds.insert(keyParam(i), i < asked.size() ? QVariant(asked[i]) : QVariant());
+    QByteArray list = "[";
+    for (int i = start; i < end; ++i) {
+        if (lost_.contains(keys_[i])) continue;
+        asked << keys_[i];
+        if (list.size() > 1) list += ',';
+        list += QByteArray::number(keys_[i]);
+    }
+    binds.insert(kKeysParam, QString::fromLatin1(list + ']'));
     Page page;
     {
         Stepper st(keyedSql(), binds);
@@ -526,22 +534,46 @@ void DataSet::scanRaw(int from, const std::function<bool(int, const RawRow&)>& f
     if (!open_) return;
     const Reading reading(scanning_);
     const int n = rowCount();
-    for (int r = std::max(0, from); r < n;) {
-        if (!keyed_) {
+    if (!keyed_) {
+        for (int r = std::max(0, from); r < n; ++r)
             if (!fn(r, RawRow(&pages_[r / kPageRows], r % kPageRows))) return;
-            ++r;
-            continue;
+        return;
+    }
+    // The rows of a run of keys at a time, as stored now, straight from the statement.
+    constexpr int kRun = kPageRows * 8;
+    QHash<QString, QVariant> binds = params_;
+    for (int r = std::max(0, from); r < n;) {
+        const int end = std::min(n, r + kRun);
+        QByteArray list = "[";
+        for (int i = r; i < end; ++i) {
+            if (i > r) list += ',';
+            list += QByteArray::number(keys_[i]);
         }
-        // A page of keys read afresh; a copy is kept for the walk, whatever is read meanwhile.
-        const Page page = *readPage(r);
-        QHash<qint64, int> place;
-        for (int k = 0; k < page.rows; ++k) place.insert(page.keys[k], k);
-        const int end = std::min(n, r - r % kPageRows + kPageRows);
-        for (; r < end; ++r) {
-            const auto it = place.constFind(keys_[r]);
-            if (it == place.cend()) continue;  // gone
-            if (!fn(r, RawRow(&page, *it))) return;
+        binds.insert(kKeysParam, QString::fromLatin1(list + ']'));
+        QVector<qint64> gone;
+        {
+            Stepper st(keyedSql(), binds);
+            const RawRow raw(st.statement());
+            while (st.next()) {
+                if (raw.kind(keyColumn_) != RawRow::Integer) continue;
+                const qint64 key = raw.integer(keyColumn_);
+                // The rows come in the order of the keys; a key without a row is gone, and a
+                // row joined to rows added since may come twice (the first one stands).
+                int at = r;
+                while (at < end && keys_[at] != key) ++at;
+                if (at == end) continue;
+                for (; r < at; ++r) gone << keys_[r];
+                if (!fn(r, raw)) {
+                    // The row a walk stops on is read afresh when it is next shown.
+                    where_.remove(key);
+                    lose(gone);
+                    return;
+                }
+                ++r;
+            }
         }
+        for (; r < end; ++r) gone << keys_[r];
+        lose(gone);
     }
 }
 
