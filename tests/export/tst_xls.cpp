@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <QSqlDriver>
 #include <freexl.h>
 #include <iconv.h>
 #include <QBuffer>
@@ -339,6 +342,46 @@ class XlsTest : public QObject {
         QCOMPARE(formatTexts.size(), 22 + (extraFormat.isEmpty() ? 0 : 1));
         if (!extraFormat.isEmpty()) QCOMPARE(formatTexts.last(), extraFormat);
         QCOMPARE(records(bytes).last().type, quint16(0x000A));  // EOF ends the file
+    }
+
+    // A value another copy of the program changed to another kind between the two passes of a
+    // column whose kind changed late is written as what it is, never as 0.
+    void valueChangedBetweenPasses() {
+        Fixture f;
+        Fixture::exec(QStringLiteral("create table tv (iid integer primary key, a)"));
+        Fixture::exec(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 "
+                                     "from c where x < 300) insert into tv select x, "
+                                     "case when x < 300 then x else x + 0.5 end from c"));
+        // Row 5 reads as text the fourth time it is read (the list opened, the first rows looked
+        // at, the first pass, the second): the other copy's change, made while the sheet was
+        // written.
+        static int reads = 0;
+        reads = 0;
+        sqlite3* db =
+            *static_cast<sqlite3* const*>(QSqlDatabase::database().driver()->handle().data());
+        sqlite3_create_function(
+            db, "changed_later", 1, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* c, int, sqlite3_value** v) {
+                const bool five = sqlite3_value_int64(v[0]) == 5;
+                sqlite3_result_int(c, five && ++reads >= 4);
+            },
+            nullptr, nullptr);
+        DataSet ds(QStringLiteral("q"));
+        ds.setSql(QStringLiteral("select iid, case when changed_later(iid) then 'changed' else a "
+                                 "end as a from tv order by iid"));
+        ds.open();
+        QVERIFY(!ds.heldWhole());
+        DBGridEh grid;
+        grid.setDataSet(&ds);
+        grid.setColumns({GridColumn(QStringLiteral("A"), QStringLiteral("a"))});
+        const QString path = f.dir() + QStringLiteral("changed.xls");
+        f.msgs.answers = {path};
+        ExportGridEhToXls(&ds, &grid);
+        const QStringList got = cells(readAll(path));
+        QCOMPARE(got.size(), 1 + 300);
+        QCOMPARE(got[5], QStringLiteral("5,0 L changed"));
+        QCOMPARE(got[4], QStringLiteral("4,0 N 4"));
+        QCOMPARE(got.last(), QStringLiteral("300,0 N 300.5"));
     }
 
     // A spreadsheet reader finds the Chinese texts and the numbers as written.

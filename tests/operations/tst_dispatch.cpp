@@ -428,6 +428,27 @@ class DispatchTest : public QObject {
         QCOMPARE(stored, left);
     }
 
+    // After 导出Excel the highlighted row is still the list's current row: 删除 deletes the
+    // dispatch the operator sees highlighted.
+    void exportThenDeleteTheHighlightedRow() {
+        Fixture f;
+        start(f);
+        for (int i = 0; i < 20; ++i)
+            addDispatch(QStringLiteral("PC%1").arg(i, 5, 10, QLatin1Char('0')),
+                        "2024-03-01 00:00:00", "张三");
+        TFormpcgl list;
+        list.show();
+        selectRow(list, "PC00010");
+        f.msgs.answers = {QVariant(f.dir() + "list.xls"), QVariant(true)};
+        list.spSkinButton6->click();
+        QVERIFY(QFile::exists(f.dir() + "list.xls"));
+        QCOMPARE(list.grid()->currentRow(), list.query()->current());
+        QCOMPARE(list.query()->asString("djh"), QStringLiteral("PC00010"));
+        list.spSkinButton5->click();
+        QCOMPARE(Fixture::count("x_pcdjb", "djh='PC00010'"), 0);
+        QCOMPARE(Fixture::count("x_pcdjb"), 19);
+    }
+
     // 打印 shows the sheet of what the dialog shows and saves nothing; its checks are the save's.
     void printShowsTheScreenAndSavesNothing() {
         Fixture f;
