@@ -130,7 +130,6 @@ void fillFleets(QComboBox* box) {
     q->close();
     q->setSql(QStringLiteral("select * from cl_sscdb order by iid "));
     q->open();
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         box->addItem(q->valueAt(r, QStringLiteral("sscd")).toString());
     q->close();

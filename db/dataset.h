@@ -101,9 +101,6 @@ class DataSet : public QObject {
     // The rows of the list, all known once it is open.
     int fetchedCount() const { return rowCount(); }
     int recordCount() const { return rowCount(); }
-    // Every row is known once the list is open: nothing more to fetch.
-    bool canFetchMore() const { return false; }
-    void fetchAll() {}
     // With `atMost`, no more than that.
     qint64 countRows(qint64 atMost = -1) const;
     bool isEmpty() const { return rowCount() == 0; }

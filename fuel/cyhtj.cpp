@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 
 #include "core/env.h"
 #include "core/messages.h"
@@ -125,28 +124,7 @@ void TFormcyhtj::search() {
     query()->open();
     sumsOn();
     if (query()->isEmpty()) Msg::show(spec().noRowsMessage);
-    setCountText(QString::number(plateCount()));
-}
-
-// One row per plate, so the rows are the plates the records under the filters name. Counting
-// those skips the sums and costs a fraction of running the whole statement again. The plate
-// filter always takes part, so no record without a plate (the one group this would miss) is
-// ever among them.
-qint64 TFormcyhtj::plateCount() const {
-    DataSet* q = query();
-    if (!q->canFetchMore()) return q->countRows();  // every row known already
-    QString sql = q->sql();
-    const QString& base = spec().searchBase;
-    if (!sql.startsWith(base) || !sql.endsWith(kGroup)) return q->countRows();
-    sql = QStringLiteral("select count(distinct cphm) from cl_jyjlb where 1=1 ") +
-          sql.mid(base.size(), sql.size() - base.size() - kGroup.size());
-    QSqlQuery count;
-    count.setForwardOnly(true);
-    count.prepare(sql);
-    for (auto it = q->params().cbegin(); it != q->params().cend(); ++it)
-        count.bindValue(':' + it.key(), it.value());
-    if (!count.exec() || !count.next()) return q->countRows();
-    return count.value(0).toLongLong();
+    setCountText(QString::number(query()->recordCount()));  // one row per plate
 }
 
 void TFormcyhtj::print() {

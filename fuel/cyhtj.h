@@ -43,7 +43,6 @@ class TFormcyhtj : public FuelStatsScreen {
 
   private:
     void print();
-    qint64 plateCount() const;
 };
 
 }  // namespace tarvo

@@ -55,7 +55,6 @@ void TFormdcdwxx::showEvent(QShowEvent* e) {
         q->close();
         q->setSql(QStringLiteral("select * from cl_wldwlxb order by iid "));
         q->open();
-        q->fetchAll();
         ComboBox1->clear();
         for (int r = 0; r < q->fetchedCount(); ++r)
             ComboBox1->addItem(q->valueAt(r, QStringLiteral("wldwlx")).toString());

@@ -82,7 +82,6 @@ void TFormxzcl::BitBtn1Click() {
     ListScreen::reopen(QStringLiteral("qcldacx"),
                        QStringLiteral("select * from cl_cldab  order by iid"));
     DataSet* list = dbhouse->query(QStringLiteral("qcldacx"));
-    list->fetchAll();
     list->setCurrent(list->fetchedCount() - 1);
     clearAll();
     field(1)->setFocus();

@@ -146,7 +146,6 @@ void TFormxzwldw::BitBtn2Click() {
     q->setSql(QStringLiteral("select * from cl_wldwlxb order by iid "));
     q->open();
     QStringList types;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         types << q->valueAt(r, QStringLiteral("wldwlx")).toString();
     q->close();

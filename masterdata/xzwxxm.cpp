@@ -42,7 +42,6 @@ void TFormxzwxxm::BitBtn1Click() {
     DataSet* list = dbhouse->qsty;
     if (list->isOpen()) {
         ListScreen::requery(list->name());
-        list->fetchAll();
         const int last = list->fetchedCount() - 1;
         if (auto* screen = qobject_cast<ListScreen*>(parentWidget()))
             screen->grid()->setCurrentRow(last);

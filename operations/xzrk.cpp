@@ -320,7 +320,6 @@ void TFormxzrk::openLines() {
     q->close();
     q->setSql(kLinesSql);
     q->open();
-    q->fetchAll();
     DBGrid1->clearContents();
     DBGrid1->setRowCount(q->fetchedCount());
     static const char* const fields[] = {"wxxm", "gsje", "spmc", "xhgg", "dw",

@@ -222,7 +222,6 @@ void Tloginfm::ApplyOperatorRights() {
     q->setSql(QStringLiteral("select * from yhqxb where loginuser=:tjq1 order by iid"));
     q->setParam(QStringLiteral("tjq1"), CurrentUserCode);
     q->open();
-    q->fetchAll();
     QList<QAction*> tops = Formmain->topLevelItems();
     if (!tops.isEmpty()) tops.removeLast();  // the help menu is never touched
     const int rows = q->fetchedCount();
@@ -255,7 +254,6 @@ void Tloginfm::ApplyOperatorRights() {
         // the function catalogue off.
         q->setSql(QStringLiteral("select funcename from scd order by iid"));
         q->open();
-        q->fetchAll();
         QSet<QString> catalogue;
         for (int r = 0; r < q->fetchedCount(); ++r)
             catalogue.insert(q->valueAt(r, QStringLiteral("funcename")).toString());

@@ -540,7 +540,6 @@ void TFormmain::startWork() {
         q.setParam(QStringLiteral("rq0"), Env::now());
         q.setParam(QStringLiteral("wjbz"), QStringLiteral("否"));
         q.open();
-        q.fetchAll();
         {
             Transaction t;
             for (int r = 0; r < q.fetchedCount(); ++r) {

@@ -58,7 +58,6 @@ bool codeTaken(const QString& code, qint64 self) {
     q->setSql(QStringLiteral("select iid, dm from userk where iid<>:iid order by iid"));
     q->setParam(QStringLiteral("iid"), self);
     q->open();
-    q->fetchAll();
     const QString folded = foldedOperatorCode(code);
     bool taken = false;
     for (int r = 0; r < q->fetchedCount() && !taken; ++r)
@@ -269,7 +268,6 @@ void Tuserfm::reopen() {
     quserk->close();
     quserk->setSql(QStringLiteral("select * from userk order by iid"));
     quserk->open();
-    quserk->fetchAll();
 }
 
 int Tuserfm::currentRow() const {

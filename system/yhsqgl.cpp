@@ -278,7 +278,6 @@ void Tyhsqglfm::FormShow() {
     funk->close();
     funk->setSql(QStringLiteral("select * from fcd order by iid"));
     funk->open();
-    funk->fetchAll();
     filling_ = true;
     Look1->clear();
     for (int r = 0; r < funk->fetchedCount(); ++r)
@@ -295,7 +294,6 @@ void Tyhsqglfm::fillOperators() {
     p->close();
     p->setSql(QStringLiteral("select loginuser,dm from userk order by iid"));
     p->open();
-    p->fetchAll();
     filling_ = true;
     ComboBox1->clear();
     for (int r = 0; r < p->fetchedCount(); ++r)
@@ -340,7 +338,6 @@ void Tyhsqglfm::openSubFunctions() {
     subfunk->setParam(QStringLiteral("ownerename"),
                       top >= 0 ? funk->valueAt(top, QStringLiteral("ownerename")) : QVariant());
     subfunk->open();
-    subfunk->fetchAll();
     look3->clear();
     for (int r = 0; r < subfunk->fetchedCount(); ++r)
         look3->addItem(subfunk->valueAt(r, QStringLiteral("funccname")).toString());
@@ -352,7 +349,6 @@ void Tyhsqglfm::openGrants(int keepRow) {
     yhgrant->setSql(QStringLiteral("select * from yhqxb where loginuser=:iddifjd order by iid"));
     yhgrant->setParam(QStringLiteral("iddifjd"), code());
     yhgrant->open();
-    yhgrant->fetchAll();
     Look2->clear();
     for (int r = 0; r < yhgrant->fetchedCount(); ++r)
         Look2->addItem(yhgrant->valueAt(r, QStringLiteral("funccname")).toString());
@@ -535,7 +531,6 @@ void Tyhsqglfm::sb2Click() {
             p->close();
             p->setSql(QLatin1String(c.sql));
             p->open();
-            p->fetchAll();
             for (int r = 0; r < p->fetchedCount(); ++r) {
                 DataSet* q = dbhouse->cx;
                 q->close();

@@ -134,7 +134,6 @@ void PickDialog::BitBtn3Click() {
     }
     reload();
     if (spec_.lastRowAfterAdd) {
-        buffer_->fetchAll();
         DBGrid1->setCurrentRow(buffer_->fetchedCount() - 1);
     }
 }

@@ -40,7 +40,6 @@ void addThroughDialog(TFormnjcx& list, const QStringList& texts) {
 
 QStringList plates(DataSet* q) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;

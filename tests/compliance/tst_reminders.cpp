@@ -61,7 +61,6 @@ QString stored(int page, const char* column, qint64 iid) {
 QList<qint64> listed(DataSet* q) {
     QList<qint64> out;
     if (!q->isOpen()) return out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("iid")).toLongLong();
     return out;

@@ -720,19 +720,16 @@ class GridExportTest : public QObject {
             QVERIFY(sheet.contains(QStringLiteral("<v>%1</v>").arg(lastRow - 1).toUtf8()));
     }
 
-    // A list's query is counted for the question only as far as the limit: exactly past it.
+    // The question comes exactly past the limit.
     void workbookQuestionOfAQuery_data() {
         QTest::addColumn<int>("records");
-        QTest::addColumn<bool>("fetched");  // read to the end before the export
         QTest::addColumn<bool>("asked");
-        QTest::newRow("65536") << 65536 << false << false;
-        QTest::newRow("65537") << 65537 << false << true;
-        QTest::newRow("65537 read whole") << 65537 << true << true;
-        QTest::newRow("300") << 300 << false << false;
+        QTest::newRow("65536") << 65536 << false;
+        QTest::newRow("65537") << 65537 << true;
+        QTest::newRow("300") << 300 << false;
     }
     void workbookQuestionOfAQuery() {
         QFETCH(int, records);
-        QFETCH(bool, fetched);
         QFETCH(bool, asked);
         Fixture f;
         DataSet ds(QStringLiteral("q"));
@@ -740,7 +737,6 @@ class GridExportTest : public QObject {
                                  "where x < %1) select x from c")
                       .arg(records));
         ds.open();
-        if (fetched) ds.fetchAll();
         DBGridEh grid;
         grid.setDataSet(&ds);
         grid.setColumns({GridColumn(QStringLiteral("号"), QStringLiteral("x"))});

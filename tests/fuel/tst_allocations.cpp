@@ -44,7 +44,6 @@ bool stored(const QString& number, double value) {
 QStringList column(DataSet* q, const QString& field) {
     QStringList out;
     if (!q->isOpen()) return out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }

@@ -185,7 +185,6 @@ class AttachmentsTest : public QObject {
             QCOMPARE(Fixture::scalar(QStringLiteral("select cphm from dd_ckwjbjy")).toString(),
                      QStringLiteral("京A1"));
         // The grid shows the new file.
-        files(s.get())->fetchAll();
         QCOMPARE(files(s.get())->fetchedCount(), 1);
     }
 
@@ -246,7 +245,6 @@ class AttachmentsTest : public QObject {
                 .toString(),
             yes ? QStringLiteral("b") : QStringLiteral("a,b"));
         QCOMPARE(QFile::exists(disk), !diskFileGone);
-        files(s.get())->fetchAll();
         QCOMPARE(files(s.get())->fetchedCount(), yes ? 1 : 2);
     }
 

@@ -36,7 +36,6 @@ void addCards() {
 QStringList numbers(DataSet* q) {
     QStringList out;
     if (!q->isOpen()) return out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("ykbh")).toString();
     return out;

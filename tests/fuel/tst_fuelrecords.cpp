@@ -75,7 +75,6 @@ void setKind(TFormxzjyjl* d, const QString& kind) {
 
 QStringList column(DataSet* q, const QString& field) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }

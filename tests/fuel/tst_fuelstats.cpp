@@ -54,7 +54,6 @@ void seedConsumption() {
 // Every cell of a grid, row by row, cells joined by '|'.
 QStringList rows(DBGridEh* g) {
     QStringList out;
-    g->dataSet()->fetchAll();
     for (int r = 0; r < g->model()->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < g->model()->columnCount(); ++c) cells << g->dataModel()->cellText(r, c);
@@ -96,7 +95,6 @@ QStringList detail(FuelTotalsScreen* s, const char* key) {
     QStringList out;
     DataSet* q = s->DBGrid2->dataSet();
     if (!q->isOpen()) return out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QString::fromLatin1(key)).toString() + ':' +
                    s->DBGrid2->dataModel()->cellText(r, 10);

@@ -31,7 +31,6 @@ qint64 iidOf(const QString& name) {
 
 QStringList names(DataSet* q) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("bmmc")).toString();
     return out;

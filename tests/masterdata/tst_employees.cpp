@@ -50,7 +50,6 @@ QString column(const QString& name, const QString& col) {
 QStringList names(DataSet* q) {
     QStringList out;
     if (!q->isOpen()) return out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("ygxm")).toString();
     return out;

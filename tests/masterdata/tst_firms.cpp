@@ -46,7 +46,6 @@ void seedFirms() {
 QStringList names(DataSet* q) {
     QStringList out;
     if (!q->isOpen()) return out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("gsmc")).toString();
     return out;
@@ -303,7 +302,6 @@ class FirmsTest : public QObject {
             d->Edit1->setText(typed);
             d->BitBtn1->click();
             DataSet* q = d->DBGrid1->dataSet();
-            q->fetchAll();
             for (int r = 0; r < q->fetchedCount(); ++r)
                 listed << q->valueAt(r, QStringLiteral("wldwlx")).toString();
             left = d->Edit1->text();

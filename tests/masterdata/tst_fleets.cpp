@@ -27,7 +27,6 @@ QStringList stored() {
 
 QStringList listed(DataSet* q) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("sscd")).toString();
     return out;

@@ -31,7 +31,6 @@ void addThree() {
 
 QStringList listed(DataSet* q, const QString& field = QStringLiteral("wxxm")) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }

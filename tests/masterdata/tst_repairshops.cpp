@@ -33,7 +33,6 @@ void addThree() {
 
 QStringList column(DataSet* q, const QString& field) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }

@@ -23,7 +23,6 @@ void addFleet() {
 
 QStringList plates(DataSet* q) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;

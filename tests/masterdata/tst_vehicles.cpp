@@ -55,7 +55,6 @@ QImage picture(int w, int h, QColor colour) {
 
 QStringList plates(DataSet* q) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;

@@ -52,7 +52,6 @@ QString debtRow(const QString& no) {
 QStringList column(DataSet* q, const QString& field) {
     QStringList out;
     if (!q->isOpen()) return out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }
@@ -392,7 +391,6 @@ class DebtsTest : public QObject {
             if (step.startsWith('+')) {
                 repay(s.get(), step.mid(1));
             } else {
-                repaymentRows()->fetchAll();
                 DBGridEh* g = child<DBGridEh>(s.get(), QStringLiteral("DBGrid2"));
                 g->setCurrentRow(step.mid(1).toInt() - 1);
                 f.msgs.answers = {true};

@@ -39,7 +39,6 @@ void addRows(const QStringList& rows) {
 QStringList shown(TFormqktj* s) {
     QStringList out;
     DataSet* q = s->query();
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("khmc")).toString() + '|' +
                    q->valueAt(r, QStringLiteral("lxdh")).toString() + '|' +

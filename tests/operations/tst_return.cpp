@@ -42,7 +42,6 @@ void addDispatch(const QString& djh, const QString& sqdrq, const QVariant& sfjc 
 
 QStringList column(DataSet* q, const QString& field) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }

@@ -106,7 +106,6 @@ struct SecondConnection {
 
 QStringList plates(DataSet* q) {
     QStringList out;
-    q->fetchAll();
     for (int r = 0; r < q->fetchedCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;
