@@ -19,6 +19,7 @@
 #include "db/dataset.h"
 #include "db/dbware.h"
 #include "fuel/documents.h"
+#include "widgets/dialogs.h"
 #include "widgets/grid.h"
 #include "widgets/listscreen.h"
 
@@ -165,7 +166,7 @@ void add(QWidget* screen, Owner kind, DataSet* owners, DataSet* files,
     const QByteArray bytes = file.readAll();
     file.close();
     try {
-        FuelDocument::requeryOnRefusal(
+        requeryOnRefusal(
             [&] {
                 Transaction t;
                 // The file is stored under the number only while the owner the list showed
@@ -214,7 +215,7 @@ void remove(Owner kind, DataSet* owners, DataSet* files, const std::function<voi
     // The files shown are those of the owners' current row.
     const qint64 owner = hasRows(owners) ? owners->asInteger(QStringLiteral("iid")) : 0;
     const QString number = hasRows(owners) ? owners->asString(QStringLiteral("djh")) : QString();
-    FuelDocument::requeryOnRefusal(
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // Gone with its owner, or deleted by another desk on its own.
@@ -230,7 +231,7 @@ void remove(Owner kind, DataSet* owners, DataSet* files, const std::function<voi
                 gone = up->rowsAffected() == 0;
             }
             if (gone) {
-                Msg::show(FuelDocument::kDeleteGone);
+                Msg::show(kDeleteGone);
                 return;
             }
             t.commit();

@@ -57,16 +57,6 @@ std::optional<QVariantMap> take(const QString& table, qint64 iid, const QStringL
     return row;
 }
 
-void requeryOnRefusal(const std::function<void()>& write, const std::function<void()>& requery) {
-    try {
-        write();
-    } catch (const DeferredBox&) {
-        // Inside an outer write the list waits for that write's end as well.
-        if (!Msg::writing()) runGuarded(requery);
-        throw;
-    }
-}
-
 }  // namespace FuelDocument
 
 }  // namespace tarvo

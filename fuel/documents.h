@@ -16,7 +16,6 @@ namespace tarvo {
 namespace FuelDocument {
 
 // What the operator is told when the record is gone.
-inline const QString kDeleteGone = QStringLiteral("该记录已被其他用户删除，删除失败！");
 inline const QString kUploadGone = QStringLiteral("该记录已被其他用户删除，上传文件失败！");
 
 // A card as the card list read it: its key and its number (cards are never renumbered, but a
@@ -34,11 +33,6 @@ bool there(const QString& table, qint64 iid);
 // was gone already. Within the caller's write: what hangs on the row (money, files, the ledger)
 // moves by the values returned, and only when a row came back. Throws DbError.
 std::optional<QVariantMap> take(const QString& table, qint64 iid, const QStringList& columns);
-
-// Runs `write`, an action's write on a record a list shows. When the write is refused (its
-// box deferred past the rollback: the record is gone, say), `requery` first shows the list as
-// it is now; the refusal then goes on to the handler's guard, which shows it.
-void requeryOnRefusal(const std::function<void()>& write, const std::function<void()>& requery);
 
 }  // namespace FuelDocument
 

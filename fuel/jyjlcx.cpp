@@ -275,7 +275,7 @@ void TFormjyjlcx::deleteRecord() {
         return;
     const qint64 iid = row->asInteger(QStringLiteral("iid"));
     const QString djh = row->asString(QStringLiteral("djh"));
-    FuelDocument::requeryOnRefusal(
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // Another desk may have deleted the record since the list read it, and its number
@@ -288,7 +288,7 @@ void TFormjyjlcx::deleteRecord() {
                           {QStringLiteral("cphm"), QStringLiteral("ykbh"), QStringLiteral("je")})
                     : std::nullopt;
             if (!stored) {
-                Msg::show(FuelDocument::kDeleteGone);
+                Msg::show(kDeleteGone);
                 return;
             }
             // A record without a number has no files: "" would name every such record's.

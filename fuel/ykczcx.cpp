@@ -21,6 +21,7 @@
 #include "fuel/documents.h"
 #include "fuel/ykcz.h"
 #include "fuel/ykxx.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 
 namespace tarvo {
@@ -198,7 +199,7 @@ void TFormykczcx::deleteTopUp() {
         const double left = RoundToDigits(2, stored->balance - amount);
         if (left < 0 && left < stored->balance && !FuelCard::confirmOverdraw(left)) return;
     }
-    FuelDocument::requeryOnRefusal(
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // Another desk may have deleted the top-up since the list read it, and its number
@@ -210,7 +211,7 @@ void TFormykczcx::deleteTopUp() {
                                          {QStringLiteral("ykbh"), QStringLiteral("czje")})
                     : std::nullopt;
             if (!topUp) {
-                Msg::show(FuelDocument::kDeleteGone);
+                Msg::show(kDeleteGone);
                 return;
             }
             // An opening row has no number: "" would name the files of every other opening row.

@@ -20,6 +20,7 @@
 #include "fuel/xgykxx.h"
 #include "fuel/xzjyjl.h"
 #include "fuel/xzyk.h"
+#include "widgets/dialogs.h"
 
 namespace tarvo {
 
@@ -162,14 +163,14 @@ void TFormykxx::deleteRecord() {
                   QStringLiteral("询问")))
         return;
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
-    FuelDocument::requeryOnRefusal(
+    requeryOnRefusal(
         [&] {
             // The card goes with its fuel records and top-ups and with everything they left
             // elsewhere (ledger rows, files, odometers), all or nothing. Only the card the list
             // showed: deleted by another desk since, or added again under its number, it is gone.
             Transaction t;
             if (!FuelDocument::holds(FuelDocument::kCardNo, iid, number)) {
-                Msg::show(FuelDocument::kDeleteGone);
+                Msg::show(kDeleteGone);
                 return;
             }
             DataSet* q = dbhouse->qcx;
@@ -223,7 +224,7 @@ void TFormykxx::N1Click() {
     if (execModal(&dlg) != 6) return;
     const double balance = typedMoney(dlg.Edit1->text());
     if (!acceptMoney(balance, true, QStringLiteral("当前余额"))) return;
-    FuelDocument::requeryOnRefusal(
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // The card the list showed, deleted by another desk since or added again under its

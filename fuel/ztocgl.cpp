@@ -14,6 +14,7 @@
 #include "fuel/documents.h"
 #include "fuel/xzztoc.h"
 #include "fuel/ykxx.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 
 namespace tarvo {
@@ -160,7 +161,7 @@ void TFormztocgl::deleteRecord() {
         const double left = RoundToDigits(2, sub->balance - given);
         if (left < 0 && left < sub->balance && !FuelCard::confirmOverdraw(left)) return;
     }
-    FuelDocument::requeryOnRefusal(
+    requeryOnRefusal(
         [&] {
             // The money goes back from the balances as stored now, and only when this delete
             // removed the row: another desk may have deleted it since the list read it. A card
@@ -171,7 +172,7 @@ void TFormztocgl::deleteRecord() {
                                                 {QStringLiteral("zkbh"), QStringLiteral("fkbh"),
                                                  QStringLiteral("czjez"), QStringLiteral("czjef")});
             if (!row) {
-                Msg::show(FuelDocument::kDeleteGone);
+                Msg::show(kDeleteGone);
                 return;
             }
             const QString mainCard = row->value(QStringLiteral("zkbh")).toString();

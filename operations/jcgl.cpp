@@ -12,12 +12,17 @@
 #include "core/screens.h"
 #include "core/textfmt.h"
 #include "db/dbware.h"
-#include "operations/gone.h"
 #include "operations/pcgl.h"
 #include "operations/xzjc.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 
 namespace tarvo {
+
+namespace {
+// What clearing a dispatch's return data says when another desk deleted the dispatch meanwhile.
+const QString kClearReturnGone = QStringLiteral("该记录已被其他用户删除，清除交车数据失败！");
+}  // namespace
 
 TARVO_SCREEN(TFormjcgl, List);
 
@@ -170,7 +175,8 @@ void TFormjcgl::deleteRecord() {
         return;
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     const QString djh = query()->asString(QStringLiteral("djh"));
-    writeThenRefresh(
+    const auto refresh = [this] { BitBtn3->click(); };
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // The list may show a dispatch that another desk deleted meanwhile, and its number
@@ -188,7 +194,8 @@ void TFormjcgl::deleteRecord() {
             up->exec();
             t.commit();
         },
-        [this] { BitBtn3->click(); });
+        refresh);
+    refresh();
     Msg::show(QStringLiteral("清除交车数据完成！"));
     relocate();
 }

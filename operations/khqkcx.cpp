@@ -17,9 +17,9 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "export/gridexport.h"
-#include "operations/gone.h"
 #include "operations/qkdj.h"
 #include "operations/xzhk.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 
 namespace tarvo {
@@ -254,7 +254,8 @@ void TFormkhqkcx::deleteRecord() {
                   QStringLiteral("询问")))
         return;
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
-    writeThenRefresh(
+    const auto refresh = [this] { BitBtn3->click(); };
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // The list may show a debt another desk deleted, whose number a new debt has taken
@@ -274,7 +275,8 @@ void TFormkhqkcx::deleteRecord() {
             up->exec();
             t.commit();
         },
-        [this] { BitBtn3->click(); });
+        refresh);
+    refresh();
 }
 
 void TFormkhqkcx::deleteRepayment() {
@@ -287,7 +289,8 @@ void TFormkhqkcx::deleteRepayment() {
     const qint64 iid = r->asInteger(QStringLiteral("iid"));
     // The list goes back to the debt it showed the repayment with.
     const QString shownDebt = r->asString(QStringLiteral("qkdh"));
-    writeThenRefresh(
+    const auto refresh = [&] { showDebt(shownDebt); };
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // Another desk may have deleted the repayment meanwhile, and taken its amount back
@@ -317,7 +320,8 @@ void TFormkhqkcx::deleteRepayment() {
             TFormxzhk::applyRepayment(debtNo, -amount);
             t.commit();
         },
-        [&] { showDebt(shownDebt); });
+        refresh);
+    refresh();
 }
 
 void TFormkhqkcx::exportRepayments() {

@@ -13,8 +13,8 @@
 #include "core/screens.h"
 #include "core/textfmt.h"
 #include "db/dbware.h"
-#include "operations/gone.h"
 #include "operations/xzpc.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 
 namespace tarvo {
@@ -137,7 +137,8 @@ void TFormpcgl::deleteRecord() {
     if (!Msg::ask(spec().deletePrompt, QStringLiteral("询问"))) return;
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     const QString djh = query()->asString(QStringLiteral("djh"));
-    writeThenRefresh(
+    const auto refresh = [this] { BitBtn3->click(); };
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // The list may show a dispatch that another desk deleted meanwhile.
@@ -152,7 +153,8 @@ void TFormpcgl::deleteRecord() {
             up->exec();
             t.commit();
         },
-        [this] { BitBtn3->click(); });
+        refresh);
+    refresh();
 }
 
 }  // namespace tarvo

@@ -17,8 +17,8 @@
 #include "core/textfmt.h"
 #include "db/dbware.h"
 #include "export/myclass.h"
-#include "operations/gone.h"
 #include "operations/xzrk.h"
+#include "widgets/dialogs.h"
 #include "widgets/helpers.h"
 
 namespace tarvo {
@@ -228,7 +228,8 @@ void TFormrkgl::deleteRecord() {
     if (!Msg::ask(spec().deletePrompt, QStringLiteral("询问"))) return;
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     const QString djh = query()->asString(QStringLiteral("djh"));
-    writeThenRefresh(
+    const auto refresh = [this] { BitBtn1->click(); };
+    requeryOnRefusal(
         [&] {
             Transaction t;
             // The list may show an order another desk deleted, whose number a new order has
@@ -248,7 +249,8 @@ void TFormrkgl::deleteRecord() {
             up->exec();
             t.commit();
         },
-        [this] { BitBtn1->click(); });
+        refresh);
+    refresh();
 }
 
 void TFormrkgl::closeEvent(QCloseEvent* e) {

@@ -386,4 +386,14 @@ void updateRecord(DataSet* q) {
     if (q->rowsAffected() == 0) recordGone();
 }
 
+void requeryOnRefusal(const std::function<void()>& write, const std::function<void()>& requery) {
+    try {
+        write();
+    } catch (const DeferredBox&) {
+        // Inside an outer write the list waits for that write's end as well.
+        if (!Msg::writing()) runGuarded(requery);
+        throw;
+    }
+}
+
 }  // namespace tarvo

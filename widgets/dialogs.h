@@ -132,6 +132,14 @@ inline const QString kRecordGone = QStringLiteral("该记录已被其他用户�
 // when no row matched, recordGone().
 void updateRecord(DataSet* q);
 
+// What a delete of a record a list shows says when another copy deleted it meanwhile (its
+// number may since belong to a new document): nothing is written.
+inline const QString kDeleteGone = QStringLiteral("该记录已被其他用户删除，删除失败！");
+// Runs `write`, an action's write on a record a list shows. When the write is refused (its box
+// deferred past the rollback: the record is gone, say), `requery` first shows the list as it is
+// now; the refusal then goes on to the handler's guard, which shows it.
+void requeryOnRefusal(const std::function<void()>& write, const std::function<void()>& requery);
+
 // The Enter chain of a dialog that names none: `fields` in the order the screen shows them
 // (line edits, drop-downs, time pickers). Enter in one moves the focus to the next that takes
 // typing, as Tab would (its text selected), passing over read-only, disabled and hidden ones;

@@ -13,6 +13,7 @@
 #include "support/fixture.h"
 #include "support/othercopy.h"
 #include "support/records.h"
+#include "widgets/dialogs.h"
 #include "widgets/listscreen.h"
 
 using namespace tarvo;
@@ -27,7 +28,6 @@ namespace {
 const QDateTime kNow(QDate(2024, 3, 20), QTime(10, 0));
 const QString kFuelNo = QStringLiteral("JY2403200010001");
 const QString kTopUpNo = QStringLiteral("CZ2403200010001");
-const QString kDeleteGone = QStringLiteral("该记录已被其他用户删除，删除失败！");
 
 double balance(const QString& card) {
     return Fixture::scalar(QStringLiteral("select dqye from cl_ykxxb where ykbh=?"), {card})
