@@ -23,6 +23,11 @@
 
 namespace tarvo {
 
+namespace {
+// What 修改 says when the order the list shows was deleted by another desk meanwhile.
+const QString kOpenGone = QStringLiteral("该记录已被其他用户删除，不能修改！");
+}  // namespace
+
 TARVO_SCREEN(TFormrkgl, List);
 
 namespace {
@@ -174,32 +179,44 @@ void TFormrkgl::addRecord() {
 
 void TFormrkgl::editRecord() {
     if (!hasRows()) return;
+    const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     const QString djh = query()->asString(QStringLiteral("djh"));
     // The order opened is the one the list returns to.
     SelectedRepairOrderNo = djh;
+    DataSet* h = dbhouse->qcx;
+    bool there = false;
     {
         Transaction t;
-        DataSet* up = dbhouse->qup;
-        up->close();
-        up->setSql(QStringLiteral("delete from s_yprkmxb_ls "));
-        up->exec();
-        DataSet* ins = dbhouse->qins;
-        ins->close();
-        ins->setSql(QStringLiteral(
-            "insert into s_yprkmxb_ls(djh,drq,wxxm,gsje,spbh,spmc,xhgg,dw,sl,dj,je,hjje,bzsm,"
-            "wxcmc,wxclxdh,cphm,zdjh) select :djh,drq,wxxm,ifnull(gsje,0),spbh,spmc,xhgg,dw,"
-            "ifnull(sl,0),ifnull(dj,0),ifnull(je,0),ifnull(hjje,0),bzsm,wxcmc,wxclxdh,cphm,'' "
-            "from s_yprkmxb where djh= :djh order by iid "));
-        ins->setParam(QStringLiteral("djh"), djh);
-        ins->exec();
-        TFormxzrk::addBlankLines(djh, 30);
+        // The order the list shows, by its key: another desk may have deleted it, and a new
+        // order may have taken its number since; that one is not opened in its place.
+        there = DocumentHolds(kRepairOrderNo, iid, djh);
+        if (there) {
+            DataSet* up = dbhouse->qup;
+            up->close();
+            up->setSql(QStringLiteral("delete from s_yprkmxb_ls "));
+            up->exec();
+            DataSet* ins = dbhouse->qins;
+            ins->close();
+            ins->setSql(QStringLiteral(
+                "insert into s_yprkmxb_ls(djh,drq,wxxm,gsje,spbh,spmc,xhgg,dw,sl,dj,je,hjje,bzsm,"
+                "wxcmc,wxclxdh,cphm,zdjh) select :djh,drq,wxxm,ifnull(gsje,0),spbh,spmc,xhgg,dw,"
+                "ifnull(sl,0),ifnull(dj,0),ifnull(je,0),ifnull(hjje,0),bzsm,wxcmc,wxclxdh,cphm,'' "
+                "from s_yprkmxb where djh= :djh order by iid "));
+            ins->setParam(QStringLiteral("djh"), djh);
+            ins->exec();
+            TFormxzrk::addBlankLines(djh, 30);
+            h->close();
+            h->setSql(QStringLiteral("select * from s_yprkhzb where iid= :iid "));
+            h->setParam(QStringLiteral("iid"), iid);
+            h->open();
+        }
         t.commit();
     }
-    DataSet* h = dbhouse->qcx;
-    h->close();
-    h->setSql(QStringLiteral("select * from s_yprkhzb where djh= :djh order by iid "));
-    h->setParam(QStringLiteral("djh"), djh);
-    h->open();
+    if (!there) {
+        BitBtn1->click();
+        Msg::show(kOpenGone);
+        return;
+    }
     {
         auto form = std::make_unique<TFormxzrk>(this);
         form->ini2->click();

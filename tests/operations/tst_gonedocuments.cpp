@@ -240,6 +240,31 @@ class GoneDocumentsTest : public QObject {
         QCOMPARE(k->listed(), numberTaken ? QStringList{"OTHER"} : QStringList{});
     }
 
+    // 修改 of a repair order desk B deleted opens nothing, not even the order that took its
+    // number, and the list is queried again.
+    void editOfAStaleRepairOrder_data() {
+        QTest::addColumn<bool>("numberTaken");
+        QTest::newRow("gone") << false;
+        QTest::newRow("number taken") << true;
+    }
+    void editOfAStaleRepairOrder() {
+        QFETCH(bool, numberTaken);
+        Fixture f;
+        start(f);
+        OtherCopy deskB(f.dbPath(), QStringLiteral("desk B"));
+        RepairOrders k;
+        const QString number = QStringLiteral("WB2403050010001");
+        k.store(nullptr, number, QStringLiteral("ALPHA"));
+        k.open();
+        k.remove(deskB, number);
+        if (numberTaken) k.store(&deskB, number, QStringLiteral("OTHER"));
+        // No dialog may open: the fixture fails on any it is not told of.
+        k.list->findChild<QPushButton*>(QStringLiteral("spSkinButton6"))->click();
+        QCOMPARE(f.msgs.texts(), QStringList{"该记录已被其他用户删除，不能修改！"});
+        QCOMPARE(k.listed(), numberTaken ? QStringList{"OTHER"} : QStringList{});
+        QCOMPARE(Fixture::count("s_yprkmxb_ls"), 0);
+    }
+
     // A return or a repayment entered in a dialog whose dispatch or debt desk B deleted while
     // the dialog was open: nothing is stored, neither for the document that took the number.
     void saveForADocumentGone_data() {
