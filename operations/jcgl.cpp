@@ -176,15 +176,11 @@ void TFormjcgl::deleteRecord() {
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     const QString djh = query()->asString(QStringLiteral("djh"));
     const auto refresh = [this] { BitBtn3->click(); };
-    requeryOnRefusal(
+    // The list may show a dispatch that another desk deleted meanwhile, and its number
+    // may since belong to a new dispatch.
+    actOnListedDocument(
+        kDispatchNo, iid, djh, kClearReturnGone,
         [&] {
-            Transaction t;
-            // The list may show a dispatch that another desk deleted meanwhile, and its number
-            // may since belong to a new dispatch.
-            if (!DocumentHolds(kDispatchNo, iid, djh)) {
-                Msg::show(kClearReturnGone);
-                return;
-            }
             DataSet* up = dbhouse->qup;
             up->close();
             up->setSql(QStringLiteral(
@@ -192,10 +188,8 @@ void TFormjcgl::deleteRecord() {
                 "tcf=0,qtf=0,hjje=0,hcbzsm='',sfjc='否' where iid= :iid "));
             up->setParam(QStringLiteral("iid"), iid);
             up->exec();
-            t.commit();
         },
         refresh);
-    refresh();
     Msg::show(QStringLiteral("清除交车数据完成！"));
     relocate();
 }

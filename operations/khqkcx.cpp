@@ -255,15 +255,11 @@ void TFormkhqkcx::deleteRecord() {
         return;
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     const auto refresh = [this] { BitBtn3->click(); };
-    requeryOnRefusal(
+    // The list may show a debt another desk deleted, whose number a new debt has taken
+    // since: the repayments go by that number only while the debt still holds it.
+    actOnListedDocument(
+        kDebtNo, iid, number, kDeleteGone,
         [&] {
-            Transaction t;
-            // The list may show a debt another desk deleted, whose number a new debt has taken
-            // since: the repayments go by that number only while the debt still holds it.
-            if (!DocumentHolds(kDebtNo, iid, number)) {
-                Msg::show(kDeleteGone);
-                return;
-            }
             DataSet* up = dbhouse->qup;
             up->close();
             up->setSql(QStringLiteral("delete from x_hkb where qkdh= :qkdh "));
@@ -273,10 +269,8 @@ void TFormkhqkcx::deleteRecord() {
             up->setSql(QStringLiteral("delete from x_khqkmxb where iid= :iid "));
             up->setParam(QStringLiteral("iid"), iid);
             up->exec();
-            t.commit();
         },
         refresh);
-    refresh();
 }
 
 void TFormkhqkcx::deleteRepayment() {
@@ -290,15 +284,11 @@ void TFormkhqkcx::deleteRepayment() {
     // The list goes back to the debt it showed the repayment with.
     const QString shownDebt = r->asString(QStringLiteral("qkdh"));
     const auto refresh = [&] { showDebt(shownDebt); };
-    requeryOnRefusal(
+    // Another desk may have deleted the repayment meanwhile, and taken its amount back
+    // from the debt: only the delete that removes the row moves the money, once.
+    actOnListedDocument(
+        kRepaymentNo, iid, number, kDeleteGone,
         [&] {
-            Transaction t;
-            // Another desk may have deleted the repayment meanwhile, and taken its amount back
-            // from the debt: only the delete that removes the row moves the money, once.
-            if (!DocumentHolds(kRepaymentNo, iid, number)) {
-                Msg::show(kDeleteGone);
-                return;
-            }
             DataSet* q = dbhouse->qcx;
             q->close();
             q->setSql(QStringLiteral("select qkdh,hkje from x_hkb where iid= :iid "));
@@ -318,10 +308,8 @@ void TFormkhqkcx::deleteRepayment() {
                 return;
             }
             TFormxzhk::applyRepayment(debtNo, -amount);
-            t.commit();
         },
         refresh);
-    refresh();
 }
 
 void TFormkhqkcx::exportRepayments() {

@@ -138,23 +138,17 @@ void TFormpcgl::deleteRecord() {
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     const QString djh = query()->asString(QStringLiteral("djh"));
     const auto refresh = [this] { BitBtn3->click(); };
-    requeryOnRefusal(
+    // The list may show a dispatch that another desk deleted meanwhile.
+    actOnListedDocument(
+        kDispatchNo, iid, djh, kDeleteGone,
         [&] {
-            Transaction t;
-            // The list may show a dispatch that another desk deleted meanwhile.
-            if (!DocumentHolds(kDispatchNo, iid, djh)) {
-                Msg::show(kDeleteGone);
-                return;
-            }
             DataSet* up = dbhouse->qup;
             up->close();
             up->setSql(QStringLiteral("delete from x_pcdjb where iid= :iid "));
             up->setParam(QStringLiteral("iid"), iid);
             up->exec();
-            t.commit();
         },
         refresh);
-    refresh();
 }
 
 }  // namespace tarvo

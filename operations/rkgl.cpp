@@ -246,15 +246,11 @@ void TFormrkgl::deleteRecord() {
     const qint64 iid = query()->asInteger(QStringLiteral("iid"));
     const QString djh = query()->asString(QStringLiteral("djh"));
     const auto refresh = [this] { BitBtn1->click(); };
-    requeryOnRefusal(
+    // The list may show an order another desk deleted, whose number a new order has
+    // taken since: its lines go by that number only while the header still holds it.
+    actOnListedDocument(
+        kRepairOrderNo, iid, djh, kDeleteGone,
         [&] {
-            Transaction t;
-            // The list may show an order another desk deleted, whose number a new order has
-            // taken since: its lines go by that number only while the header still holds it.
-            if (!DocumentHolds(kRepairOrderNo, iid, djh)) {
-                Msg::show(kDeleteGone);
-                return;
-            }
             DataSet* up = dbhouse->qup;
             up->close();
             up->setSql(QStringLiteral("delete from s_yprkmxb where djh= :djh "));
@@ -264,10 +260,8 @@ void TFormrkgl::deleteRecord() {
             up->setSql(QStringLiteral("delete from s_yprkhzb where iid= :iid "));
             up->setParam(QStringLiteral("iid"), iid);
             up->exec();
-            t.commit();
         },
         refresh);
-    refresh();
 }
 
 void TFormrkgl::closeEvent(QCloseEvent* e) {

@@ -396,4 +396,21 @@ void requeryOnRefusal(const std::function<void()>& write, const std::function<vo
     }
 }
 
+void actOnListedDocument(const DocumentKind& kind, qint64 iid, const QString& number,
+                         const QString& gone, const std::function<void()>& statements,
+                         const std::function<void()>& requery) {
+    requeryOnRefusal(
+        [&] {
+            Transaction t;
+            if (!DocumentHolds(kind, iid, number)) {
+                Msg::show(gone);  // deferred past the rollback
+                return;
+            }
+            statements();
+            t.commit();
+        },
+        requery);
+    requery();
+}
+
 }  // namespace tarvo

@@ -140,6 +140,15 @@ inline const QString kDeleteGone = QStringLiteral("该记录已被其他用户�
 // now; the refusal then goes on to the handler's guard, which shows it.
 void requeryOnRefusal(const std::function<void()>& write, const std::function<void()>& requery);
 
+struct DocumentKind;
+// An action on a document a list shows, by the key and number the list read: `statements` run in
+// one write, and only while row `iid` of the kind still holds `number` (it may be gone, and its
+// number taken by a new document); otherwise `gone` is said and nothing is written. The list is
+// queried again (`requery`) either way. Throws DbError.
+void actOnListedDocument(const DocumentKind& kind, qint64 iid, const QString& number,
+                         const QString& gone, const std::function<void()>& statements,
+                         const std::function<void()>& requery);
+
 // The Enter chain of a dialog that names none: `fields` in the order the screen shows them
 // (line edits, drop-downs, time pickers). Enter in one moves the focus to the next that takes
 // typing, as Tab would (its text selected), passing over read-only, disabled and hidden ones;
