@@ -1,12 +1,12 @@
 #include <sqlite3.h>
 
-#include <QSqlDriver>
 #include <freexl.h>
 #include <iconv.h>
 #include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -349,9 +349,10 @@ class XlsTest : public QObject {
     void valueChangedBetweenPasses() {
         Fixture f;
         Fixture::exec(QStringLiteral("create table tv (iid integer primary key, a)"));
-        Fixture::exec(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 "
-                                     "from c where x < 300) insert into tv select x, "
-                                     "case when x < 300 then x else x + 0.5 end from c"));
+        Fixture::exec(
+            QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 "
+                           "from c where x < 300) insert into tv select x, "
+                           "case when x < 300 then x else x + 0.5 end from c"));
         // Row 5 reads as text the fourth time it is read (the list opened, the first rows looked
         // at, the first pass, the second): the other copy's change, made while the sheet was
         // written.
@@ -367,8 +368,9 @@ class XlsTest : public QObject {
             },
             nullptr, nullptr);
         DataSet ds(QStringLiteral("q"));
-        ds.setSql(QStringLiteral("select iid, case when changed_later(iid) then 'changed' else a "
-                                 "end as a from tv order by iid"));
+        ds.setSql(
+            QStringLiteral("select iid, case when changed_later(iid) then 'changed' else a "
+                           "end as a from tv order by iid"));
         ds.open();
         QVERIFY(!ds.heldWhole());
         DBGridEh grid;
