@@ -171,7 +171,7 @@ void add(QWidget* screen, Owner kind, DataSet* owners, DataSet* files,
                 Transaction t;
                 // The file is stored under the number only while the owner the list showed
                 // holds it.
-                if (!FuelDocument::holds(ownerKind(kind), owner, number)) {
+                if (!DocumentHolds(ownerKind(kind), owner, number)) {
                     Msg::show(FuelDocument::kUploadGone);
                     return;
                 }
@@ -219,7 +219,7 @@ void remove(Owner kind, DataSet* owners, DataSet* files, const std::function<voi
         [&] {
             Transaction t;
             // Gone with its owner, or deleted by another desk on its own.
-            bool gone = number.isEmpty() || !FuelDocument::holds(ownerKind(kind), owner, number);
+            bool gone = number.isEmpty() || !DocumentHolds(ownerKind(kind), owner, number);
             if (!gone) {
                 DataSet* up = dbhouse->qup;
                 up->close();

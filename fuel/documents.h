@@ -1,9 +1,5 @@
 #pragma once
 #include <QString>
-#include <QStringList>
-#include <QVariantMap>
-#include <functional>
-#include <optional>
 
 #include "widgets/helpers.h"
 
@@ -22,17 +18,8 @@ inline const QString kUploadGone = QStringLiteral("该记录已被其他用户�
 // card deleted and added again under its number is another card).
 inline constexpr DocumentKind kCardNo{"", "cl_ykxxb", "ykbh", 0};
 
-// Whether row `iid` of the kind still holds `number`. A row read without a number (the opening
-// top-up of a card) holds while its key is there, still without one. Throws DbError.
-bool holds(const DocumentKind& kind, qint64 iid, const QString& number);
-
 // Whether row `iid` of `table` is still there. Throws DbError.
 bool there(const QString& table, qint64 iid);
-
-// Deletes row `iid` of `table` and returns its `columns` as they were stored; none when the row
-// was gone already. Within the caller's write: what hangs on the row (money, files, the ledger)
-// moves by the values returned, and only when a row came back. Throws DbError.
-std::optional<QVariantMap> take(const QString& table, qint64 iid, const QStringList& columns);
 
 }  // namespace FuelDocument
 

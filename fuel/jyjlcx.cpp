@@ -281,12 +281,11 @@ void TFormjyjlcx::deleteRecord() {
             // Another desk may have deleted the record since the list read it, and its number
             // may belong to a newer record by now. Files, odometer, ledger and card follow only
             // a record this delete removed, and by what it held as stored.
-            const auto stored =
-                FuelDocument::holds(kFuelNo, iid, djh)
-                    ? FuelDocument::take(
-                          QStringLiteral("cl_jyjlb"), iid,
-                          {QStringLiteral("cphm"), QStringLiteral("ykbh"), QStringLiteral("je")})
-                    : std::nullopt;
+            const auto stored = DocumentHolds(kFuelNo, iid, djh)
+                                    ? TakeRow(QStringLiteral("cl_jyjlb"), iid,
+                                              {QStringLiteral("cphm"), QStringLiteral("ykbh"),
+                                               QStringLiteral("je")})
+                                    : std::nullopt;
             if (!stored) {
                 Msg::show(kDeleteGone);
                 return;

@@ -194,8 +194,7 @@ void TFormykczcx::deleteTopUp() {
     const qint64 iid = q->asInteger(QStringLiteral("iid"));
     // The money may have been spent since: say what the delete would leave. A top-up deleted
     // meanwhile leaves nothing to ask about; the write says it is gone.
-    if (const auto stored = FuelCard::read(card);
-        stored && FuelDocument::holds(kTopUpNo, iid, number)) {
+    if (const auto stored = FuelCard::read(card); stored && DocumentHolds(kTopUpNo, iid, number)) {
         const double left = RoundToDigits(2, stored->balance - amount);
         if (left < 0 && left < stored->balance && !FuelCard::confirmOverdraw(left)) return;
     }
@@ -205,11 +204,10 @@ void TFormykczcx::deleteTopUp() {
             // Another desk may have deleted the top-up since the list read it, and its number
             // may belong to a newer top-up by now. Files and money follow only a top-up this
             // delete removed, and by what it held as stored.
-            const auto topUp =
-                FuelDocument::holds(kTopUpNo, iid, number)
-                    ? FuelDocument::take(QStringLiteral("cl_ykczb"), iid,
-                                         {QStringLiteral("ykbh"), QStringLiteral("czje")})
-                    : std::nullopt;
+            const auto topUp = DocumentHolds(kTopUpNo, iid, number)
+                                   ? TakeRow(QStringLiteral("cl_ykczb"), iid,
+                                             {QStringLiteral("ykbh"), QStringLiteral("czje")})
+                                   : std::nullopt;
             if (!topUp) {
                 Msg::show(kDeleteGone);
                 return;

@@ -169,7 +169,7 @@ void TFormykxx::deleteRecord() {
             // elsewhere (ledger rows, files, odometers), all or nothing. Only the card the list
             // showed: deleted by another desk since, or added again under its number, it is gone.
             Transaction t;
-            if (!FuelDocument::holds(FuelDocument::kCardNo, iid, number)) {
+            if (!DocumentHolds(FuelDocument::kCardNo, iid, number)) {
                 Msg::show(kDeleteGone);
                 return;
             }
@@ -229,7 +229,7 @@ void TFormykxx::N1Click() {
             Transaction t;
             // The card the list showed, deleted by another desk since or added again under its
             // number, is not the card whose balance was corrected.
-            if (!FuelDocument::holds(FuelDocument::kCardNo, iid, number)) {
+            if (!DocumentHolds(FuelDocument::kCardNo, iid, number)) {
                 Msg::show(kRecordGone);
                 return;
             }

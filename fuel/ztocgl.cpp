@@ -168,9 +168,9 @@ void TFormztocgl::deleteRecord() {
             // deleted since has no balance to correct; the row still goes, and the other card
             // still gets its money.
             Transaction t;
-            const auto row = FuelDocument::take(QStringLiteral("cl_zktofkb"), iid,
-                                                {QStringLiteral("zkbh"), QStringLiteral("fkbh"),
-                                                 QStringLiteral("czjez"), QStringLiteral("czjef")});
+            const auto row = TakeRow(QStringLiteral("cl_zktofkb"), iid,
+                                     {QStringLiteral("zkbh"), QStringLiteral("fkbh"),
+                                      QStringLiteral("czjez"), QStringLiteral("czjef")});
             if (!row) {
                 Msg::show(kDeleteGone);
                 return;

@@ -10,9 +10,6 @@
 #include <QMutex>
 #include <QProcess>
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -23,9 +20,6 @@
 #include "core/errors.h"
 #include "db/dbware.h"
 
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
-
 namespace tarvo {
 
 namespace {
@@ -34,60 +28,6 @@ bool isJpegData(const QByteArray& bytes) {
     return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
            static_cast<unsigned char>(bytes[1]) == 0xD8 &&
            static_cast<unsigned char>(bytes[2]) == 0xFF;
-}
-
-// libjpeg reports fatal errors through error_exit, which must not return: it jumps back to the
-// caller's setjmp with the library's message. Messages are not written to stderr.
-struct JpegError {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-extern "C" void jpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-extern "C" void jpegSilent(j_common_ptr) {}
-
-void installErrors(JpegError& err) {
-    jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegErrorExit;
-    err.pub.output_message = jpegSilent;
-    err.message[0] = '\0';
-}
-
-// Plain C data only between setjmp and longjmp: nothing with a destructor lives in these two.
-bool encodeRgb(const unsigned char* rgb, int width, int height, int stride, int quality,
-               unsigned char** out, unsigned long* outSize, char* message) {
-    jpeg_compress_struct cinfo;
-    JpegError err;
-    installErrors(err);
-    cinfo.err = &err.pub;
-    if (setjmp(err.jump)) {
-        std::strncpy(message, err.message, JMSG_LENGTH_MAX);
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, out, outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<size_t>(cinfo.next_scanline) *
-                                                      static_cast<size_t>(stride));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
 }
 
 // ---- the reader ----
@@ -208,41 +148,6 @@ bool isJpeg(const QByteArray& bytes) {
     return isJpegData(bytes);
 }
 
-QByteArray encodeJpeg(const QImage& image, int quality) {
-    if (image.isNull()) throw Error(QStringLiteral("JPEG error: empty picture"));
-    // Transparent areas become white, as a picture box on a white form shows them.
-    QImage rgb(image.size(), QImage::Format_RGB888);
-    if (rgb.isNull()) throw Error(QStringLiteral("JPEG error: out of memory"));
-    rgb.fill(Qt::white);
-    if (image.hasAlphaChannel()) {
-        QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-        if (argb.isNull()) throw Error(QStringLiteral("JPEG error: out of memory"));
-        for (int y = 0; y < argb.height(); ++y) {
-            const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            uchar* dst = rgb.scanLine(y);
-            for (int x = 0; x < argb.width(); ++x) {
-                const int a = qAlpha(src[x]);
-                dst[3 * x] = static_cast<uchar>((qRed(src[x]) * a + 255 * (255 - a)) / 255);
-                dst[3 * x + 1] = static_cast<uchar>((qGreen(src[x]) * a + 255 * (255 - a)) / 255);
-                dst[3 * x + 2] = static_cast<uchar>((qBlue(src[x]) * a + 255 * (255 - a)) / 255);
-            }
-        }
-    } else {
-        rgb = image.convertToFormat(QImage::Format_RGB888);
-        if (rgb.isNull()) throw Error(QStringLiteral("JPEG error: out of memory"));
-    }
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = encodeRgb(rgb.constBits(), rgb.width(), rgb.height(),
-                              static_cast<int>(rgb.bytesPerLine()), quality, &out, &size, message);
-    QByteArray bytes;
-    if (ok && out) bytes = QByteArray(reinterpret_cast<const char*>(out), static_cast<int>(size));
-    std::free(out);
-    if (!ok) throw Error(QStringLiteral("JPEG error: ") + QString::fromLocal8Bit(message));
-    return bytes;
-}
-
 QImage decode(const QByteArray& bytes, qint64 pixels) {
     // What is stored is JPEG data.
     if (!isJpegData(bytes)) return {};
@@ -271,15 +176,6 @@ QByteArray jpegFromFile(const QString& path) {
         runReader({QStringLiteral("store"), QFileInfo(path).absoluteFilePath()}, {});
     if (!jpeg || !isJpegData(*jpeg)) throw Error(notAPicture(path));
     return *jpeg;
-}
-
-QImage loadFile(const QString& path, qint64 pixels) {
-    if (!plainFile(path)) return {};
-    const std::optional<QByteArray> ppm =
-        runReader({QStringLiteral("show"), QString::number(shownPixels(pixels)),
-                   QFileInfo(path).absoluteFilePath()},
-                  {});
-    return ppm ? fromPpm(*ppm) : QImage();
 }
 
 int readLimitMs() {

@@ -27,10 +27,6 @@ constexpr qint64 kStoredPixels = qint64(kStoredSide) * kStoredSide;
 // True when the bytes begin with a JPEG start-of-image marker.
 bool isJpeg(const QByteArray& bytes);
 
-// Encodes an image as JPEG (libjpeg, baseline, the given quality). Throws Error when the image is
-// empty or the encoder fails.
-QByteArray encodeJpeg(const QImage& image, int quality = 90);
-
 // Decodes stored JPEG data for display, scaled down (never up, the aspect kept) to at most
 // `pixels` pixels and kStoredSide on either side. A null image when the data is empty, no JPEG,
 // not whole, or not decoded within the reader's limits. Recent results are kept by the data's
@@ -43,10 +39,6 @@ QImage decode(const QByteArray& bytes, qint64 pixels = kShownPixels);
 // plain file, no picture, or not a whole one within the reader's limits, so that a caller can
 // refuse before it writes anything.
 QByteArray jpegFromFile(const QString& path);
-
-// A picture file as an image to show, read as jpegFromFile() reads it; a null image when that
-// would refuse it.
-QImage loadFile(const QString& path, qint64 pixels = kShownPixels);
 
 // The message that refuses a file that is no picture.
 QString notAPicture(const QString& path);

@@ -289,25 +289,15 @@ void TFormkhqkcx::deleteRepayment() {
     actOnListedDocument(
         kRepaymentNo, iid, number, kDeleteGone,
         [&] {
-            DataSet* q = dbhouse->qcx;
-            q->close();
-            q->setSql(QStringLiteral("select qkdh,hkje from x_hkb where iid= :iid "));
-            q->setParam(QStringLiteral("iid"), iid);
-            q->open();
-            // The amount goes back to the debt the repayment was booked on, as stored.
-            const QString debtNo = q->asString(QStringLiteral("qkdh"));
-            const double amount = q->asFloat(QStringLiteral("hkje"));
-            q->close();
-            DataSet* up = dbhouse->qup;
-            up->close();
-            up->setSql(QStringLiteral("delete from x_hkb where iid= :iid "));
-            up->setParam(QStringLiteral("iid"), iid);
-            up->exec();
-            if (up->rowsAffected() == 0) {
+            const auto row = TakeRow(QStringLiteral("x_hkb"), iid,
+                                     {QStringLiteral("qkdh"), QStringLiteral("hkje")});
+            if (!row) {
                 Msg::show(kDeleteGone);
                 return;
             }
-            TFormxzhk::applyRepayment(debtNo, -amount);
+            // The amount goes back to the debt the repayment was booked on, as stored.
+            TFormxzhk::applyRepayment(row->value(QStringLiteral("qkdh")).toString(),
+                                      -row->value(QStringLiteral("hkje")).toDouble());
         },
         refresh);
 }

@@ -193,9 +193,38 @@ bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 own
 }
 
 bool DocumentHolds(const DocumentKind& kind, qint64 iid, const QString& number) {
-    return iid > 0 &&
-           anyRow(kind, QStringLiteral("iid = :iid and %1 = :no").arg(QLatin1String(kind.column)),
-                  {{QStringLiteral(":iid"), iid}, {QStringLiteral(":no"), number}});
+    // A row stored without a number (a card's opening top-up) is read as an empty one.
+    return iid > 0 && anyRow(kind,
+                             QStringLiteral("iid = :iid and (%1 = :no or (:blank = 1 and "
+                                            "coalesce(%1, '') = ''))")
+                                 .arg(QLatin1String(kind.column)),
+                             {{QStringLiteral(":iid"), iid},
+                              {QStringLiteral(":no"), number},
+                              {QStringLiteral(":blank"), number.isEmpty() ? 1 : 0}});
+}
+
+std::optional<QVariantMap> TakeRow(const QString& table, qint64 iid, const QStringList& columns) {
+    DataSet* q = dbhouse->qcx;
+    q->close();
+    q->setSql(QStringLiteral("select %1 from %2 where iid= :iid ").arg(columns.join(','), table));
+    q->setParam(QStringLiteral("iid"), iid);
+    q->open();
+    std::optional<QVariantMap> row;
+    if (!q->isEmpty()) {
+        row.emplace();
+        for (const QString& c : columns) row->insert(c, q->value(c));
+    }
+    q->close();
+    if (!row) return row;
+    DataSet* up = dbhouse->qup;
+    up->close();
+    up->setSql(QStringLiteral("delete from %1 where iid= :iid ").arg(table));
+    up->setParam(QStringLiteral("iid"), iid);
+    up->exec();
+    // Read and deleted under one write lock, so no other copy comes in between; the count is
+    // what says this delete removed the row all the same.
+    if (up->rowsAffected() == 0) return std::nullopt;
+    return row;
 }
 
 DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qint64 ownIid) {

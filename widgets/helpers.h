@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QLineEdit;
@@ -55,13 +58,20 @@ struct DocumentSlot {
 // kind. Throws DbError.
 DocumentSlot ClaimDocumentNo(const DocumentKind& kind, const QString& shown, qint64 ownIid);
 
+// Deletes row `iid` of `table` within the caller's write and returns its `columns` as they were
+// stored; none when the row was gone already. What hangs on the row (money, files, the ledger)
+// then moves by the values returned, and only when a row came back: two desks deleting one row
+// move it once. Throws DbError.
+std::optional<QVariantMap> TakeRow(const QString& table, qint64 iid, const QStringList& columns);
+
 // Whether a stored row of the kind other than row `ownIid` (0: none) holds `number`.
 bool DocumentNoTaken(const DocumentKind& kind, const QString& number, qint64 ownIid = 0);
 
 // Whether row `iid` of the kind is still there and still holds `number`. A list can show a
 // document that another desk deleted meanwhile, and a freed number can be taken by the next
 // new document: an action (delete, return, repayment, file) asks this inside its own write and
-// writes nothing when it is false. Throws DbError.
+// writes nothing when it is false. A row stored without a number holds an empty one. Throws
+// DbError.
 bool DocumentHolds(const DocumentKind& kind, qint64 iid, const QString& number);
 
 // What the operator is told when a document went under another number: `label` is what the

@@ -50,7 +50,7 @@ QByteArray writePicture(const QString& path, const QImage& image, const QString&
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
     if (format == QStringLiteral("jpg"))
-        file.write(Photo::encodeJpeg(image, 75));
+        file.write(jpegOf(image, 75));
     else
         image.save(&file, qPrintable(format));
     file.close();
@@ -200,8 +200,8 @@ class AccidentsTest : public QObject {
             addAccident(QStringLiteral("京A1"), QStringLiteral("2024-06-01 00:00:00"));
         const qint64 other =
             addAccident(QStringLiteral("京B2"), QStringLiteral("2024-06-02 00:00:00"));
-        const QByteArray oldPhoto = Photo::encodeJpeg(picture(10, 10, Qt::red));
-        const QByteArray otherPhoto = Photo::encodeJpeg(picture(12, 12, Qt::green));
+        const QByteArray oldPhoto = jpegOf(picture(10, 10, Qt::red));
+        const QByteArray otherPhoto = jpegOf(picture(12, 12, Qt::green));
         if (hasPhoto) addPhoto(id, oldPhoto);
         addPhoto(other, otherPhoto);
         const QString newPath = f.dir() + QStringLiteral("new.jpg");
@@ -266,8 +266,8 @@ class AccidentsTest : public QObject {
         Env::setNow(QDateTime(kToday, QTime(9, 0)));
         const qint64 a = addAccident(QStringLiteral("京A1"), QStringLiteral("2024-06-01 00:00:00"));
         const qint64 b = addAccident(QStringLiteral("京B2"), QStringLiteral("2024-06-02 00:00:00"));
-        const QByteArray photoA = Photo::encodeJpeg(picture(10, 10, Qt::red));
-        const QByteArray photoB = Photo::encodeJpeg(picture(12, 12, Qt::green));
+        const QByteArray photoA = jpegOf(picture(10, 10, Qt::red));
+        const QByteArray photoB = jpegOf(picture(12, 12, Qt::green));
         addPhoto(a, photoA);
         addPhoto(b, photoB);
         const QString newPath = f.dir() + QStringLiteral("new.jpg");
@@ -311,7 +311,7 @@ class AccidentsTest : public QObject {
         Fixture f;
         const qint64 a = addAccident(QStringLiteral("京A1"), QStringLiteral("2024-06-01 00:00:00"));
         const qint64 b = addAccident(QStringLiteral("京B2"), QStringLiteral("2024-06-02 00:00:00"));
-        addPhoto(a, Photo::encodeJpeg(picture(10, 10, Qt::red)));
+        addPhoto(a, jpegOf(picture(10, 10, Qt::red)));
         addPhoto(b, bytes);
         Env::setNow(QDateTime(QDate(2024, 6, 20), QTime(9, 0)));
         TFormsgcx s;

@@ -345,7 +345,6 @@ class PhotosTest : public QObject {
         QVERIFY2(withinLimit(chosen), qPrintable(QString::number(chosen)));
         if (!stored.isValid()) {
             QCOMPARE(refusal, QStringLiteral("“%1”不是有效的图片文件！").arg(path));
-            QVERIFY(Photo::loadFile(path).isNull());
             return;
         }
         QCOMPARE(refusal, QString());
@@ -353,7 +352,6 @@ class PhotosTest : public QObject {
         QVERIFY(jpeg != bytes);
         QCOMPARE(Photo::decode(jpeg, Photo::kMaxPixels).size(), stored);
         QVERIFY(!Photo::decode(jpeg).isNull());
-        QCOMPARE(Photo::loadFile(path, Photo::kMaxPixels).size(), stored);
     }
 
     // A phone's portrait photo is landscape data with an EXIF orientation: it is stored and
@@ -374,7 +372,6 @@ class PhotosTest : public QObject {
         QCOMPARE(shown.size(), QSize(40, 60));
         QVERIFY(qRed(shown.pixel(20, 5)) > 200 && qBlue(shown.pixel(20, 5)) < 60);
         QVERIFY(qBlue(shown.pixel(20, 55)) > 200 && qRed(shown.pixel(20, 55)) < 60);
-        QCOMPARE(Photo::loadFile(path).size(), QSize(40, 60));
     }
 
     // The reader is stopped at the time limit: a picture that takes longer is refused when

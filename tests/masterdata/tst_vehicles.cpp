@@ -275,7 +275,7 @@ class VehiclesTest : public QObject {
         if (format == QStringLiteral("jpg")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(Photo::encodeJpeg(original, 75));
+            file.write(jpegOf(original, 75));
         } else {
             QVERIFY(original.save(path, qPrintable(format)));
         }
@@ -319,7 +319,7 @@ class VehiclesTest : public QObject {
         const auto writeFile = [&](const QImage& image) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(Photo::encodeJpeg(image, 75));
+            file.write(jpegOf(image, 75));
         };
         writeFile(picture(64, 48, Qt::darkCyan));
         TFormcldacx s;
@@ -347,7 +347,7 @@ class VehiclesTest : public QObject {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (refusedByDatabase) {
-            file.write(Photo::encodeJpeg(picture(8, 8, Qt::red)));
+            file.write(jpegOf(picture(8, 8, Qt::red)));
             Fixture::exec(
                 QStringLiteral("create trigger no_photo before insert on cl_cltpb "
                                "begin select raise(abort, 'disk full'); end"));
@@ -477,8 +477,8 @@ class VehiclesTest : public QObject {
         Fixture f;
         const qint64 a = addBought({.plate = "京A1"});
         const qint64 b = addBought({.plate = "京B2", .status = "维修", .brand = "东风"});
-        const QByteArray photoA = Photo::encodeJpeg(picture(10, 10, Qt::red));
-        const QByteArray photoB = Photo::encodeJpeg(picture(20, 20, Qt::blue));
+        const QByteArray photoA = jpegOf(picture(10, 10, Qt::red));
+        const QByteArray photoB = jpegOf(picture(20, 20, Qt::blue));
         addPhoto(QStringLiteral("京A1"), photoA);
         addPhoto(QStringLiteral("京B2"), photoB);
         TFormcldacx s;
@@ -547,7 +547,7 @@ class VehiclesTest : public QObject {
     void editPhotoButtons() {
         Fixture f;
         addBought({.plate = "京E1"});
-        const QByteArray old = Photo::encodeJpeg(picture(10, 10, Qt::red));
+        const QByteArray old = jpegOf(picture(10, 10, Qt::red));
         addPhoto(QStringLiteral("京E1"), old);
         const QString path = f.dir() + QStringLiteral("new.png");
         QVERIFY(picture(30, 20, Qt::green).save(path, "png"));
@@ -594,7 +594,7 @@ class VehiclesTest : public QObject {
     void deleteRemovesNothing() {
         Fixture f;
         addBought({.plate = "京D1"});
-        addPhoto(QStringLiteral("京D1"), Photo::encodeJpeg(picture(4, 4, Qt::red)));
+        addPhoto(QStringLiteral("京D1"), jpegOf(picture(4, 4, Qt::red)));
         TFormcldacx s;
         s.show();
         s.spSkinButton5->click();

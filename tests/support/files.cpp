@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <zlib.h>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -8,9 +9,16 @@
 #include <QStringList>
 #include <QtEndian>
 
-#include "masterdata/vehiclephoto.h"
 
 namespace tarvo::test {
+
+QByteArray jpegOf(const QImage& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "JPG", quality)) qFatal("cannot write a JPEG");
+    return bytes;
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -50,7 +58,7 @@ void writeNonPicture(const QString& path, const QString& kind) {
         for (int y = 0; y < photo.height(); ++y)
             for (int x = 0; x < photo.width(); ++x)
                 photo.setPixel(x, y, qRgb((x * 7 + y) % 256, (x * y) % 256, (y * 13) % 256));
-        const QByteArray whole = Photo::encodeJpeg(photo, 90);
+        const QByteArray whole = jpegOf(photo, 90);
         if (whole.size() <= 500) qFatal("the photo is too small to cut");
         file.write(whole.left(500));
     }
@@ -60,7 +68,7 @@ void writeNonPicture(const QString& path, const QString& kind) {
 QByteArray jpegClaiming(int width, int height) {
     QImage photo(8, 8, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);
-    QByteArray bytes = Photo::encodeJpeg(photo, 90);
+    QByteArray bytes = jpegOf(photo, 90);
     // The frame header: FF C0, length (2), precision (1), height (2), width (2).
     const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
     if (sof < 0) qFatal("no frame header");

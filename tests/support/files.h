@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QImage>
 #include <QRgb>
 #include <QString>
 
@@ -16,6 +17,8 @@ QByteArray zipEntry(const QString& zip, const QString& entry);
 // The text of a PDF as pdftotext gives it (keeping the page's layout when asked); empty when
 // there is no pdftotext.
 QString pdfText(const QString& pdf, bool layout = true);
+// The image as a baseline JPEG file's bytes (Qt's own writer, the given quality).
+QByteArray jpegOf(const QImage& image, int quality = 90);
 // A picture file that is none: "text", "empty", "cut" (the first 500 bytes of a real JPEG
 // photo, which a decoder would fill up with grey), or "huge" (a JPEG of a few hundred bytes
 // whose header claims 30000 x 30000 pixels).
