@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimer>
@@ -37,6 +38,7 @@ void DataSet::close() {
     keyed_ = false;
     keyColumn_ = -1;
     wrappable_ = false;
+    keyable_ = false;
     open_ = false;
     current_ = 0;
     if (wasOpen) emit reset();
@@ -172,17 +174,15 @@ QString quotedName(const QString& name) {
 // The name the keys of a page read are bound by, as one JSON array.
 const QString kKeysParam = QStringLiteral("tarvo_keys");
 
-// Keeps a data set from dropping lost rows while it is being read through.
-class Reading {
-  public:
-    explicit Reading(int& depth) : depth_(depth) { ++depth_; }
-    ~Reading() { --depth_; }
-    Reading(const Reading&) = delete;
-    Reading& operator=(const Reading&) = delete;
-
-  private:
-    int& depth_;
-};
+// Keys as the JSON array a page read binds.
+QString keyList(const QVector<qint64>& keys) {
+    QByteArray list = "[";
+    for (qint64 key : keys) {
+        if (list.size() > 1) list += ',';
+        list += QByteArray::number(key);
+    }
+    return QString::fromLatin1(list + ']');
+}
 
 }  // namespace
 
@@ -249,23 +249,20 @@ QString DataSet::keyedSql() const {
         .arg(kKeysParam, bareSql(sql_), quotedName(fields_[keyColumn_]));
 }
 
-bool DataSet::keyReadable() const {
-    if (keyColumn_ < 0 || !wrappable_) return false;
+bool DataSet::keyReadable(sqlite3_stmt* wrappedStatement) const {
+    if (keyColumn_ < 0) return false;
     try {
         // The key is the row id of the table it comes from...
-        {
-            Stepper st(wrapped(sql_), params_);
-            const char* t = sqlite3_column_table_name(st.statement(), keyColumn_);
-            const char* d = sqlite3_column_database_name(st.statement(), keyColumn_);
-            const char* o = sqlite3_column_origin_name(st.statement(), keyColumn_);
-            if (!t || !d || !o) return false;
-            const char* type = nullptr;
-            int primary = 0, autoinc = 0;
-            if (sqlite3_table_column_metadata(handleOf(QSqlDatabase::database()), d, t, o, &type,
-                                              nullptr, nullptr, &primary, &autoinc) != SQLITE_OK)
-                return false;
-            if (!primary || !type || qstricmp(type, "integer") != 0) return false;
-        }
+        const char* t = sqlite3_column_table_name(wrappedStatement, keyColumn_);
+        const char* d = sqlite3_column_database_name(wrappedStatement, keyColumn_);
+        const char* o = sqlite3_column_origin_name(wrappedStatement, keyColumn_);
+        if (!t || !d || !o) return false;
+        const char* type = nullptr;
+        int primary = 0, autoinc = 0;
+        if (sqlite3_table_column_metadata(handleOf(QSqlDatabase::database()), d, t, o, &type,
+                                          nullptr, nullptr, &primary, &autoinc) != SQLITE_OK)
+            return false;
+        if (!primary || !type || qstricmp(type, "integer") != 0) return false;
         // ...and the database reads a page of rows by it, not by going through them all (as it
         // would when the statement has to be worked out whole first: groups, unions, limits).
         Stepper plan(QStringLiteral("explain query plan ") + keyedSql(), params_);
@@ -290,7 +287,7 @@ void DataSet::load() {
     keys_.clear();
     rows_ = 0;
     tick_ = 0;
-    keyed_ = keyReadable();
+    keyed_ = keyable_;
     auto unique = [this] {
         // A row of its own for every key: a join may give one key twice.
         QVector<qint64> sorted = keys_;
@@ -367,8 +364,9 @@ void DataSet::open() {
     try {
         Stepper st(wrapped(sql_), params_);
         wrappable_ = true;
+        keyable_ = keyReadable(st.statement());
     } catch (const DbError&) {
-        wrappable_ = false;  // a pragma, say: read as it is
+        wrappable_ = keyable_ = false;  // a pragma, say: read as it is
     }
     try {
         load();
@@ -403,16 +401,11 @@ int DataSet::heldRows() const {
 const DataSet::Page* DataSet::readPage(int row) const {
     const int start = row - row % kPageRows;
     const int end = std::min<int>(start + kPageRows, static_cast<int>(keys_.size()));
-    QHash<QString, QVariant> binds = params_;
     QVector<qint64> asked;
-    QByteArray list = "[";
-    for (int i = start; i < end; ++i) {
-        if (lost_.contains(keys_[i])) continue;
-        asked << keys_[i];
-        if (list.size() > 1) list += ',';
-        list += QByteArray::number(keys_[i]);
-    }
-    binds.insert(kKeysParam, QString::fromLatin1(list + ']'));
+    for (int i = start; i < end; ++i)
+        if (!lost_.contains(keys_[i])) asked << keys_[i];
+    QHash<QString, QVariant> binds = params_;
+    binds.insert(kKeysParam, keyList(asked));
     Page page;
     {
         Stepper st(keyedSql(), binds);
@@ -480,6 +473,10 @@ const DataSet::Page* DataSet::rowAt(int row, int& at) const {
 void DataSet::lose(const QVector<qint64>& keys) const {
     if (keys.isEmpty()) return;
     for (qint64 key : keys) lost_.insert(key);
+    queueDrop();
+}
+
+void DataSet::queueDrop() const {
     if (dropQueued_) return;
     dropQueued_ = true;
     QTimer::singleShot(0, const_cast<DataSet*>(this), [this] {
@@ -491,12 +488,7 @@ void DataSet::lose(const QVector<qint64>& keys) const {
 void DataSet::dropLost() {
     if (lost_.isEmpty() || !keyed_) return;
     if (scanning_ > 0) {
-        lose({});  // read through now: later
-        dropQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            dropQueued_ = false;
-            dropLost();
-        });
+        queueDrop();  // being read through: later
         return;
     }
     const int wasCurrent = current_;
@@ -532,7 +524,9 @@ void DataSet::scan(int from, const std::function<bool(int, const QVector<QVarian
 
 void DataSet::scanRaw(int from, const std::function<bool(int, const RawRow&)>& fn) const {
     if (!open_) return;
-    const Reading reading(scanning_);
+    // Lost rows are not dropped while the list is being read through.
+    ++scanning_;
+    const auto done = qScopeGuard([this] { --scanning_; });
     const int n = rowCount();
     if (!keyed_) {
         for (int r = std::max(0, from); r < n; ++r)
@@ -544,12 +538,7 @@ void DataSet::scanRaw(int from, const std::function<bool(int, const RawRow&)>& f
     QHash<QString, QVariant> binds = params_;
     for (int r = std::max(0, from); r < n;) {
         const int end = std::min(n, r + kRun);
-        QByteArray list = "[";
-        for (int i = r; i < end; ++i) {
-            if (i > r) list += ',';
-            list += QByteArray::number(keys_[i]);
-        }
-        binds.insert(kKeysParam, QString::fromLatin1(list + ']'));
+        binds.insert(kKeysParam, keyList(keys_.mid(r, end - r)));
         QVector<qint64> gone;
         {
             Stepper st(keyedSql(), binds);

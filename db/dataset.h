@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3_stmt;
+
 namespace tarvo {
 
 // A row as the database holds it, for readers that turn values into text themselves (the
@@ -198,9 +200,10 @@ class DataSet : public QObject {
     void load();
     bool namesUnique() const;  // no two fields of one name
     QString titleOrderText() const;
-    // Whether rows can be read by their key: the key is a table's own row id, read by it.
-    bool keyReadable() const;
-    // The statement that reads the rows of `count` keys.
+    // Whether rows can be read by their key: the key is a table's own row id (as the prepared
+    // subquery tells), read by it.
+    bool keyReadable(sqlite3_stmt* wrappedStatement) const;
+    // The statement that reads the rows of the keys bound to it, in their order.
     QString keyedSql() const;
     // Reads the rows of the page of keys that holds `row` into the held pages; returns the
     // held page.
@@ -210,6 +213,7 @@ class DataSet : public QObject {
     // Notes keys that no longer give a row; they leave the list at the next turn of the event
     // loop, when nobody is in the middle of reading it.
     void lose(const QVector<qint64>& keys) const;
+    void queueDrop() const;
     void dropLost();
     bool chineseColumn(int column) const;
 
@@ -217,6 +221,7 @@ class DataSet : public QObject {
     QString sql_;
     QHash<QString, QVariant> params_;
     bool wrappable_ = false;        // the statement reads as a subquery
+    bool keyable_ = false;          // and its rows can be read by their key
     QVector<SortTerm> titleOrder_;  // the title clicks' order; empty for the statement's own
     QStringList fields_;
     bool open_ = false;
