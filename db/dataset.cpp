@@ -80,6 +80,25 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+// The database's own words for the failures an operator can do something about (the disk, the
+// file), in the operator's words; any other text as it is.
+QString databaseReason(const QString& text) {
+    static const struct {
+        const char* english;
+        const char* chinese;
+    } known[] = {
+        {"database or disk is full", "磁盘空间不足"},
+        {"disk I/O error", "磁盘读写错误"},
+        {"attempt to write a readonly database", "数据库文件只读，不能写入"},
+        {"database disk image is malformed", "数据库文件已损坏"},
+        {"unable to open database file", "无法打开数据库文件"},
+    };
+    for (const auto& k : known)
+        if (text.startsWith(QLatin1String(k.english), Qt::CaseInsensitive))
+            return QString::fromUtf8(k.chinese);
+    return text;
+}
+
 // One statement stepped to its end or until dropped; finalized on every way out, so that it
 // never holds the database past the call that made it.
 class Stepper {
@@ -146,9 +165,9 @@ class Stepper {
     }
     [[noreturn]] void fail() const {
         const int code = sqlite3_errcode(db_);
-        const QString text = QString::fromUtf8(sqlite3_errmsg(db_));
-        throw DbError(
-            code == SQLITE_BUSY || code == SQLITE_LOCKED ? QString::fromUtf8(kDatabaseBusy) : text);
+        throw DbError(code == SQLITE_BUSY || code == SQLITE_LOCKED
+                          ? QString::fromUtf8(kDatabaseBusy)
+                          : databaseReason(QString::fromUtf8(sqlite3_errmsg(db_))));
     }
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
@@ -195,7 +214,7 @@ QString dbErrorText(const QSqlError& e) {
         return QString::fromUtf8(kDatabaseBusy);
     QString text = e.databaseText();
     if (text.isEmpty()) text = e.text();
-    return text;
+    return databaseReason(text);
 }
 
 void DataSet::prepare(QSqlQuery& q, const QString& text) const {

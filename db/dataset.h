@@ -242,7 +242,8 @@ class DataSet : public QObject {
 };
 
 // The text the operator sees for a database error: a wait for another copy of the program
-// that ran out reads as the database being busy.
+// that ran out reads as the database being busy; a full disk, a read or write error and a
+// read-only or damaged file say so in Chinese.
 QString dbErrorText(const QSqlError& e);
 // That text.
 extern const char* const kDatabaseBusy;

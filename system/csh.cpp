@@ -60,22 +60,11 @@ bool tableExists(const QString& table) {
     return found;
 }
 
-// The database's reason in the operator's words, where it is one of the usual ones.
+// The reason as the database layer words it; a missing table, which only some steps pass over,
+// in the operator's words too.
 QString chineseReason(const QString& reason) {
-    static const struct {
-        const char* english;
-        const char* chinese;
-    } known[] = {
-        {"database or disk is full", "磁盘空间不足"},
-        {"disk I/O error", "磁盘读写错误"},
-        {"attempt to write a readonly database", "数据库文件只读，不能写入"},
-        {"database disk image is malformed", "数据库文件已损坏"},
-        {"unable to open database file", "无法打开数据库文件"},
-        {"no such table", "数据库中没有这个数据表"},
-    };
-    for (const auto& k : known)
-        if (reason.startsWith(QLatin1String(k.english), Qt::CaseInsensitive))
-            return QString::fromUtf8(k.chinese);
+    if (reason.startsWith(QLatin1String("no such table"), Qt::CaseInsensitive))
+        return QStringLiteral("数据库中没有这个数据表");
     return reason;
 }
 
