@@ -1,7 +1,6 @@
 #include "masterdata/dyzl.h"
 
 #include <freexl.h>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -10,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -21,6 +19,7 @@
 
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/helperprogram.h"
 #include "core/hzspell.h"
 #include "core/messages.h"
 #include "core/screens.h"
@@ -61,13 +60,6 @@ QString columnName(int col) {
     return QString(QChar('A' + col - 1));
 }
 
-// Where the reader lives: beside the program, unless the environment names another one.
-QString readerProgram() {
-    const QString named = qEnvironmentVariable("TARVO_XLSREAD");
-    if (!named.isEmpty()) return named;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-xlsread");
-}
-
 int g_readLimitMs = 5000;
 
 // More output than the largest sheet an .xls holds could give is no workbook's.
@@ -103,30 +95,13 @@ class Workbook {
         const Error unreadable(
             QStringLiteral("无法打开文件“%1”，它不是可读取的Excel工作簿（*.xls）。").arg(shown));
         clock_.start();
-        QProcess reader;
-        reader.setProgram(readerProgram());
-        reader.setArguments({path, QString::number(kColumnsRead)});
-        reader.setStandardInputFile(QProcess::nullDevice());
-        reader.setStandardErrorFile(QProcess::nullDevice());
-        reader.start(QIODevice::ReadOnly);
-        if (!reader.waitForStarted()) throw unreadable;
-        QByteArray out;
-        while (reader.state() != QProcess::NotRunning) {
-            const qint64 left = g_readLimitMs - clock_.elapsed();
-            if (left <= 0 || out.size() > kMaxReaderOutput) {
-                reader.kill();
-                reader.waitForFinished();
-                throw unreadable;
-            }
-            reader.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 200)));
-            out += reader.readAllStandardOutput();
-        }
-        out += reader.readAllStandardOutput();
-        if (reader.exitStatus() != QProcess::NormalExit) throw unreadable;
-        if (reader.exitCode() == 3)
+        const HelperRun run =
+            runHelper(helperProgram("tarvo-xlsread", "TARVO_XLSREAD"),
+                      {path, QString::number(kColumnsRead)}, {}, g_readLimitMs, kMaxReaderOutput);
+        if (!run.ended) throw unreadable;
+        if (run.exitCode == 3)
             throw Error(QStringLiteral("文件“%1”中没有可读取的工作表。").arg(shown));
-        if (reader.exitCode() != 0 || out.size() > kMaxReaderOutput || !parse(out))
-            throw unreadable;
+        if (run.exitCode != 0 || !parse(run.out)) throw unreadable;
     }
 
     int rows() const { return rows_; }

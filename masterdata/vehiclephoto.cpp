@@ -1,14 +1,11 @@
 #include "masterdata/vehiclephoto.h"
 
 #include <QCache>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -18,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/helperprogram.h"
 #include "db/dbware.h"
 
 namespace tarvo {
@@ -32,13 +30,6 @@ bool isJpegData(const QByteArray& bytes) {
 
 // ---- the reader ----
 
-// Where the reader lives: beside the program, unless the environment names another one.
-QString readerProgram() {
-    const QString named = qEnvironmentVariable("TARVO_IMGREAD");
-    if (!named.isEmpty()) return named;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/tarvo-imgread");
-}
-
 // The reader's own limit is four seconds of processor time (a photo of 200 megapixels takes under
 // two); the clock allows for a busy machine and stops a reader that waits on something instead.
 int g_readLimitMs = 8000;
@@ -47,49 +38,23 @@ int g_readLimitMs = 8000;
 constexpr qsizetype kMaxReaderOutput = 3 * Photo::kStoredPixels + 64;
 
 // Runs the reader with `input` on its standard input; what it wrote when it ended well within
-// the time limit. One clock covers the start, the reading and the taking in of the output; a
-// reader that runs over is killed.
+// the time limit.
 std::optional<QByteArray> runReader(const QStringList& arguments, const QByteArray& input) {
-    QElapsedTimer clock;
-    clock.start();
-    QProcess reader;
-    reader.setProgram(readerProgram());
-    reader.setArguments(arguments);
-    if (input.isEmpty()) reader.setStandardInputFile(QProcess::nullDevice());
 #ifdef __SANITIZE_ADDRESS__
-    // The sanitizer build shows what the reader reports.
-    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    constexpr bool kShowErrors = true;
 #else
-    reader.setStandardErrorFile(QProcess::nullDevice());
+    constexpr bool kShowErrors = false;
 #endif
-    reader.start();
-    if (!reader.waitForStarted(std::max(1, g_readLimitMs))) return std::nullopt;
-    if (!input.isEmpty()) {
-        reader.write(input);
-        reader.closeWriteChannel();
-    }
-    QByteArray out;
-    while (reader.state() != QProcess::NotRunning) {
-        const qint64 left = g_readLimitMs - clock.elapsed();
-        if (left <= 0 || out.size() > kMaxReaderOutput) {
-            reader.kill();
-            reader.waitForFinished();
-            return std::nullopt;
-        }
-        reader.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 200)));
-        out += reader.readAllStandardOutput();
-    }
-    out += reader.readAllStandardOutput();
+    const HelperRun run = runHelper(helperProgram("tarvo-imgread", "TARVO_IMGREAD"), arguments,
+                                    input, g_readLimitMs, kMaxReaderOutput, kShowErrors);
 #ifdef __SANITIZE_ADDRESS__
     // Undefined behaviour in the reader is a fault of this program, not a refused picture.
     constexpr int kUndefinedBehaviour = 86;
-    if (reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == kUndefinedBehaviour)
+    if (run.ended && run.exitCode == kUndefinedBehaviour)
         qFatal("tarvo-imgread: undefined behaviour");
 #endif
-    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0 ||
-        out.size() > kMaxReaderOutput)
-        return std::nullopt;
-    return out;
+    if (!run.ended || run.exitCode != 0) return std::nullopt;
+    return run.out;
 }
 
 // Only a plain file is given to the reader; a FIFO, a device or a folder is refused at once,
