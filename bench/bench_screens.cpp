@@ -349,7 +349,7 @@ void titleSort(benchmark::State& state) {
         paintOnce(w->grid()->viewport());
     }
     state.counters["peak_rss_MB"] = residentMB("VmHWM:");
-    state.counters["rows_fetched"] = w->query()->fetchedCount();
+    state.counters["rows"] = w->query()->recordCount();
     state.SetLabel(w->grid()->model()->headerData(column, Qt::Horizontal).toString().toStdString());
 }
 

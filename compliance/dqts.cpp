@@ -130,7 +130,7 @@ void fillFleets(QComboBox* box) {
     q->close();
     q->setSql(QStringLiteral("select * from cl_sscdb order by iid "));
     q->open();
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         box->addItem(q->valueAt(r, QStringLiteral("sscd")).toString());
     q->close();
     box->setCurrentIndex(-1);

@@ -101,7 +101,6 @@ class DataSet : public QObject {
     qint64 lastInsertId() const { return lastInsertId_; }
 
     // The rows of the list, all known once it is open.
-    int fetchedCount() const { return rowCount(); }
     int recordCount() const { return rowCount(); }
     // With `atMost`, no more than that.
     qint64 countRows(qint64 atMost = -1) const;

@@ -56,7 +56,7 @@ void TFormdcdwxx::showEvent(QShowEvent* e) {
         q->setSql(QStringLiteral("select * from cl_wldwlxb order by iid "));
         q->open();
         ComboBox1->clear();
-        for (int r = 0; r < q->fetchedCount(); ++r)
+        for (int r = 0; r < q->recordCount(); ++r)
             ComboBox1->addItem(q->valueAt(r, QStringLiteral("wldwlx")).toString());
         ComboBox1->setEditText(QString());
     });

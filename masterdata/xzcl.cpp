@@ -82,7 +82,7 @@ void TFormxzcl::BitBtn1Click() {
     ListScreen::reopen(QStringLiteral("qcldacx"),
                        QStringLiteral("select * from cl_cldab  order by iid"));
     DataSet* list = dbhouse->query(QStringLiteral("qcldacx"));
-    list->setCurrent(list->fetchedCount() - 1);
+    list->setCurrent(list->recordCount() - 1);
     clearAll();
     field(1)->setFocus();
 }

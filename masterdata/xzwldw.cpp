@@ -146,7 +146,7 @@ void TFormxzwldw::BitBtn2Click() {
     q->setSql(QStringLiteral("select * from cl_wldwlxb order by iid "));
     q->open();
     QStringList types;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         types << q->valueAt(r, QStringLiteral("wldwlx")).toString();
     q->close();
     setTypes(types);

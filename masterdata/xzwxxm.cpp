@@ -42,7 +42,7 @@ void TFormxzwxxm::BitBtn1Click() {
     DataSet* list = dbhouse->qsty;
     if (list->isOpen()) {
         ListScreen::requery(list->name());
-        const int last = list->fetchedCount() - 1;
+        const int last = list->recordCount() - 1;
         if (auto* screen = qobject_cast<ListScreen*>(parentWidget()))
             screen->grid()->setCurrentRow(last);
         else

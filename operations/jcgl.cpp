@@ -31,7 +31,7 @@ void ReturnedRowDelegate::initStyleOption(QStyleOptionViewItem* option,
     QStyledItemDelegate::initStyleOption(option, index);
     auto* grid = qobject_cast<DBGridEh*>(parent());
     DataSet* q = grid ? grid->dataSet() : nullptr;
-    if (!q || !q->isOpen() || index.row() >= q->fetchedCount()) return;
+    if (!q || !q->isOpen() || index.row() >= q->recordCount()) return;
     const bool returned = q->valueAt(index.row(), QStringLiteral("sfjc")).toString() != "否";
     const QColor colour = returned ? QColor(Qt::red) : QColor(Qt::black);
     option->palette.setColor(QPalette::Text, colour);

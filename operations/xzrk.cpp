@@ -321,10 +321,10 @@ void TFormxzrk::openLines() {
     q->setSql(kLinesSql);
     q->open();
     DBGrid1->clearContents();
-    DBGrid1->setRowCount(q->fetchedCount());
+    DBGrid1->setRowCount(q->recordCount());
     static const char* const fields[] = {"wxxm", "gsje", "spmc", "xhgg", "dw",
                                          "sl",   "dj",   "je",   "hjje", "bzsm"};
-    for (int r = 0; r < q->fetchedCount(); ++r) {
+    for (int r = 0; r < q->recordCount(); ++r) {
         for (int c = 0; c < 10; ++c) {
             auto* it =
                 new QTableWidgetItem(Fmt::showValue(q->valueAt(r, QLatin1String(fields[c]))));

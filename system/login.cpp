@@ -224,7 +224,7 @@ void Tloginfm::ApplyOperatorRights() {
     q->open();
     QList<QAction*> tops = Formmain->topLevelItems();
     if (!tops.isEmpty()) tops.removeLast();  // the help menu is never touched
-    const int rows = q->fetchedCount();
+    const int rows = q->recordCount();
     auto subItems = [](QAction* top) {
         QList<QAction*> out;
         if (top->menu())
@@ -255,7 +255,7 @@ void Tloginfm::ApplyOperatorRights() {
         q->setSql(QStringLiteral("select funcename from scd order by iid"));
         q->open();
         QSet<QString> catalogue;
-        for (int r = 0; r < q->fetchedCount(); ++r)
+        for (int r = 0; r < q->recordCount(); ++r)
             catalogue.insert(q->valueAt(r, QStringLiteral("funcename")).toString());
         q->close();
         for (QAction* top : tops)

@@ -542,7 +542,7 @@ void TFormmain::startWork() {
         q.open();
         {
             Transaction t;
-            for (int r = 0; r < q.fetchedCount(); ++r) {
+            for (int r = 0; r < q.recordCount(); ++r) {
                 up.setSql(QStringLiteral("update cl_bsjb set wjbz= :wjbz where iid= :iid"));
                 up.setParam(QStringLiteral("wjbz"), QStringLiteral("是"));
                 up.setParam(QStringLiteral("iid"), q.valueAt(r, QStringLiteral("iid")));

@@ -60,7 +60,7 @@ bool codeTaken(const QString& code, qint64 self) {
     q->open();
     const QString folded = foldedOperatorCode(code);
     bool taken = false;
-    for (int r = 0; r < q->fetchedCount() && !taken; ++r)
+    for (int r = 0; r < q->recordCount() && !taken; ++r)
         taken = foldedOperatorCode(q->valueAt(r, QStringLiteral("dm")).toString()) == folded;
     q->close();
     return taken;
@@ -272,11 +272,11 @@ void Tuserfm::reopen() {
 
 int Tuserfm::currentRow() const {
     const int row = DBGrid1->currentRow();
-    return row >= 0 && row < quserk->fetchedCount() ? row : -1;
+    return row >= 0 && row < quserk->recordCount() ? row : -1;
 }
 
 bool Tuserfm::listed(const QString& code) const {
-    for (int r = 0; r < quserk->fetchedCount(); ++r) {
+    for (int r = 0; r < quserk->recordCount(); ++r) {
         if (quserk->valueAt(r, QStringLiteral("dm"))
                 .toString()
                 .compare(code, Qt::CaseInsensitive) == 0)
@@ -286,7 +286,7 @@ bool Tuserfm::listed(const QString& code) const {
 }
 
 void Tuserfm::showRow(int row) {
-    const bool has = row >= 0 && row < quserk->fetchedCount();
+    const bool has = row >= 0 && row < quserk->recordCount();
     DBEdit1->setText(has ? quserk->valueAt(row, QStringLiteral("dm")).toString() : QString());
     DBEdit2->setText(has ? quserk->valueAt(row, QStringLiteral("loginuser")).toString()
                          : QString());
@@ -309,7 +309,7 @@ void Tuserfm::cancelRow() {
     dirty_ = false;
     DBGrid1->setEnabled(true);
     const int row = quserk->current();
-    if (row < quserk->fetchedCount()) DBGrid1->setCurrentRow(row);
+    if (row < quserk->recordCount()) DBGrid1->setCurrentRow(row);
     showRow(currentRow());
 }
 
@@ -357,7 +357,7 @@ void Tuserfm::DBEdit1Change() {
 
 void Tuserfm::DBGrid1CellClick(int row) {
     if (!quserk->isOpen() || quserk->isEmpty()) return;
-    if (row < 0 || row >= quserk->fetchedCount()) return;
+    if (row < 0 || row >= quserk->recordCount()) return;
     const QString stored = quserk->valueAt(row, QStringLiteral("dm")).toString();
     SelectedUserCode = stored.trimmed().toUpper();
     // Judged on the stored code: the upper-cased one could make another code look like it.
@@ -595,7 +595,7 @@ void Tuserfm::BitBtn3Click() {
     dirty_ = false;
     DBGrid1->setEnabled(true);
     reopen();
-    const int next = std::min(row, quserk->fetchedCount() - 1);
+    const int next = std::min(row, quserk->recordCount() - 1);
     if (next >= 0) DBGrid1->setCurrentRow(next);
     showRow(currentRow());
 }

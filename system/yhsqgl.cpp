@@ -280,7 +280,7 @@ void Tyhsqglfm::FormShow() {
     funk->open();
     filling_ = true;
     Look1->clear();
-    for (int r = 0; r < funk->fetchedCount(); ++r)
+    for (int r = 0; r < funk->recordCount(); ++r)
         Look1->addItem(funk->valueAt(r, QStringLiteral("ownercname")).toString());
     if (Look1->count() > 0) Look1->setCurrentRow(0);
     filling_ = false;
@@ -296,7 +296,7 @@ void Tyhsqglfm::fillOperators() {
     p->open();
     filling_ = true;
     ComboBox1->clear();
-    for (int r = 0; r < p->fetchedCount(); ++r)
+    for (int r = 0; r < p->recordCount(); ++r)
         ComboBox1->addItem(p->valueAt(r, QStringLiteral("dm")).toString());
     ComboBox1->setCurrentIndex(-1);
     filling_ = false;
@@ -339,7 +339,7 @@ void Tyhsqglfm::openSubFunctions() {
                       top >= 0 ? funk->valueAt(top, QStringLiteral("ownerename")) : QVariant());
     subfunk->open();
     look3->clear();
-    for (int r = 0; r < subfunk->fetchedCount(); ++r)
+    for (int r = 0; r < subfunk->recordCount(); ++r)
         look3->addItem(subfunk->valueAt(r, QStringLiteral("funccname")).toString());
     if (look3->count() > 0) look3->setCurrentRow(0);
 }
@@ -350,7 +350,7 @@ void Tyhsqglfm::openGrants(int keepRow) {
     yhgrant->setParam(QStringLiteral("iddifjd"), code());
     yhgrant->open();
     Look2->clear();
-    for (int r = 0; r < yhgrant->fetchedCount(); ++r)
+    for (int r = 0; r < yhgrant->recordCount(); ++r)
         Look2->addItem(yhgrant->valueAt(r, QStringLiteral("funccname")).toString());
     if (Look2->count() > 0) Look2->setCurrentRow(std::clamp(keepRow, 0, Look2->count() - 1));
 }
@@ -452,7 +452,7 @@ void Tyhsqglfm::grantTopLevel() {
         scjl(false);
         addGrant(funk->valueAt(top, QStringLiteral("ownerename")).toString(),
                  funk->valueAt(top, QStringLiteral("ownercname")).toString());
-        for (int r = 0; r < subfunk->fetchedCount(); ++r) {
+        for (int r = 0; r < subfunk->recordCount(); ++r) {
             look3->setCurrentRow(r);
             scjl(true);
             addGrant(subfunk->valueAt(r, QStringLiteral("funcename")).toString(),
@@ -471,7 +471,7 @@ void Tyhsqglfm::grantSubFunction() {
         scjl(false);
         addGrant(funk->valueAt(top, QStringLiteral("ownerename")).toString(),
                  funk->valueAt(top, QStringLiteral("ownercname")).toString());
-        if (sub >= 0 && sub < subfunk->fetchedCount()) {
+        if (sub >= 0 && sub < subfunk->recordCount()) {
             scjl(true);
             addGrant(subfunk->valueAt(sub, QStringLiteral("funcename")).toString(),
                      subfunk->valueAt(sub, QStringLiteral("funccname")).toString());
@@ -485,7 +485,7 @@ void Tyhsqglfm::SB1Click() {
         Msg::show(QStringLiteral("代号不能为空！"));
         return;
     }
-    const bool canGrant = funk->isOpen() && funk->fetchedCount() > 0 && SB1->isEnabled();
+    const bool canGrant = funk->isOpen() && funk->recordCount() > 0 && SB1->isEnabled();
     if (active_ == List::Main && canGrant) {
         grantTopLevel();
     } else if (active_ == List::Sub && canGrant) {
@@ -498,7 +498,7 @@ void Tyhsqglfm::Look1DblClick() {
         Msg::error(QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("提示"));
         return;
     }
-    if (funk->isOpen() && funk->fetchedCount() > 0) grantTopLevel();
+    if (funk->isOpen() && funk->recordCount() > 0) grantTopLevel();
 }
 
 void Tyhsqglfm::look3DblClick() {
@@ -506,7 +506,7 @@ void Tyhsqglfm::look3DblClick() {
         Msg::error(QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("提示"));
         return;
     }
-    if (funk->isOpen() && funk->fetchedCount() > 0) grantSubFunction();
+    if (funk->isOpen() && funk->recordCount() > 0) grantSubFunction();
 }
 
 void Tyhsqglfm::sb2Click() {
@@ -531,7 +531,7 @@ void Tyhsqglfm::sb2Click() {
             p->close();
             p->setSql(QLatin1String(c.sql));
             p->open();
-            for (int r = 0; r < p->fetchedCount(); ++r) {
+            for (int r = 0; r < p->recordCount(); ++r) {
                 DataSet* q = dbhouse->cx;
                 q->close();
                 q->setSql(QStringLiteral("insert into yhqxb(loginuser,funcename,funccname)") +
@@ -558,7 +558,7 @@ void Tyhsqglfm::SB3Click() {
         return;
     }
     const int row = Look2->currentRow();
-    if (!yhgrant->isOpen() || row < 0 || row >= yhgrant->fetchedCount()) return;
+    if (!yhgrant->isOpen() || row < 0 || row >= yhgrant->recordCount()) return;
     const bool written = writeGrants(kRevokeFailed, [&] {
         DataSet* p = dbhouse->pub;
         p->close();

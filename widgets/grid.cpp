@@ -58,7 +58,7 @@ void DataSetModel::reload() {
     beginResetModel();
     fieldIndex_.clear();
     for (const GridColumn& c : columns_) fieldIndex_ << (ds_ ? ds_->fieldIndex(c.field) : -1);
-    rows_ = ds_ ? ds_->fetchedCount() : 0;
+    rows_ = ds_ ? ds_->recordCount() : 0;
     markers_.clear();
     endResetModel();
 }
@@ -353,7 +353,7 @@ void DBGridEh::refreshSums() {
         if (!summed.isEmpty()) {
             QVector<double> totals(cols.size(), 0.0);
             bool done = false;
-            if (ds->heldWhole() || ds->fetchedCount() <= DataSet::kPageRows) {
+            if (ds->heldWhole() || ds->recordCount() <= DataSet::kPageRows) {
                 // Every row is in memory (or one page away): add them up there.
                 done = true;
                 for (int c : summed) {
@@ -363,7 +363,7 @@ void DBGridEh::refreshSums() {
                         break;
                     }
                     double t = 0;
-                    for (int r = 0; r < ds->fetchedCount(); ++r) {
+                    for (int r = 0; r < ds->recordCount(); ++r) {
                         const QVariant v = ds->valueAt(r, f);
                         if (v.isNull()) continue;
                         if (v.typeId() == QMetaType::QString)

@@ -134,7 +134,7 @@ void PickDialog::BitBtn3Click() {
     }
     reload();
     if (spec_.lastRowAfterAdd) {
-        DBGrid1->setCurrentRow(buffer_->fetchedCount() - 1);
+        DBGrid1->setCurrentRow(buffer_->recordCount() - 1);
     }
 }
 

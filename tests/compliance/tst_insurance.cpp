@@ -40,7 +40,7 @@ void addThroughDialog(TFormbxcx& list, const QStringList& texts) {
 
 QStringList plates(DataSet* q) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;
 }

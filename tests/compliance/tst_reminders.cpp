@@ -61,7 +61,7 @@ QString stored(int page, const char* column, qint64 iid) {
 QList<qint64> listed(DataSet* q) {
     QList<qint64> out;
     if (!q->isOpen()) return out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("iid")).toLongLong();
     return out;
 }

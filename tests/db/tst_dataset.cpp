@@ -195,7 +195,7 @@ class DataSetTest : public QObject {
         DataSet q(QStringLiteral("fleets"));
         q.setSql(QStringLiteral("select * from cl_sscdb order by sscd;"));
         q.open();
-        QCOMPARE(q.fetchedCount(), rows);
+        QCOMPARE(q.recordCount(), rows);
         QCOMPARE(q.heldRows(), std::min(rows, int(DataSet::kPageRows)));
 
         int walked = 0;

@@ -338,7 +338,7 @@ class GridExportTest : public QObject {
         const QString path = FleetList::path(f, format);
         QVERIFY(list.exportAs(f, format));
         QCOMPARE(grid.dataModel()->rowCount(), shown);
-        QCOMPARE(ds.fetchedCount(), shown);
+        QCOMPARE(ds.recordCount(), shown);
 
         QStringList want{QStringLiteral("车队")};
         for (int i = 1; i <= rows; ++i)

@@ -185,7 +185,7 @@ class AttachmentsTest : public QObject {
             QCOMPARE(Fixture::scalar(QStringLiteral("select cphm from dd_ckwjbjy")).toString(),
                      QStringLiteral("京A1"));
         // The grid shows the new file.
-        QCOMPARE(files(s.get())->fetchedCount(), 1);
+        QCOMPARE(files(s.get())->recordCount(), 1);
     }
 
     void insertRefused() {
@@ -245,7 +245,7 @@ class AttachmentsTest : public QObject {
                 .toString(),
             yes ? QStringLiteral("b") : QStringLiteral("a,b"));
         QCOMPARE(QFile::exists(disk), !diskFileGone);
-        QCOMPARE(files(s.get())->fetchedCount(), yes ? 1 : 2);
+        QCOMPARE(files(s.get())->recordCount(), yes ? 1 : 2);
     }
 
     void emptyGridDoesNothing() {

@@ -36,7 +36,7 @@ void addCards() {
 QStringList numbers(DataSet* q) {
     QStringList out;
     if (!q->isOpen()) return out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("ykbh")).toString();
     return out;
 }

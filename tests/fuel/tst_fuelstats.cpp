@@ -95,7 +95,7 @@ QStringList detail(FuelTotalsScreen* s, const char* key) {
     QStringList out;
     DataSet* q = s->DBGrid2->dataSet();
     if (!q->isOpen()) return out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QString::fromLatin1(key)).toString() + ':' +
                    s->DBGrid2->dataModel()->cellText(r, 10);
     return out;

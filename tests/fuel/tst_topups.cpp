@@ -33,7 +33,7 @@ double balance(const QString& number) {
 QStringList column(DataSet* q, const QString& field) {
     QStringList out;
     if (!q->isOpen()) return out;
-    for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
+    for (int r = 0; r < q->recordCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }
 

@@ -31,7 +31,7 @@ qint64 iidOf(const QString& name) {
 
 QStringList names(DataSet* q) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("bmmc")).toString();
     return out;
 }

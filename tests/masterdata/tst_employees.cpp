@@ -50,7 +50,7 @@ QString column(const QString& name, const QString& col) {
 QStringList names(DataSet* q) {
     QStringList out;
     if (!q->isOpen()) return out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("ygxm")).toString();
     return out;
 }

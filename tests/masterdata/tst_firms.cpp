@@ -46,7 +46,7 @@ void seedFirms() {
 QStringList names(DataSet* q) {
     QStringList out;
     if (!q->isOpen()) return out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("gsmc")).toString();
     return out;
 }
@@ -302,7 +302,7 @@ class FirmsTest : public QObject {
             d->Edit1->setText(typed);
             d->BitBtn1->click();
             DataSet* q = d->DBGrid1->dataSet();
-            for (int r = 0; r < q->fetchedCount(); ++r)
+            for (int r = 0; r < q->recordCount(); ++r)
                 listed << q->valueAt(r, QStringLiteral("wldwlx")).toString();
             left = d->Edit1->text();
             d->BitBtn3->click();

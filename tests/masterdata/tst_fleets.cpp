@@ -27,7 +27,7 @@ QStringList stored() {
 
 QStringList listed(DataSet* q) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("sscd")).toString();
     return out;
 }

@@ -36,7 +36,7 @@ void addThree() {
 
 QStringList listed(DataSet* q, const QString& field = QStringLiteral("spmc")) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
+    for (int r = 0; r < q->recordCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }
 

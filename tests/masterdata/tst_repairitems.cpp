@@ -31,7 +31,7 @@ void addThree() {
 
 QStringList listed(DataSet* q, const QString& field = QStringLiteral("wxxm")) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
+    for (int r = 0; r < q->recordCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }
 

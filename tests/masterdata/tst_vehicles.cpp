@@ -55,7 +55,7 @@ QImage picture(int w, int h, QColor colour) {
 
 QStringList plates(DataSet* q) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;
 }

@@ -39,7 +39,7 @@ void addRows(const QStringList& rows) {
 QStringList shown(TFormqktj* s) {
     QStringList out;
     DataSet* q = s->query();
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("khmc")).toString() + '|' +
                    q->valueAt(r, QStringLiteral("lxdh")).toString() + '|' +
                    q->valueAt(r, QStringLiteral("yqkje")).toString();

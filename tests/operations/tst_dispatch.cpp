@@ -39,7 +39,7 @@ void addDispatch(const QString& djh, const QString& sqdrq, const QString& sqr,
 
 QStringList column(DataSet* q, const QString& field) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
+    for (int r = 0; r < q->recordCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }
 

@@ -89,7 +89,7 @@ QStringList storedLines(const QString& djh) {
 
 QStringList column(DataSet* q, const QString& field) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r) out << q->valueAt(r, field).toString();
+    for (int r = 0; r < q->recordCount(); ++r) out << q->valueAt(r, field).toString();
     return out;
 }
 

@@ -106,7 +106,7 @@ struct SecondConnection {
 
 QStringList plates(DataSet* q) {
     QStringList out;
-    for (int r = 0; r < q->fetchedCount(); ++r)
+    for (int r = 0; r < q->recordCount(); ++r)
         out << q->valueAt(r, QStringLiteral("cphm")).toString();
     return out;
 }
@@ -412,7 +412,7 @@ class ListScreenTest : public QObject {
             QCOMPARE(got, want);
         };
         clickTitle(2);  // fee, ascending
-        QCOMPARE(s.query()->fetchedCount(), n);
+        QCOMPARE(s.query()->recordCount(), n);
         QCOMPARE(s.query()->heldRows(), int(DataSet::kPageRows));
         QCOMPARE(s.grid()->dataModel()->rowCount(), n);
         QVERIFY(!s.grid()->dataModel()->headerData(2, Qt::Horizontal, Qt::DecorationRole).isNull());
